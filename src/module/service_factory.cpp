@@ -1,0 +1,28 @@
+#include "module/service_factory.h"
+
+#include "appdetail/interface_ids.h"
+#include "services/application_detail_service.h"
+#include "services/reserved_service.h"
+
+namespace appdetail {
+namespace {
+
+template <class Service, class Primary>
+HRESULT Make(void** object) noexcept {
+    Service* service = MakeObject<Service>();
+    if (service == nullptr) return E_OUTOFMEMORY;
+    *object = static_cast<Primary*>(service);  // the creation reference goes to the caller
+    return S_OK;
+}
+
+}  // namespace
+
+HRESULT CreateService(const IID* iid, void** object) noexcept {
+    if (object == nullptr) return E_POINTER;
+    if (iid == nullptr) return E_POINTER;
+    if (SameGuid(*iid, IID_IApplicationDetailService)) return Make<ApplicationDetailService, IApplicationDetailService>(object);
+    if (SameGuid(*iid, IID_IReservedService)) return Make<ReservedService, IReservedService>(object);
+    return E_NOINTERFACE;
+}
+
+}  // namespace appdetail

@@ -1,0 +1,98 @@
+#include "platform/format.h"
+
+namespace appdetail {
+namespace {
+
+// Decimal digits of value into digits[], most significant first; answers the
+// count. INT32_MIN is handled through the unsigned magnitude.
+size_t DecimalDigits(int32_t value, wchar16 (&digits)[11]) {
+    uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+    wchar16 reversed[10];
+    size_t n = 0;
+    do {
+        reversed[n++] = static_cast<wchar16>(u'0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    size_t out = 0;
+    if (value < 0) digits[out++] = u'-';
+    while (n > 0) digits[out++] = reversed[--n];
+    return out;
+}
+
+// Walks the format once. With out == nullptr it only measures. Answers false
+// for a malformed format or mismatched arguments; otherwise *length is the
+// number of units the text needs, terminator not counted. Writing stops at
+// `capacity - 1` units, so a measuring pass must come first.
+bool Walk(const wchar16* format, const FormatArg* args, size_t count, wchar16* out, size_t capacity,
+          size_t* length) {
+    size_t used = 0;
+    size_t next = 0;
+    auto put = [&](wchar16 unit) {
+        if (out != nullptr && used + 1 < capacity) out[used] = unit;
+        ++used;
+    };
+    for (const wchar16* p = format; *p != 0; ++p) {
+        if (*p != u'%') {
+            put(*p);
+            continue;
+        }
+        ++p;
+        if (*p == u'%') {
+            put(u'%');
+            continue;
+        }
+        if (*p != u'd' && *p != u's') return false;
+        if (next >= count) return false;
+        const FormatArg& arg = args[next++];
+        if (*p == u'd') {
+            if (arg.kind != FormatArg::Kind::Number) return false;
+            wchar16 digits[11];
+            size_t n = DecimalDigits(arg.number, digits);
+            for (size_t i = 0; i < n; ++i) put(digits[i]);
+        } else {
+            if (arg.kind != FormatArg::Kind::Text || arg.text == nullptr) return false;
+            for (const wchar16* t = arg.text; *t != 0; ++t) put(*t);
+        }
+    }
+    if (next != count) return false;
+    *length = used;
+    return true;
+}
+
+}  // namespace
+
+#if defined(_WIN32)
+// wsprintfW writes at most 1024 units, terminator included.
+constexpr size_t kWsprintfLimit = 1024;
+constexpr size_t kWsprintfMaxArgs = 4;
+#endif
+
+bool FormatText(wchar16* out, size_t capacity, const wchar16* format, const FormatArg* args, size_t count) {
+    if (out == nullptr || capacity == 0) return false;
+    out[0] = 0;
+    size_t length = 0;
+    if (format == nullptr || !Walk(format, args, count, nullptr, 0, &length)) return false;
+    if (length + 1 > capacity) return false;
+#if defined(_WIN32)
+    if (length + 1 <= kWsprintfLimit && count <= kWsprintfMaxArgs) {
+        // Every argument travels as one pointer-sized value: %d reads its 32
+        // bits as an int, %s reads it as a text address. Unused trailing
+        // values are never read by a cdecl variadic callee.
+        uintptr_t raw[kWsprintfMaxArgs] = {};
+        for (size_t i = 0; i < count; ++i) {
+            raw[i] = args[i].kind == FormatArg::Kind::Number
+                         ? static_cast<uintptr_t>(static_cast<uint32_t>(args[i].number))
+                         : reinterpret_cast<uintptr_t>(args[i].text);
+        }
+        int written = wsprintfW(out, format, raw[0], raw[1], raw[2], raw[3]);
+        if (written >= 0 && static_cast<size_t>(written) == length) return true;
+        out[0] = 0;
+        return false;
+    }
+#endif
+    Walk(format, args, count, out, capacity, &length);
+    out[length] = 0;
+    return true;
+}
+
+}  // namespace appdetail

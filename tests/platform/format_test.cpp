@@ -1,0 +1,97 @@
+#include "platform/format.h"
+
+#include <gtest/gtest.h>
+
+#include "support/wide_text.h"
+
+using appdetail::FormatArg;
+using appdetail::FormatText;
+using testing_support::Narrow;
+using testing_support::Text16;
+
+namespace {
+
+TEST(FormatText, FormsTheModulesTexts) {
+    struct Case {
+        const char* label;
+        const wchar16* format;
+        std::vector<FormatArg> args;
+        const wchar16* expected;
+    } cases[] = {
+        {"table name", AD_TEXT("Table_%d_Detail"), {7}, AD_TEXT("Table_7_Detail")},
+        {"negative", AD_TEXT("Table_%d_Detail"), {-5}, AD_TEXT("Table_-5_Detail")},
+        {"int32 min", AD_TEXT("Table_%d_Detail"), {INT32_MIN}, AD_TEXT("Table_-2147483648_Detail")},
+        {"int32 max", AD_TEXT("%d"), {INT32_MAX}, AD_TEXT("2147483647")},
+        {"zero", AD_TEXT("%d"), {0}, AD_TEXT("0")},
+        {"text and number", AD_TEXT("SELECT * FROM %s where ApplicationID = %d"),
+         {AD_TEXT("Table_1001_Detail_Ext"), 42},
+         AD_TEXT("SELECT * FROM Table_1001_Detail_Ext where ApplicationID = 42")},
+        {"three texts", AD_TEXT("%s%s%s"), {AD_TEXT("a'"), AD_TEXT(""), AD_TEXT("';")}, AD_TEXT("a'';")},
+        {"percent", AD_TEXT("100%% of %d"), {3}, AD_TEXT("100% of 3")},
+        {"no directive", AD_TEXT("plain"), {}, AD_TEXT("plain")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        wchar16 out[128];
+        ASSERT_TRUE(FormatText(out, 128, c.format, c.args.data(), c.args.size()));
+        EXPECT_EQ(Narrow(out), Narrow(c.expected));
+    }
+}
+
+TEST(FormatText, ExactFitSucceedsOneUnitShortFailsWithoutWritingPastTheBuffer) {
+    // "Table_-2147483648_Detail" is 24 units; with its terminator 25.
+    wchar16 guard[40];
+    for (wchar16& unit : guard) unit = 0x7777;
+    ASSERT_TRUE(FormatText(guard, 25, AD_TEXT("Table_%d_Detail"), std::vector<FormatArg>{INT32_MIN}.data(), 1));
+    EXPECT_EQ(Narrow(guard), "Table_-2147483648_Detail");
+    EXPECT_EQ(guard[25], 0x7777);
+
+    for (wchar16& unit : guard) unit = 0x7777;
+    EXPECT_FALSE(FormatText(guard, 24, AD_TEXT("Table_%d_Detail"), std::vector<FormatArg>{INT32_MIN}.data(), 1));
+    EXPECT_EQ(guard[0], 0) << "a failed format leaves the empty text";
+    for (int i = 1; i < 40; ++i) EXPECT_EQ(guard[i], 0x7777) << "unit " << i;
+}
+
+TEST(FormatText, LongTextsNearTheWsprintfLimit) {
+    // 1023 units plus the terminator is the most wsprintfW can write.
+    Text16 long_text(1020, u'x');
+    wchar16 out[1024];
+    ASSERT_TRUE(FormatText(out, 1024, AD_TEXT("%s%d"), std::vector<FormatArg>{long_text.c_str(), 123}.data(), 2));
+    EXPECT_EQ(Text16(out), long_text + AD_TEXT("123"));
+    EXPECT_FALSE(FormatText(out, 1024, AD_TEXT("%s%d"), std::vector<FormatArg>{long_text.c_str(), 1234}.data(), 2));
+}
+
+TEST(FormatText, RefusesMalformedFormatsAndMismatchedArguments) {
+    struct Case {
+        const char* label;
+        const wchar16* format;
+        std::vector<FormatArg> args;
+    } cases[] = {
+        {"unknown directive", AD_TEXT("%x"), {1}},
+        {"dangling percent", AD_TEXT("abc%"), {}},
+        {"too few arguments", AD_TEXT("%d %d"), {1}},
+        {"too many arguments", AD_TEXT("%d"), {1, 2}},
+        {"text for a number", AD_TEXT("%d"), {AD_TEXT("1")}},
+        {"number for a text", AD_TEXT("%s"), {1}},
+        {"null text", AD_TEXT("%s"), {static_cast<const wchar16*>(nullptr)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        wchar16 out[16] = {0x41};
+        EXPECT_FALSE(FormatText(out, 16, c.format, c.args.data(), c.args.size()));
+        EXPECT_EQ(out[0], 0);
+    }
+    wchar16 none[1];
+    EXPECT_FALSE(FormatText(none, 0, AD_TEXT(""), nullptr, 0)) << "no room even for the terminator";
+}
+
+TEST(FormatText, ArrayFormSizesItselfFromTheBuffer) {
+    wchar16 name[25];
+    EXPECT_TRUE(FormatText(name, AD_TEXT("Table_%d_Detail"), INT32_MIN));
+    wchar16 small[20];
+    EXPECT_FALSE(FormatText(small, AD_TEXT("Table_%d_Detail"), INT32_MIN));
+    EXPECT_TRUE(FormatText(small, AD_TEXT("Table_%d_Detail"), -99999));
+    EXPECT_EQ(Narrow(small), "Table_-99999_Detail");
+}
+
+}  // namespace

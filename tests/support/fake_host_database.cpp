@@ -1,0 +1,294 @@
+#include "support/fake_host_database.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace testing_support {
+
+Value Value::Int(int64_t v) {
+    Value out;
+    out.kind = Kind::Int;
+    out.number = v;
+    return out;
+}
+
+Value Value::Bits(uint64_t v) {
+    Value out;
+    out.kind = Kind::Bits;
+    out.bits = v;
+    return out;
+}
+
+Value Value::Double(double v) {
+    uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    return Bits(bits);
+}
+
+Value Value::Text(const Text16& v) {
+    Value out;
+    out.kind = Kind::Text;
+    out.text = v;
+    return out;
+}
+
+Value Value::TextWithLength(const Text16& v, uint32_t length) {
+    Value out = Text(v);
+    out.lengthOverridden = true;
+    out.reportedLength = length;
+    return out;
+}
+
+Value Value::Null() {
+    return Value();
+}
+
+Value Value::Fail(HRESULT code) {
+    Value out;
+    out.kind = Kind::Fail;
+    out.failure = code;
+    return out;
+}
+
+Reply Reply::Rows(std::vector<Row> rows) {
+    Reply out;
+    out.rows = std::move(rows);
+    return out;
+}
+
+Reply Reply::Empty() {
+    return Reply();
+}
+
+Reply Reply::Fail(HRESULT code, bool withRecordset) {
+    Reply out;
+    out.result = code;
+    out.recordset = withRecordset;
+    return out;
+}
+
+Reply Reply::NoRecordset(HRESULT code) {
+    Reply out;
+    out.result = code;
+    out.recordset = false;
+    return out;
+}
+
+Reply Reply::Count(uint32_t count) {
+    return Rows({{{AD_TEXT("count"), Value::Int(count)}}});
+}
+
+Match Match::Exact(const Text16& sql) {
+    return {[sql](const Text16& s) { return s == sql; }};
+}
+
+Match Match::Prefix(const Text16& sql) {
+    return {[sql](const Text16& s) { return s.compare(0, sql.size(), sql) == 0; }};
+}
+
+Match Match::Contains(const Text16& part) {
+    return {[part](const Text16& s) { return s.find(part) != Text16::npos; }};
+}
+
+Match Match::Any() {
+    return {[](const Text16&) { return true; }};
+}
+
+bool RecordsetTracker::Count(HostCall call) {
+    callLog.push_back(call);
+    ++hostCalls;
+    return failHostCall > 0 && hostCalls == failHostCall;
+}
+
+// One result set over a copy of the reply's rows.
+class FakeRecordset final : public IHostRecordset {
+public:
+    FakeRecordset(std::vector<Row> rows, RecordsetTracker* tracker) : rows_(std::move(rows)), tracker_(tracker) {
+        ++tracker_->made;
+        ++tracker_->open;
+        if (tracker_->open > tracker_->mostOpen) tracker_->mostOpen = tracker_->open;
+    }
+
+    ULONG APPDETAIL_CALL AddRef() override {
+        ADD_FAILURE() << "the module never calls IHostRecordset::AddRef";
+        return static_cast<ULONG>(++refs_);
+    }
+    ULONG APPDETAIL_CALL Release() override {
+        if (refs_ <= 0) {
+            ++tracker_->overReleased;
+            ADD_FAILURE() << "recordset released more often than it was handed out";
+            return 0;
+        }
+        if (--refs_ == 0) --tracker_->open;
+        return static_cast<ULONG>(refs_);
+    }
+    HRESULT APPDETAIL_CALL Reserved2() override { return Unexpected("slot 2"); }
+    HRESULT APPDETAIL_CALL Reserved3() override { return Unexpected("slot 3"); }
+    HRESULT APPDETAIL_CALL Reserved4() override { return Unexpected("slot 4"); }
+    HRESULT APPDETAIL_CALL MoveNext() override {
+        if (!Alive("MoveNext")) return E_FAIL;
+        if (tracker_->Count(HostCall::MoveNext)) return tracker_->injectedFailure;
+        if (cursor_ < rows_.size()) ++cursor_;
+        return S_OK;
+    }
+    HRESULT APPDETAIL_CALL Reserved6() override { return Unexpected("slot 6"); }
+    HRESULT APPDETAIL_CALL Reserved7() override { return Unexpected("slot 7"); }
+    HRESULT APPDETAIL_CALL Reserved8() override { return Unexpected("slot 8"); }
+    HRESULT APPDETAIL_CALL GetDate(const wchar16* column, double* value) override {
+        return ReadBits(HostCall::GetDate, column, value);
+    }
+    HRESULT APPDETAIL_CALL Reserved10() override { return Unexpected("slot 10"); }
+    HRESULT APPDETAIL_CALL GetString(const wchar16* column, wchar16* buffer, uint32_t* length) override {
+        const Value* v = nullptr;
+        HRESULT hr = Find(HostCall::GetString, column, &v);
+        if (hr < 0) return hr;
+        if (v->kind != Value::Kind::Text) return E_FAIL;
+        if (length == nullptr) {
+            ADD_FAILURE() << "GetString without a length address";
+            return E_POINTER;
+        }
+        uint32_t needed = static_cast<uint32_t>(v->text.size() + 1);
+        if (buffer == nullptr) {
+            *length = v->lengthOverridden ? v->reportedLength : needed;
+            return S_OK;
+        }
+        // Writes at most *length units, terminated, like a careful host.
+        uint32_t capacity = *length;
+        if (capacity == 0) return E_FAIL;
+        uint32_t units = needed - 1 < capacity - 1 ? needed - 1 : capacity - 1;
+        std::memcpy(buffer, v->text.data(), units * sizeof(wchar16));
+        buffer[units] = 0;
+        return S_OK;
+    }
+    HRESULT APPDETAIL_CALL Reserved12() override { return Unexpected("slot 12"); }
+    HRESULT APPDETAIL_CALL GetDouble(const wchar16* column, double* value) override {
+        return ReadBits(HostCall::GetDouble, column, value);
+    }
+    HRESULT APPDETAIL_CALL Reserved14() override { return Unexpected("slot 14"); }
+    HRESULT APPDETAIL_CALL GetInt64(const wchar16* column, int64_t* value) override {
+        const Value* v = nullptr;
+        HRESULT hr = Find(HostCall::GetInt64, column, &v);
+        if (hr < 0) return hr;
+        if (v->kind != Value::Kind::Int) return E_FAIL;
+        *value = v->number;
+        return S_OK;
+    }
+    HRESULT APPDETAIL_CALL Reserved16() override { return Unexpected("slot 16"); }
+    HRESULT APPDETAIL_CALL GetInt32(const wchar16* column, int32_t* value) override {
+        const Value* v = nullptr;
+        HRESULT hr = Find(HostCall::GetInt32, column, &v);
+        if (hr < 0) return hr;
+        if (v->kind != Value::Kind::Int || v->number < INT32_MIN || v->number > INT32_MAX) return E_FAIL;
+        *value = static_cast<int32_t>(v->number);
+        return S_OK;
+    }
+    HRESULT APPDETAIL_CALL Reserved18() override { return Unexpected("slot 18"); }
+    HRESULT APPDETAIL_CALL GetUInt32(const wchar16* column, uint32_t* value) override {
+        const Value* v = nullptr;
+        HRESULT hr = Find(HostCall::GetUInt32, column, &v);
+        if (hr < 0) return hr;
+        if (v->kind != Value::Kind::Int || v->number < 0 || v->number > UINT32_MAX) return E_FAIL;
+        *value = static_cast<uint32_t>(v->number);
+        return S_OK;
+    }
+    int32_t APPDETAIL_CALL IsEOF() override {
+        if (!Alive("IsEOF")) return 1;
+        if (tracker_->Count(HostCall::IsEOF)) return 1;
+        return cursor_ >= rows_.size() ? 1 : 0;
+    }
+
+private:
+    bool Alive(const char* what) {
+        if (refs_ > 0) return true;
+        ADD_FAILURE() << "IHostRecordset::" << what << " called after the last Release";
+        return false;
+    }
+    HRESULT Unexpected(const char* what) {
+        ADD_FAILURE() << "the module called IHostRecordset " << what;
+        return E_NOTIMPL;
+    }
+    // The current row's value for column, or a failure code.
+    HRESULT Find(HostCall call, const wchar16* column, const Value** out) {
+        if (!Alive("reader")) return E_FAIL;
+        if (tracker_->Count(call)) return tracker_->injectedFailure;
+        if (column == nullptr || cursor_ >= rows_.size()) return E_FAIL;
+        for (const Column& c : rows_[cursor_]) {
+            if (c.first == column) {
+                if (c.second.kind == Value::Kind::Null) return E_HOSTDB_NULLVALUE;
+                if (c.second.kind == Value::Kind::Fail) return c.second.failure;
+                *out = &c.second;
+                return S_OK;
+            }
+        }
+        return E_FAIL;  // unknown column
+    }
+    HRESULT ReadBits(HostCall call, const wchar16* column, double* value) {
+        const Value* v = nullptr;
+        HRESULT hr = Find(call, column, &v);
+        if (hr < 0) return hr;
+        if (v->kind != Value::Kind::Bits) return E_FAIL;
+        std::memcpy(value, &v->bits, sizeof v->bits);  // byte copy: no FPU involved
+        return S_OK;
+    }
+
+    std::vector<Row> rows_;
+    size_t cursor_ = 0;
+    int refs_ = 1;
+    RecordsetTracker* tracker_;
+};
+
+FakeDatabase::FakeDatabase() : default_(Reply::NoRecordset(E_FAIL)), tracker_(std::make_unique<RecordsetTracker>()) {}
+
+FakeDatabase::~FakeDatabase() = default;
+
+void FakeDatabase::Respond(Match match, Reply reply, int times) {
+    rules_.push_back({std::move(match), std::move(reply), times});
+}
+
+ULONG APPDETAIL_CALL FakeDatabase::AddRef() {
+    ++addRefs_;
+    return static_cast<ULONG>(++refs_);
+}
+
+ULONG APPDETAIL_CALL FakeDatabase::Release() {
+    ++releases_;
+    if (events_ != nullptr) events_->push_back("database.Release");
+    if (refs_ <= 0) {
+        ADD_FAILURE() << "database released below zero";
+        return 0;
+    }
+    return static_cast<ULONG>(--refs_);
+}
+
+HRESULT FakeDatabase::Unexpected(const char* what) {
+    ADD_FAILURE() << "the module called " << what;
+    return E_NOTIMPL;
+}
+
+HRESULT APPDETAIL_CALL FakeDatabase::ExecuteQuery(const wchar16* sql, IHostRecordset** recordset) {
+    if (sql == nullptr || recordset == nullptr) {
+        ADD_FAILURE() << "ExecuteQuery with a null argument";
+        return E_POINTER;
+    }
+    if (*recordset != nullptr) ADD_FAILURE() << "ExecuteQuery with a non-null recordset pointer";
+    queries_.emplace_back(sql);
+    if (refs_ <= 0) ADD_FAILURE() << "ExecuteQuery on a database with no reference left";
+    if (tracker_->Count(HostCall::ExecuteQuery)) return tracker_->injectedFailure;
+
+    const Reply* reply = &default_;
+    for (auto rule = rules_.rbegin(); rule != rules_.rend(); ++rule) {
+        if (rule->remaining != 0 && rule->match.test(queries_.back())) {
+            if (rule->remaining > 0) --rule->remaining;
+            reply = &rule->reply;
+            break;
+        }
+    }
+    if (reply->recordset) {
+        recordsets_.push_back(std::make_unique<FakeRecordset>(reply->rows, tracker_.get()));
+        *recordset = recordsets_.back().get();
+    }
+    return reply->result;
+}
+
+}  // namespace testing_support

@@ -1,0 +1,144 @@
+// A scriptable host database and its recordsets, for tests of the module.
+//
+//   FakeDatabase db;
+//   db.Respond(Match::Contains(u"sqlite_master"), Reply::Rows({{{u"count", Value::Int(1)}}}));
+//   db.Respond(Match::Prefix(u"SELECT * FROM Table_7_Detail"), Reply::Fail(E_FAIL, /*recordset*/ true));
+//
+// Every SQL text is logged; AddRef/Release are counted (the fake starts with
+// one reference, which the test hands over with SetDatabase) and never delete;
+// every recordset is tracked: how many were made, how many are open, the most
+// open at once, and any released twice. Calls that no caller should make
+// (reserved slots, a Release below zero) fail the running test.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "appdetail/host_database.h"
+#include "support/wide_text.h"
+
+namespace testing_support {
+
+// One column value of a row.
+struct Value {
+    enum class Kind { Int, Bits, Text, Null, Fail };
+    Kind kind = Kind::Null;
+    int64_t number = 0;      // Int
+    uint64_t bits = 0;       // Bits: the 8 bytes GetDate/GetDouble deliver
+    Text16 text;             // Text
+    bool lengthOverridden = false;
+    uint32_t reportedLength = 0;  // Text: the size GetString reports, when overridden
+    HRESULT failure = 0;     // Fail: what every reader answers
+
+    static Value Int(int64_t v);
+    static Value Bits(uint64_t v);
+    static Value Double(double v);
+    static Value Text(const Text16& v);
+    // A text whose size query reports `length` instead of its true size.
+    static Value TextWithLength(const Text16& v, uint32_t length);
+    static Value Null();
+    static Value Fail(HRESULT code);
+};
+
+using Column = std::pair<Text16, Value>;
+using Row = std::vector<Column>;
+
+// What one ExecuteQuery answers.
+struct Reply {
+    HRESULT result = S_OK;
+    bool recordset = true;
+    std::vector<Row> rows;
+
+    static Reply Rows(std::vector<Row> rows);
+    static Reply Empty();                                 // a recordset with no row
+    static Reply Fail(HRESULT code, bool withRecordset);  // negative result, rows none
+    static Reply NoRecordset(HRESULT code = S_OK);
+    static Reply Count(uint32_t count);                   // one row: "count" = count
+};
+
+// Which statements a rule applies to.
+struct Match {
+    std::function<bool(const Text16&)> test;
+    static Match Exact(const Text16& sql);
+    static Match Prefix(const Text16& sql);
+    static Match Contains(const Text16& part);
+    static Match Any();
+};
+
+// Kinds of host call, for counting and for injected failures.
+enum class HostCall { ExecuteQuery, MoveNext, GetDate, GetString, GetDouble, GetInt64, GetInt32, GetUInt32, IsEOF };
+
+struct RecordsetTracker {
+    int made = 0;
+    int open = 0;
+    int mostOpen = 0;
+    int overReleased = 0;
+    int hostCalls = 0;               // every call counted by HostCall
+    int failHostCall = 0;            // when > 0: that call (1-based) answers failure
+    HRESULT injectedFailure = E_FAIL;
+    std::vector<HostCall> callLog;
+
+    // Counts a call; true when this call is the one to fail.
+    bool Count(HostCall call);
+};
+
+class FakeRecordset;
+
+class FakeDatabase final : public IHostDatabase {
+public:
+    FakeDatabase();
+    ~FakeDatabase();
+    FakeDatabase(const FakeDatabase&) = delete;
+    FakeDatabase& operator=(const FakeDatabase&) = delete;
+
+    // Rules are tried newest first; a rule made with `times` stops after that
+    // many uses. With no rule matching, the default reply answers (a failure
+    // without a recordset unless changed).
+    void Respond(Match match, Reply reply, int times = -1);
+    void SetDefault(Reply reply) { default_ = std::move(reply); }
+
+    const std::vector<Text16>& queries() const { return queries_; }
+    int refs() const { return refs_; }
+    int addRefs() const { return addRefs_; }
+    int releases() const { return releases_; }
+    RecordsetTracker& tracker() { return *tracker_; }
+    // Release calls in order across every fake that shares this log.
+    void SetEventLog(std::vector<std::string>* log) { events_ = log; }
+
+    ULONG APPDETAIL_CALL AddRef() override;
+    ULONG APPDETAIL_CALL Release() override;
+    HRESULT APPDETAIL_CALL Reserved2() override { return Unexpected("IHostDatabase slot 2"); }
+    HRESULT APPDETAIL_CALL Reserved3() override { return Unexpected("IHostDatabase slot 3"); }
+    HRESULT APPDETAIL_CALL Reserved4() override { return Unexpected("IHostDatabase slot 4"); }
+    HRESULT APPDETAIL_CALL Reserved5() override { return Unexpected("IHostDatabase slot 5"); }
+    HRESULT APPDETAIL_CALL Reserved6() override { return Unexpected("IHostDatabase slot 6"); }
+    HRESULT APPDETAIL_CALL Reserved7() override { return Unexpected("IHostDatabase slot 7"); }
+    HRESULT APPDETAIL_CALL Reserved8() override { return Unexpected("IHostDatabase slot 8"); }
+    HRESULT APPDETAIL_CALL ExecuteQuery(const wchar16* sql, IHostRecordset** recordset) override;
+
+private:
+    struct Rule {
+        Match match;
+        Reply reply;
+        int remaining;
+    };
+    HRESULT Unexpected(const char* what);
+
+    std::vector<Rule> rules_;
+    Reply default_;
+    std::vector<Text16> queries_;
+    int refs_ = 1;
+    int addRefs_ = 0;
+    int releases_ = 0;
+    std::unique_ptr<RecordsetTracker> tracker_;
+    // Every recordset stays until the database goes, so a Release too many is
+    // counted instead of touching freed memory.
+    std::vector<std::unique_ptr<FakeRecordset>> recordsets_;
+    std::vector<std::string>* events_ = nullptr;
+};
+
+}  // namespace testing_support

@@ -1,0 +1,40 @@
+// A counting notification sink: copies every envelope and its message during
+// PostEnvelope, counts references (starting at 1, the test's own) and fails
+// the running test on calls the module must not make.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "appdetail/notification_sink.h"
+
+namespace testing_support {
+
+struct PostedReport {
+    std::vector<uint8_t> envelope;  // the envelope's bytes as passed
+    std::vector<uint8_t> message;   // the message's bytes, messageLength of them
+};
+
+class FakeSink final : public INotificationSink {
+public:
+    HRESULT APPDETAIL_CALL QueryInterface(REFIID iid, void** out) override;
+    ULONG APPDETAIL_CALL AddRef() override;
+    ULONG APPDETAIL_CALL Release() override;
+    HRESULT APPDETAIL_CALL Reserved3() override;
+    HRESULT APPDETAIL_CALL Reserved4() override;
+    HRESULT APPDETAIL_CALL PostEnvelope(const ReportEnvelope* envelope) override;
+
+    int refs() const { return refs_; }
+    const std::vector<PostedReport>& posts() const { return posts_; }
+    void SetAnswer(HRESULT answer) { answer_ = answer; }
+    void SetEventLog(std::vector<std::string>* log) { events_ = log; }
+
+private:
+    int refs_ = 1;
+    HRESULT answer_ = S_OK;
+    std::vector<PostedReport> posts_;
+    std::vector<std::string>* events_ = nullptr;
+};
+
+}  // namespace testing_support
