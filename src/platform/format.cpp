@@ -62,8 +62,10 @@ bool Walk(const wchar16* format, const FormatArg* args, size_t count, wchar16* o
 }  // namespace
 
 #if defined(_WIN32)
-// wsprintfW writes at most 1024 units, terminator included.
-constexpr size_t kWsprintfLimit = 1024;
+// wsprintfW writes at most 1024 units, terminator included; Wine already
+// reports a 1023-unit text as cut, so texts of up to 1022 units go through it
+// and the rare longer ones through our own writer.
+constexpr size_t kWsprintfLimit = 1023;
 constexpr size_t kWsprintfMaxArgs = 4;
 #endif
 
