@@ -1,8 +1,75 @@
 #include "services/application_detail_service.h"
 
+#include <cstring>
+
+#include "core/eight_bytes.h"
+#include "core/memory.h"
 #include "core/query_interface.h"
+#include "core/ref_ptr.h"
+#include "data/query_helpers.h"
+#include "platform/format.h"
+#include "platform/guid.h"
+#include "records/application_detail_record.h"
+#include "records/record_collection.h"
+#include "services/missing_data_report.h"
 
 namespace appdetail {
+namespace {
+
+// "Table_-2147483648_Detail" and its terminator fit: any int32 names a table.
+constexpr size_t kTableNameUnits = 32;
+constexpr size_t kLanguageUnits = sizeof(DetailQueryRequest::language) / sizeof(wchar16);
+// The localized-string data set, whose lookups fill these fields.
+using TextSetter = void (ApplicationDetailRecord::*)(const wchar16*) noexcept;
+
+struct TextColumn {
+    const wchar16* column;
+    TextSetter set;
+};
+
+// Plain text columns, read in this order.
+const TextColumn kTextColumns[] = {
+    {AD_TEXT("Version"), &ApplicationDetailRecord::SetVersion},
+    {AD_TEXT("IconURL"), &ApplicationDetailRecord::SetIconURL},
+    {AD_TEXT("PriceUnit"), &ApplicationDetailRecord::SetPriceUnit},
+    {AD_TEXT("DetailURL"), &ApplicationDetailRecord::SetDetailURL},
+};
+
+// Columns holding string IDs into the localized-string table, in this order.
+const TextColumn kLocalizedColumns[] = {
+    {AD_TEXT("Name"), &ApplicationDetailRecord::SetName},
+    {AD_TEXT("Company"), &ApplicationDetailRecord::SetCompany},
+    {AD_TEXT("Description"), &ApplicationDetailRecord::SetDescription},
+};
+
+// Reads the current row into the record; a failed read leaves that value
+// absent and the row goes on. String IDs whose text the catalogue lacks in
+// the language go onto missingStrings, whose room is already reserved.
+void FillRecord(ApplicationDetailRecord* record, IHostRecordset* row, IHostDatabase* database,
+                const wchar16* language, Vector<int32_t>& missingStrings) noexcept {
+    int32_t number = 0;
+    if (row->GetInt32(AD_TEXT("ApplicationID"), &number) >= 0) record->SetApplicationID(number);
+    if (row->GetInt32(AD_TEXT("OrderIndex"), &number) >= 0) record->SetOrderIndex(number);
+    EightBytes value;
+    if (row->GetDate(AD_TEXT("ReleaseDate"), value.AsDoubleOut()) >= 0) record->SetReleaseDate(value);
+    if (row->GetDouble(AD_TEXT("Price"), value.AsDoubleOut()) >= 0) record->SetPrice(value);
+    for (const TextColumn& text : kTextColumns) {
+        WideString read;
+        if (ReadStringColumn(row, text.column, read)) (record->*text.set)(read.c_str());
+    }
+    for (const TextColumn& text : kLocalizedColumns) {
+        int32_t stringId = 0;
+        if (row->GetInt32(text.column, &stringId) < 0) continue;
+        WideString found;
+        if (LookupLocalizedString(database, stringId, language, found)) {
+            (record->*text.set)(found.c_str());
+        } else {
+            missingStrings.push_back(stringId);
+        }
+    }
+}
+
+}  // namespace
 
 HRESULT APPDETAIL_CALL ApplicationDetailService::QueryInterface(REFIID iid, void** out) noexcept {
     using Self = ApplicationDetailService;
@@ -14,9 +81,82 @@ HRESULT APPDETAIL_CALL ApplicationDetailService::QueryInterface(REFIID iid, void
     return QueryInterfaceFromTable(this, kInterfaces, iid, out);
 }
 
-HRESULT APPDETAIL_CALL ApplicationDetailService::QueryApplicationDetails(DetailQueryRequest, const int32_t*, uint32_t,
-                                                                         IRecordCollection**, GUID*) noexcept {
-    return E_FAIL;
+HRESULT APPDETAIL_CALL ApplicationDetailService::QueryApplicationDetails(DetailQueryRequest request,
+                                                                         const int32_t* ids, uint32_t count,
+                                                                         IRecordCollection** details,
+                                                                         GUID* requestId) noexcept {
+    if (details == nullptr || requestId == nullptr || (ids == nullptr && count != 0)) return E_POINTER;
+    std::memset(requestId, 0, sizeof(GUID));
+    IHostDatabase* const database = this->database();
+    if (database == nullptr) return E_FAIL;
+
+    // At most the 32 inline units are the language, terminated or not.
+    wchar16 language[kLanguageUnits + 1];
+    size_t languageLength = 0;
+    while (languageLength < kLanguageUnits && request.language[languageLength] != 0) {
+        language[languageLength] = request.language[languageLength];
+        ++languageLength;
+    }
+    language[languageLength] = 0;
+
+    wchar16 tableName[kTableNameUnits];
+    wchar16 query[kQueryTextUnits];
+    uint32_t tableCount = 0;
+    if (FormatText(tableName, AD_TEXT("Table_%d_Detail"), detailTableNumber()) &&
+        FormDetailProbeText(query, tableName)) {
+        tableCount = ProbeTable(database, query);
+    }
+
+    // Both lists get all the room they can need up front (one entry per ID,
+    // three per record), so no ID is ever lost to a list that cannot grow.
+    Vector<int32_t> missingApplications;
+    Vector<int32_t> missingStrings;
+    try {
+        missingApplications.reserve(count);
+        missingStrings.reserve(static_cast<size_t>(count) * 3);
+    } catch (...) {
+        return E_FAIL;
+    }
+
+    RefPtr<ApplicationDetailCollection> collection = RefPtr<ApplicationDetailCollection>::adopt(
+        MakeObject<ApplicationDetailCollection>());
+    if (!collection) return E_FAIL;
+
+    if (tableCount == 0) {
+        missingApplications.assign(ids, ids + count);
+    } else {
+        for (uint32_t i = 0; i < count; ++i) {
+            const int32_t id = ids[i];
+            if (!FormatText(query, AD_TEXT("SELECT * FROM %s where ApplicationID = %d"), tableName, id)) continue;
+            RefPtr<IHostRecordset> row;
+            if (database->ExecuteQuery(query, row.put()) < 0 || !row) continue;
+            if (row->IsEOF() != 0) {
+                missingApplications.push_back(id);
+                continue;
+            }
+            RefPtr<ApplicationDetailRecord> record =
+                RefPtr<ApplicationDetailRecord>::adopt(MakeObject<ApplicationDetailRecord>());
+            if (!record) continue;
+            // The record keeps a database reference of its own for its package query.
+            database->AddRef();
+            static_cast<IServiceContext*>(record.get())->SetDatabase(database);
+            FillRecord(record.get(), row.get(), database, language, missingStrings);
+            collection->Append(record.get());
+            record.reset();  // the collection now holds the only reference
+            row->MoveNext();
+            row.reset();
+        }
+    }
+
+    HRESULT result = HandCollectionToCaller(collection.detach(), details);
+
+    if (!missingApplications.empty() || !missingStrings.empty()) {
+        CreateGuid(requestId);
+        if (SendMissingDataReport(missingStrings, missingApplications, sink(), requestId, clientTag(), language) == 1) {
+            result = S_DATA_MISSING;
+        }
+    }
+    return result;
 }
 
 }  // namespace appdetail

@@ -7,10 +7,12 @@
 #include <cstring>
 #include <string>
 
+#include "support/catalogue_script.h"
 #include "support/fake_host_database.h"
 #include "support/fake_notification_sink.h"
 #include "support/module_loader.h"
 #include "support/raw_slots.h"
+#include "support/report_reader.h"
 
 namespace {
 
@@ -51,6 +53,17 @@ const GUID kUnknown = FromRegistryForm("{00000000-0000-0000-C000-000000000046}")
 // IServiceContext slots.
 enum : int { kSetHostValues = 3, kSetClientTag, kSetDetailTableNumber, kSetOptionalValue, kSetNotificationSink, kSetDatabase };
 constexpr int kQueryRecords = 3;
+constexpr int kQueryApplicationDetails = 3;
+// IRecordCollection slots.
+enum : int { kGetCount = 3, kFirst, kNext };
+// IApplicationDetail slots.
+enum : int {
+    kGetApplicationID = 3, kGetName, kGetCompany, kGetVersion, kGetIconURL, kGetReleaseDate, kGetOrderIndex,
+    kGetDescription, kGetPriceUnit, kGetPrice, kGetDetailURL, kGetPackages
+};
+// IInstallPackage and IInstallPackageEx slots.
+enum : int { kGetLanguage = 3, kGetSize, kGetInstallMethod, kGetPackageURL };
+enum : int { kGetInstallSize = 3, kGetConfigString };
 
 TEST(InterfaceIds, HeaderConstantsMatchTheRegistryForms) {
     struct Case {
@@ -195,6 +208,130 @@ TEST_F(BinaryContract, QueryRecordsTakesFiveArgumentsAndWritesNothing) {
               S_OK);
     EXPECT_EQ(Count(service), 1u);
     EXPECT_EQ(RawRelease(service), 0u);
+}
+
+// A text through raw slots and the two-call protocol.
+std::string RawText(void* object, int slot) {
+    uint32_t length = 0xFFFF;
+    if (CallSlot<HRESULT>(object, slot, static_cast<wchar16*>(nullptr), uint32_t{0}, &length) != S_OK) return "<absent>";
+    std::vector<wchar16> buffer(length + 1, wchar16(0x7777));
+    uint32_t untouched = 0xABCD;
+    EXPECT_EQ(CallSlot<HRESULT>(object, slot, buffer.data(), length + 1, &untouched), S_OK);
+    EXPECT_EQ(untouched, 0xABCDu) << "a fitting copy leaves the length alone";
+    return testing_support::Narrow(buffer.data());
+}
+
+uint64_t RawEightBytes(void* object, int slot) {
+    uint8_t bytes[8];
+    EXPECT_EQ(CallSlot<HRESULT>(object, slot, static_cast<void*>(bytes)), S_OK);
+    uint64_t value = 0;
+    for (int i = 7; i >= 0; --i) value = value << 8 | bytes[i];
+    return value;
+}
+
+TEST_F(BinaryContract, AFullQueryThroughRawSlots) {
+    using namespace testing_support;
+    FakeDatabase db;
+    FakeSink sink;
+    CatalogueScript catalogue(db, 1000);
+    catalogue.DetailTableExists(true);
+    Row row = DetailRow(17, 5, 0, 6);
+    for (Column& c : row) {
+        if (c.first == AD_TEXT("ReleaseDate")) c.second = Value::Bits(0x7FF0000000000001ull);  // signalling NaN
+        if (c.first == AD_TEXT("Price")) c.second = Value::Bits(0x8000000000000000ull);        // -0.0
+    }
+    catalogue.Detail(17, row);
+    catalogue.Detail(18, Reply::Empty());
+    catalogue.String(5, AD_TEXT("en-US"), AD_TEXT("Paint"));
+    catalogue.PackageTableExists(true);
+    catalogue.Packages(17, Reply::Rows({{{AD_TEXT("Language"), Value::Text(AD_TEXT("en-US"))},
+                                         {AD_TEXT("Size"), Value::Int(0x123456789A)},
+                                         {AD_TEXT("InstallMethod"), Value::Int(513)},
+                                         {AD_TEXT("PackageURL"), Value::Text(AD_TEXT("https://dl/17"))},
+                                         {AD_TEXT("InstallSize"), Value::Int(-1)},
+                                         {AD_TEXT("ConfigString"), Value::Text(AD_TEXT("silent"))}}}));
+
+    void* service = Create(kApplicationDetailService);
+    ASSERT_NE(service, nullptr);
+    void* context = Query(service, kServiceContext);
+    CallSlot<HRESULT>(context, kSetDetailTableNumber, int32_t{1000});
+    CallSlot<HRESULT>(context, kSetClientTag, uint32_t{77});
+    CallSlot<HRESULT>(context, kSetNotificationSink, static_cast<INotificationSink*>(&sink));
+    CallSlot<HRESULT>(context, kSetDatabase, static_cast<IHostDatabase*>(&db));
+    RawRelease(context);
+
+    DetailQueryRequest request = {};
+    request.first = 0xFFFFFFFF;
+    const char* language = "en-US";
+    for (int i = 0; language[i] != 0; ++i) request.language[i] = static_cast<wchar16>(language[i]);
+    const int32_t ids[] = {17, 18};
+    void* collection = reinterpret_cast<void*>(static_cast<uintptr_t>(0x1));
+    GUID guid;
+    ASSERT_EQ(CallSlot<HRESULT>(service, kQueryApplicationDetails, request, ids, uint32_t{2}, &collection, &guid),
+              S_DATA_MISSING);
+    uint32_t count = 0;
+    EXPECT_EQ(CallSlot<HRESULT>(collection, kGetCount, &count), S_OK);
+    EXPECT_EQ(count, 1u);
+    void* item = nullptr;
+    ASSERT_EQ(CallSlot<HRESULT>(collection, kFirst, &item), S_OK);
+    void* after = item;
+    EXPECT_EQ(CallSlot<HRESULT>(collection, kNext, &after), S_FALSE);
+    EXPECT_EQ(after, nullptr);
+    void* detail = Query(item, kApplicationDetail);
+
+    int32_t id = 0;
+    EXPECT_EQ(CallSlot<HRESULT>(detail, kGetApplicationID, &id), S_OK);
+    EXPECT_EQ(id, 17);
+    EXPECT_EQ(RawText(detail, kGetName), "Paint");
+    EXPECT_EQ(RawText(detail, kGetCompany), "");
+    EXPECT_EQ(RawText(detail, kGetDescription), "<absent>");
+    EXPECT_EQ(RawText(detail, kGetVersion), "17.0");
+    EXPECT_EQ(RawText(detail, kGetIconURL), "https://icons.example/17.png");
+    EXPECT_EQ(RawText(detail, kGetPriceUnit), "EUR");
+    EXPECT_EQ(RawText(detail, kGetDetailURL), "https://apps.example/17");
+    EXPECT_EQ(RawEightBytes(detail, kGetReleaseDate), 0x7FF0000000000001ull) << "bit for bit";
+    EXPECT_EQ(RawEightBytes(detail, kGetPrice), 0x8000000000000000ull);
+    int32_t order = 0;
+    EXPECT_EQ(CallSlot<HRESULT>(detail, kGetOrderIndex, &order), S_OK);
+    EXPECT_EQ(order, 170);
+
+    void* packages = nullptr;
+    ASSERT_EQ(CallSlot<HRESULT>(detail, kGetPackages, &packages), S_OK);
+    void* packageItem = nullptr;
+    ASSERT_EQ(CallSlot<HRESULT>(packages, kFirst, &packageItem), S_OK);
+    void* package = Query(packageItem, kInstallPackage);
+    void* packageEx = Query(packageItem, kInstallPackageEx);
+    EXPECT_EQ(RawText(package, kGetLanguage), "en-US");
+    EXPECT_EQ(RawEightBytes(package, kGetSize), 0x123456789Aull);
+    uint8_t method[2] = {0xEE, 0xEE};
+    EXPECT_EQ(CallSlot<HRESULT>(package, kGetInstallMethod, &method[0]), S_OK);
+    EXPECT_EQ(method[0], 1);
+    EXPECT_EQ(method[1], 0xEE);
+    EXPECT_EQ(RawText(package, kGetPackageURL), "https://dl/17");
+    EXPECT_EQ(RawEightBytes(packageEx, kGetInstallSize), 0xFFFFFFFFFFFFFFFFull);
+    EXPECT_EQ(RawText(packageEx, kGetConfigString), "silent");
+    for (void* p : {packageEx, package, packageItem}) RawRelease(p);
+    EXPECT_EQ(RawRelease(packages), 0u);
+
+    ASSERT_EQ(sink.posts().size(), 1u);
+    const std::vector<uint8_t>& envelope = sink.posts()[0].envelope;
+    EXPECT_EQ(testing_support::ReadLe32(&envelope[0]), sizeof(ReportEnvelope));
+    EXPECT_EQ(testing_support::ReadLe32(&envelope[4]), 1u);
+    EXPECT_EQ(testing_support::ReadLe32(&envelope[8]), 51u);
+    EXPECT_EQ(testing_support::ReadLe32(&envelope[12]), 4u);
+    ParsedReport report = ParseReport(sink.posts()[0].message);
+    EXPECT_EQ(std::memcmp(&report.requestId, &guid, 16), 0);
+    EXPECT_EQ(report.clientTag, 77u);
+    EXPECT_EQ(report.applications, (std::vector<int32_t>{18}));
+    EXPECT_EQ(report.strings, (std::vector<int32_t>{6}));
+
+    RawRelease(detail);
+    RawRelease(item);
+    EXPECT_EQ(RawRelease(collection), 0u);
+    EXPECT_EQ(RawRelease(service), 0u);
+    EXPECT_EQ(db.refs(), 0);
+    EXPECT_EQ(sink.refs(), 1);
+    EXPECT_EQ(db.tracker().open, 0);
 }
 
 }  // namespace

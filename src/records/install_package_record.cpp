@@ -1,0 +1,97 @@
+#include "records/install_package_record.h"
+
+#include "core/query_interface.h"
+#include "records/text_getter.h"
+
+namespace appdetail {
+namespace {
+
+// Copies text into value; on failure the value is absent.
+void StoreText(WideString& value, uint32_t& present, const wchar16* text) noexcept {
+    present = 0;
+    if (text == nullptr) return;
+    try {
+        value.assign(text);
+        present = 1;
+    } catch (...) {
+        value.clear();
+    }
+}
+
+HRESULT GetEightBytes(uint32_t present, const EightBytes& value, void* out) noexcept {
+    if (present == 0) return E_FAIL;
+    if (out == nullptr) return E_POINTER;
+    value.CopyTo(out);
+    return S_OK;
+}
+
+}  // namespace
+
+HRESULT APPDETAIL_CALL InstallPackageRecord::QueryInterface(REFIID iid, void** out) noexcept {
+    using Self = InstallPackageRecord;
+    static constexpr InterfaceEntry<Self> kInterfaces[] = {
+        {&IID_IInstallPackage, &PartOf<Self, IInstallPackage>},
+        {&IID_IInstallPackageEx, &PartOf<Self, IInstallPackageEx>},
+        {&IID_IUnknown, &PartOf<Self, IInstallPackage>},
+    };
+    return QueryInterfaceFromTable(this, kInterfaces, iid, out);
+}
+
+HRESULT APPDETAIL_CALL InstallPackageRecord::GetLanguage(wchar16* buffer, uint32_t capacity,
+                                                        uint32_t* length) noexcept {
+    return GetText(hasLanguage_ != 0, language_, buffer, capacity, length);
+}
+
+HRESULT APPDETAIL_CALL InstallPackageRecord::GetSize(int64_t* size) noexcept {
+    return GetEightBytes(hasSize_, size_, size);
+}
+
+HRESULT APPDETAIL_CALL InstallPackageRecord::GetInstallMethod(uint8_t* method) noexcept {
+    if (hasInstallMethod_ == 0) return E_FAIL;
+    if (method == nullptr) return E_POINTER;
+    *method = installMethod_;  // exactly one byte
+    return S_OK;
+}
+
+HRESULT APPDETAIL_CALL InstallPackageRecord::GetPackageURL(wchar16* buffer, uint32_t capacity,
+                                                          uint32_t* length) noexcept {
+    return GetText(hasPackageUrl_ != 0, packageUrl_, buffer, capacity, length);
+}
+
+HRESULT APPDETAIL_CALL InstallPackageRecord::GetInstallSize(int64_t* size) noexcept {
+    return GetEightBytes(hasInstallSize_, installSize_, size);
+}
+
+HRESULT APPDETAIL_CALL InstallPackageRecord::GetConfigString(wchar16* buffer, uint32_t capacity,
+                                                            uint32_t* length) noexcept {
+    return GetText(hasConfigString_ != 0, configString_, buffer, capacity, length);
+}
+
+void InstallPackageRecord::SetLanguage(const wchar16* text) noexcept {
+    StoreText(language_, hasLanguage_, text);
+}
+
+void InstallPackageRecord::SetSize(const EightBytes& size) noexcept {
+    size_ = size;
+    hasSize_ = 1;
+}
+
+void InstallPackageRecord::SetInstallMethod(int32_t method) noexcept {
+    installMethod_ = static_cast<uint8_t>(static_cast<uint32_t>(method) & 0xFFu);
+    hasInstallMethod_ = 1;
+}
+
+void InstallPackageRecord::SetPackageURL(const wchar16* text) noexcept {
+    StoreText(packageUrl_, hasPackageUrl_, text);
+}
+
+void InstallPackageRecord::SetInstallSize(const EightBytes& size) noexcept {
+    installSize_ = size;
+    hasInstallSize_ = 1;
+}
+
+void InstallPackageRecord::SetConfigString(const wchar16* text) noexcept {
+    StoreText(configString_, hasConfigString_, text);
+}
+
+}  // namespace appdetail

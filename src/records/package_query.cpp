@@ -1,0 +1,58 @@
+#include "records/package_query.h"
+
+#include "core/eight_bytes.h"
+#include "core/memory.h"
+#include "core/ref_ptr.h"
+#include "data/query_helpers.h"
+#include "platform/format.h"
+#include "records/install_package_record.h"
+#include "records/record_collection.h"
+
+namespace appdetail {
+namespace {
+
+// Reads one package row, column by column in this order; a failed read
+// leaves that value absent and the row goes on.
+void FillPackage(InstallPackageRecord* package, IHostRecordset* row) noexcept {
+    EightBytes size;
+    if (row->GetInt64(AD_TEXT("Size"), size.AsInt64Out()) >= 0) package->SetSize(size);
+    int32_t method = 0;
+    if (row->GetInt32(AD_TEXT("InstallMethod"), &method) >= 0) package->SetInstallMethod(method);
+    WideString text;
+    if (ReadStringColumn(row, AD_TEXT("Language"), text)) package->SetLanguage(text.c_str());
+    if (ReadStringColumn(row, AD_TEXT("PackageURL"), text)) package->SetPackageURL(text.c_str());
+    EightBytes installSize;
+    if (row->GetInt64(AD_TEXT("InstallSize"), installSize.AsInt64Out()) >= 0) package->SetInstallSize(installSize);
+    if (ReadStringColumn(row, AD_TEXT("ConfigString"), text)) package->SetConfigString(text.c_str());
+}
+
+}  // namespace
+
+HRESULT QueryPackages(IHostDatabase* database, int32_t applicationId, IRecordCollection** packages) noexcept {
+    wchar16 tableName[32];
+    wchar16 query[kQueryTextUnits];
+    if (!FormatText(tableName, AD_TEXT("Table_%d_Detail_Ext"), kPackageDataSet)) return E_FAIL;
+    if (!FormPackageProbeText(query, tableName) || ProbeTable(database, query) == 0) return E_FAIL;
+
+    if (!FormatText(query, AD_TEXT("SELECT * FROM %s where ApplicationID = %d"), tableName, applicationId)) {
+        return E_FAIL;
+    }
+    RefPtr<IHostRecordset> row;
+    if (database->ExecuteQuery(query, row.put()) < 0 || !row) return E_FAIL;
+
+    InstallPackageCollection* collection = MakeObject<InstallPackageCollection>();
+    if (collection == nullptr) return E_FAIL;
+
+    while (row->IsEOF() == 0) {
+        RefPtr<InstallPackageRecord> package = RefPtr<InstallPackageRecord>::adopt(MakeObject<InstallPackageRecord>());
+        if (!package) break;  // the records made so far stay, and the query still succeeds
+        FillPackage(package.get(), row.get());
+        collection->Append(package.get());
+        package.reset();  // the collection now holds the only reference
+        row->MoveNext();
+    }
+    row.reset();
+    return HandCollectionToCaller(collection, packages);
+}
+
+}  // namespace appdetail

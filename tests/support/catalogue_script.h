@@ -1,0 +1,39 @@
+// Scripts a FakeDatabase as a catalogue: the detail table probe, detail rows
+// by ID, localized strings by ID and language, package rows by application.
+// Matching is on the statement's meaning (table, ID, quoted language), so the
+// tests do not depend on incidental spacing of the module's SQL.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "support/fake_host_database.h"
+
+namespace testing_support {
+
+// The integer written after "<column> = " in sql, if any.
+bool NumberAfter(const Text16& sql, const Text16& column, int64_t* value);
+
+// A detail row with every column present: texts derived from the ID.
+Row DetailRow(int32_t id, int32_t nameId, int32_t companyId, int32_t descriptionId);
+
+class CatalogueScript {
+public:
+    CatalogueScript(FakeDatabase& db, int32_t tableNumber) : db_(db), table_(tableNumber) {}
+
+    void DetailTableExists(bool exists);
+    void Detail(int32_t id, Reply reply);
+    void Detail(int32_t id, Row row) { Detail(id, Reply::Rows({std::move(row)})); }
+    void String(int32_t stringId, const Text16& language, Reply reply);
+    void String(int32_t stringId, const Text16& language, const Text16& text);
+    void PackageTableExists(bool exists);
+    void Packages(int32_t applicationId, Reply reply);
+
+    Text16 DetailTable() const;
+
+private:
+    FakeDatabase& db_;
+    int32_t table_;
+};
+
+}  // namespace testing_support
