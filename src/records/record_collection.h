@@ -10,7 +10,6 @@
 #pragma once
 
 #include <cstdint>
-#include <new>
 
 #include "appdetail/interfaces.h"
 #include "core/memory.h"
@@ -64,7 +63,7 @@ public:
         if (item == nullptr || items_.size() >= UINT32_MAX) return false;
         try {
             items_.emplace_back();  // grows first, so a failure leaves the item untouched
-        } catch (const std::bad_alloc&) {
+        } catch (...) {  // no memory (or no room left) for one more
             return false;
         }
         items_.back() = RefPtr<Item>::copy(item);

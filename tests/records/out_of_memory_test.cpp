@@ -29,7 +29,9 @@ TEST(OutOfMemory, AppendThatCannotGrowAddsNothingAndTakesNoReference) {
 
     InstallPackageCollection* collection = MakeObject<InstallPackageCollection>();
     ASSERT_NE(collection, nullptr);
-    // Fails at each growth the first four appends need, then lets it through.
+    // Fails each growth the four appends need, then lets it through: the
+    // storage grows at least for the first item and for a later one.
+    int refusals = 0;
     for (FakeItem& item : items) {
         const int32_t grows = [&] {
             AllocationFaults faults(1, true);
@@ -39,12 +41,14 @@ TEST(OutOfMemory, AppendThatCannotGrowAddsNothingAndTakesNoReference) {
         }();
         if (grows > 0) {
             SCOPED_TRACE("growth refused");
+            ++refusals;
             EXPECT_EQ(item.addRefs(), 0) << "no reference taken";
             EXPECT_EQ(item.refs(), 1);
             ASSERT_TRUE(collection->Append(&item));
         }
         EXPECT_EQ(item.refs(), 2);
     }
+    EXPECT_GE(refusals, 2) << "growth was refused on an empty and on a filled collection";
     EXPECT_EQ(collection->size(), 4u);
 
     // The walk is whole and in order despite the refusals.
