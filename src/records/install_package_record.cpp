@@ -1,32 +1,10 @@
 #include "records/install_package_record.h"
 
 #include "core/query_interface.h"
+#include "records/number_getter.h"
 #include "records/text_getter.h"
 
 namespace appdetail {
-namespace {
-
-// Copies text into value; on failure the value is absent.
-void StoreText(WideString& value, uint32_t& present, const wchar16* text) noexcept {
-    present = 0;
-    if (text == nullptr) return;
-    try {
-        value.assign(text);
-        present = 1;
-    } catch (...) {
-        value.clear();
-    }
-}
-
-HRESULT GetEightBytes(uint32_t present, const EightBytes& value, void* out) noexcept {
-    if (present == 0) return E_FAIL;
-    if (out == nullptr) return E_POINTER;
-    value.CopyTo(out);
-    return S_OK;
-}
-
-}  // namespace
-
 HRESULT APPDETAIL_CALL InstallPackageRecord::QueryInterface(REFIID iid, void** out) noexcept {
     using Self = InstallPackageRecord;
     static constexpr InterfaceEntry<Self> kInterfaces[] = {
@@ -43,14 +21,11 @@ HRESULT APPDETAIL_CALL InstallPackageRecord::GetLanguage(wchar16* buffer, uint32
 }
 
 HRESULT APPDETAIL_CALL InstallPackageRecord::GetSize(int64_t* size) noexcept {
-    return GetEightBytes(hasSize_, size_, size);
+    return GetEightBytes(hasSize_ != 0, size_, size);
 }
 
 HRESULT APPDETAIL_CALL InstallPackageRecord::GetInstallMethod(uint8_t* method) noexcept {
-    if (hasInstallMethod_ == 0) return E_FAIL;
-    if (method == nullptr) return E_POINTER;
-    *method = installMethod_;  // exactly one byte
-    return S_OK;
+    return GetNumber(hasInstallMethod_ != 0, installMethod_, method);  // exactly one byte
 }
 
 HRESULT APPDETAIL_CALL InstallPackageRecord::GetPackageURL(wchar16* buffer, uint32_t capacity,
@@ -59,7 +34,7 @@ HRESULT APPDETAIL_CALL InstallPackageRecord::GetPackageURL(wchar16* buffer, uint
 }
 
 HRESULT APPDETAIL_CALL InstallPackageRecord::GetInstallSize(int64_t* size) noexcept {
-    return GetEightBytes(hasInstallSize_, installSize_, size);
+    return GetEightBytes(hasInstallSize_ != 0, installSize_, size);
 }
 
 HRESULT APPDETAIL_CALL InstallPackageRecord::GetConfigString(wchar16* buffer, uint32_t capacity,

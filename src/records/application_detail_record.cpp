@@ -1,0 +1,132 @@
+#include "records/application_detail_record.h"
+
+#include "core/query_interface.h"
+#include "records/number_getter.h"
+#include "records/package_query.h"
+#include "records/text_getter.h"
+
+namespace appdetail {
+
+ApplicationDetailRecord::~ApplicationDetailRecord() {
+    ServiceContextBase::SetDatabase(nullptr);  // the database's one Release
+}
+
+// IApplicationDetail, then IUnknown; never IServiceContext.
+HRESULT APPDETAIL_CALL ApplicationDetailRecord::QueryInterface(REFIID iid, void** out) noexcept {
+    using Self = ApplicationDetailRecord;
+    static constexpr InterfaceEntry<Self> kInterfaces[] = {
+        {&IID_IApplicationDetail, &PartOf<Self, IApplicationDetail>},
+        {&IID_IUnknown, &PartOf<Self, IApplicationDetail>},
+    };
+    return QueryInterfaceFromTable(this, kInterfaces, iid, out);
+}
+
+HRESULT APPDETAIL_CALL ApplicationDetailRecord::GetApplicationID(int32_t* id) noexcept {
+    return GetNumber(hasApplicationId_ != 0, applicationId_, id);
+}
+
+HRESULT APPDETAIL_CALL ApplicationDetailRecord::GetName(wchar16* buffer, uint32_t capacity,
+                                                        uint32_t* length) noexcept {
+    return GetText(hasName_ != 0, name_, buffer, capacity, length);
+}
+
+HRESULT APPDETAIL_CALL ApplicationDetailRecord::GetCompany(wchar16* buffer, uint32_t capacity,
+                                                           uint32_t* length) noexcept {
+    return GetText(hasCompany_ != 0, company_, buffer, capacity, length);
+}
+
+HRESULT APPDETAIL_CALL ApplicationDetailRecord::GetVersion(wchar16* buffer, uint32_t capacity,
+                                                           uint32_t* length) noexcept {
+    return GetText(hasVersion_ != 0, version_, buffer, capacity, length);
+}
+
+HRESULT APPDETAIL_CALL ApplicationDetailRecord::GetIconURL(wchar16* buffer, uint32_t capacity,
+                                                           uint32_t* length) noexcept {
+    return GetText(hasIconUrl_ != 0, iconUrl_, buffer, capacity, length);
+}
+
+HRESULT APPDETAIL_CALL ApplicationDetailRecord::GetReleaseDate(double* date) noexcept {
+    return GetEightBytes(hasReleaseDate_ != 0, releaseDate_, date);
+}
+
+HRESULT APPDETAIL_CALL ApplicationDetailRecord::GetOrderIndex(int32_t* index) noexcept {
+    return GetNumber(hasOrderIndex_ != 0, orderIndex_, index);
+}
+
+HRESULT APPDETAIL_CALL ApplicationDetailRecord::GetDescription(wchar16* buffer, uint32_t capacity,
+                                                               uint32_t* length) noexcept {
+    return GetText(hasDescription_ != 0, description_, buffer, capacity, length);
+}
+
+HRESULT APPDETAIL_CALL ApplicationDetailRecord::GetPriceUnit(wchar16* buffer, uint32_t capacity,
+                                                             uint32_t* length) noexcept {
+    return GetText(hasPriceUnit_ != 0, priceUnit_, buffer, capacity, length);
+}
+
+HRESULT APPDETAIL_CALL ApplicationDetailRecord::GetPrice(double* price) noexcept {
+    return GetEightBytes(hasPrice_ != 0, price_, price);
+}
+
+HRESULT APPDETAIL_CALL ApplicationDetailRecord::GetDetailURL(wchar16* buffer, uint32_t capacity,
+                                                             uint32_t* length) noexcept {
+    return GetText(hasDetailUrl_ != 0, detailUrl_, buffer, capacity, length);
+}
+
+// Reads the package table afresh on every call, through the held database,
+// for the stored application ID (0 when it was never set).
+HRESULT APPDETAIL_CALL ApplicationDetailRecord::GetPackages(IRecordCollection** packages) noexcept {
+    if (packages == nullptr) return E_POINTER;
+    IHostDatabase* const held = database();
+    if (held == nullptr) return E_FAIL;
+    return QueryPackages(held, applicationId_, packages);
+}
+
+void ApplicationDetailRecord::SetApplicationID(int32_t id) noexcept {
+    applicationId_ = id;
+    hasApplicationId_ = 1;
+}
+
+void ApplicationDetailRecord::SetName(const wchar16* text) noexcept {
+    StoreText(name_, hasName_, text);
+}
+
+void ApplicationDetailRecord::SetCompany(const wchar16* text) noexcept {
+    StoreText(company_, hasCompany_, text);
+}
+
+void ApplicationDetailRecord::SetVersion(const wchar16* text) noexcept {
+    StoreText(version_, hasVersion_, text);
+}
+
+void ApplicationDetailRecord::SetIconURL(const wchar16* text) noexcept {
+    StoreText(iconUrl_, hasIconUrl_, text);
+}
+
+void ApplicationDetailRecord::SetReleaseDate(const EightBytes& date) noexcept {
+    releaseDate_ = date;  // a byte array: copied as bytes
+    hasReleaseDate_ = 1;
+}
+
+void ApplicationDetailRecord::SetOrderIndex(int32_t index) noexcept {
+    orderIndex_ = index;
+    hasOrderIndex_ = 1;
+}
+
+void ApplicationDetailRecord::SetDescription(const wchar16* text) noexcept {
+    StoreText(description_, hasDescription_, text);
+}
+
+void ApplicationDetailRecord::SetPriceUnit(const wchar16* text) noexcept {
+    StoreText(priceUnit_, hasPriceUnit_, text);
+}
+
+void ApplicationDetailRecord::SetPrice(const EightBytes& price) noexcept {
+    price_ = price;
+    hasPrice_ = 1;
+}
+
+void ApplicationDetailRecord::SetDetailURL(const wchar16* text) noexcept {
+    StoreText(detailUrl_, hasDetailUrl_, text);
+}
+
+}  // namespace appdetail

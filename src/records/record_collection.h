@@ -1,0 +1,122 @@
+// RecordCollection<Item>: the fixed, ordered list of records a host walks
+// through IRecordCollection. Bases: IRecordCollection (primary), then
+// RefCountedCore. One template serves both kinds; they differ only in the
+// item interface they hold (IApplicationDetail or IInstallPackage).
+//
+// Invariants: every stored item carries exactly one reference, the
+// collection's own, taken by Append; no item is null; the cursor is never
+// beyond the item count. The maker appends before anyone else sees the
+// collection; after the hand-back only the cursor moves.
+#pragma once
+
+#include <cstdint>
+
+#include "appdetail/interfaces.h"
+#include "core/memory.h"
+#include "core/query_interface.h"
+#include "core/ref_counted_core.h"
+#include "core/ref_ptr.h"
+
+namespace appdetail {
+
+template <class Item>
+class RecordCollection final : public IRecordCollection, public RefCountedCore {
+public:
+    RecordCollection() noexcept = default;
+
+    // IRecordCollection, then IUnknown; both answer the primary part.
+    HRESULT APPDETAIL_CALL QueryInterface(REFIID iid, void** out) noexcept override {
+        using Self = RecordCollection<Item>;
+        static constexpr InterfaceEntry<Self> kInterfaces[] = {
+            {&IID_IRecordCollection, &PartOf<Self, IRecordCollection>},
+            {&IID_IUnknown, &PartOf<Self, IRecordCollection>},
+        };
+        return QueryInterfaceFromTable(this, kInterfaces, iid, out);
+    }
+    ULONG APPDETAIL_CALL AddRef() noexcept override { return CoreAddRef(); }
+    ULONG APPDETAIL_CALL Release() noexcept override { return CoreRelease(); }
+
+    HRESULT APPDETAIL_CALL GetCount(uint32_t* count) noexcept override {
+        if (count == nullptr) return E_POINTER;
+        *count = size();
+        return S_OK;
+    }
+
+    // Rewinds: item 0, cursor on item 1.
+    HRESULT APPDETAIL_CALL First(IUnknown** item) noexcept override {
+        if (item == nullptr) return E_POINTER;
+        if (items_.empty()) return HandOutNothing(item);
+        cursor_ = 1;
+        return HandOut(0, item);
+    }
+
+    HRESULT APPDETAIL_CALL Next(IUnknown** item) noexcept override {
+        if (item == nullptr) return E_POINTER;
+        if (cursor_ >= size()) return HandOutNothing(item);
+        return HandOut(cursor_++, item);
+    }
+
+    // Adds one reference to `item` and puts it at the end. False when the
+    // storage cannot grow (or the item is null): nothing is added and no
+    // reference is taken, so the caller only gives back its own.
+    bool Append(Item* item) noexcept {
+        if (item == nullptr || items_.size() >= UINT32_MAX) return false;
+        try {
+            items_.emplace_back();  // grows first, so a failure leaves the item untouched
+        } catch (...) {  // no memory (or no room left) for one more
+            return false;
+        }
+        items_.back() = RefPtr<Item>::copy(item);
+        return true;
+    }
+
+    // The item count; GetCount answers it in 32 bits, which Append keeps.
+    uint32_t size() const noexcept { return static_cast<uint32_t>(items_.size()); }
+
+private:
+    // Gives back every item's reference once, from the first to the last;
+    // the storage is freed after.
+    ~RecordCollection() override {
+        for (RefPtr<Item>& item : items_) item.reset();
+    }
+
+    // Hands out the item at `index` with one reference, the caller's. The
+    // item's IUnknown is its primary interface, the pointer stored.
+    HRESULT HandOut(uint32_t index, IUnknown** item) noexcept {
+        Item* chosen = items_[index].get();
+        chosen->AddRef();
+        *item = chosen;
+        return S_OK;
+    }
+    static HRESULT HandOutNothing(IUnknown** item) noexcept {
+        *item = nullptr;
+        return S_FALSE;
+    }
+
+    Vector<RefPtr<Item>> items_;
+    uint32_t cursor_ = 0;  // index of the item the next Next hands out
+};
+
+using ApplicationDetailCollection = RecordCollection<IApplicationDetail>;
+using InstallPackageCollection = RecordCollection<IInstallPackage>;
+
+// Hands a freshly filled collection to a caller: asks it for
+// IRecordCollection into a local pointer, stores that at *out if the query
+// gave one, then gives back the maker's creation reference, so the caller
+// holds the only reference. Answers the query's result. With a null `out`
+// nothing is stored and both references go (the collection is destroyed):
+// E_POINTER.
+template <class Item>
+HRESULT HandCollectionToCaller(RecordCollection<Item>* collection, IRecordCollection** out) noexcept {
+    RefPtr<IRecordCollection> handed;
+    HRESULT result = collection->QueryInterface(IID_IRecordCollection, handed.put_void());
+    if (out == nullptr) {
+        result = E_POINTER;
+    } else if (handed) {
+        *out = handed.detach();
+    }
+    collection->Release();  // the creation reference
+    return result;
+}
+
+}  // namespace appdetail
