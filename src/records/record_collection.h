@@ -80,12 +80,11 @@ private:
         for (RefPtr<Item>& item : items_) item.reset();
     }
 
-    // Hands out the item at `index` with one reference, the caller's. The
-    // item's IUnknown is its primary interface, the pointer stored.
+    // Hands out the item at `index` as the item's own answer for IUnknown
+    // (its primary pointer), with the one reference that answer adds, the
+    // caller's. The query's result is not passed on.
     HRESULT HandOut(uint32_t index, IUnknown** item) noexcept {
-        Item* chosen = items_[index].get();
-        chosen->AddRef();
-        *item = chosen;
+        items_[index]->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(item));
         return S_OK;
     }
     static HRESULT HandOutNothing(IUnknown** item) noexcept {
