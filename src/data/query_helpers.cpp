@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/ref_ptr.h"
+#include "data/sql_literal.h"
 #include "platform/format.h"
 
 namespace appdetail {
@@ -16,39 +17,18 @@ constexpr const wchar16* kDetailTableFormat = AD_TEXT("Table_%d_Detail");
 constexpr int32_t kStringDataSet = 1002;
 constexpr size_t kTableNameUnits = 25;  // "Table_-2147483648_Detail" and its terminator
 constexpr const wchar16* kStringColumn = AD_TEXT("String");
-constexpr wchar16 kQuote = 0x27;
 
 // The largest text size taken from GetString: its byte count must fit in 32
 // bits, so that the size arithmetic of a 32-bit build cannot wrap. Both builds
 // apply the same limit.
 constexpr uint32_t kMaxTextUnits = UINT32_MAX / sizeof(wchar16);
 
-// Writes text as an SQL string literal: between single quotes, every quote
-// inside it doubled, so that no text can end the literal early. False, with
-// out holding the empty text, when text is null or the literal does not fit.
-bool WriteSqlStringLiteral(wchar16 (&out)[kQueryTextUnits], const wchar16* text) noexcept {
-    out[0] = 0;
-    if (text == nullptr) return false;
-    size_t used = 0;
-    auto put = [&](wchar16 unit) {
-        if (used + 1 >= kQueryTextUnits) return false;  // one unit stays for the terminator
-        out[used++] = unit;
-        return true;
-    };
-    bool fits = put(kQuote);
-    for (const wchar16* p = text; fits && *p != 0; ++p) {
-        fits = put(*p) && (*p != kQuote || put(kQuote));
-    }
-    fits = fits && put(kQuote);
-    out[fits ? used : 0] = 0;
-    return fits;
-}
-
 //   SELECT * FROM Table_1002_Detail WHERE StringID = <id> AND Language = '<language, quotes doubled>'
 bool FormLookupText(wchar16 (&sql)[kQueryTextUnits], int32_t stringId, const wchar16* language) noexcept {
     wchar16 table[kTableNameUnits];
     wchar16 literal[kQueryTextUnits];
-    return FormatText(table, kDetailTableFormat, kStringDataSet) && WriteSqlStringLiteral(literal, language) &&
+    return FormatText(table, kDetailTableFormat, kStringDataSet) &&
+           WriteSqlStringLiteral(literal, kQueryTextUnits, language) &&
            FormatText(sql, AD_TEXT("SELECT * FROM %s WHERE StringID = %d AND Language = %s"), table, stringId,
                       literal);
 }

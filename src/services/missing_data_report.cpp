@@ -54,7 +54,8 @@ void ForEachMessage(size_t applications, size_t strings, Visit visit) noexcept {
         MessagePlan plan;
         plan.applications = TakeFitting(nextApplication, applications - nextApplication, plan.length);
         nextApplication += plan.applications.count;
-        // String IDs follow only once the last application ID is placed.
+        // String IDs follow only once the last application ID is placed (a
+        // message that could not take them all has less than 4 bytes left).
         if (nextApplication == applications) {
             plan.strings = TakeFitting(nextString, strings - nextString, plan.length);
             nextString += plan.strings.count;

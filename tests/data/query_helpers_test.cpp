@@ -173,6 +173,13 @@ protected:
     std::vector<IHostRecordset*> recordsets_;
 };
 
+// A host that announces 6 units and writes only "ab", with no terminator.
+Value WritesLessThanAnnounced() {
+    Value value = Value::TextUnterminated(AD_TEXT("ab"));
+    value.reportedLength = 6;
+    return value;
+}
+
 TEST_F(ReadStringColumnTest, NullRuleSizesAndTheExactSizeBuffer) {
     struct Case {
         const char* label;
@@ -190,6 +197,8 @@ TEST_F(ReadStringColumnTest, NullRuleSizesAndTheExactSizeBuffer) {
         {"a size above the text's", Value::TextWithLength(AD_TEXT("abc"), 10), true, "abc", 2, {20}},
         {"no terminator: the buffer's units and no more", Value::TextUnterminated(AD_TEXT("abcd")), true, "abcd", 2,
          {8}},
+        {"fewer units written than announced: nothing unwritten is read", WritesLessThanAnnounced(), true, "ab", 2,
+         {12}},
         {"another failure", Value::Fail(kOtherFailure), false, nullptr, 1, {}},
         {"a size of 2^31 units", Value::TextWithLength(AD_TEXT("abc"), 0x80000000u), false, nullptr, 1, {}},
         {"the largest size", Value::TextWithLength(AD_TEXT("abc"), 0xFFFFFFFFu), false, nullptr, 1, {}},

@@ -249,6 +249,7 @@ uint32_t ReadU32(const Bytes& bytes, size_t at) {
         at += 28 + 4 * size_t{count};
         sections.push_back(std::move(section));
     }
+    if (sections.empty()) return ::testing::AssertionFailure() << "a message with no section";
     return ::testing::AssertionSuccess();
 }
 
@@ -294,13 +295,12 @@ TEST_F(ReportTest, ALargeReportIsSplitIntoCompleteMessagesEachAsLargeAsFits) {
             const PostedReport& post = sink_.posts()[i];
             const Bytes& message = post.message;
             lengths.push_back(message.size());
-            EXPECT_EQ(post.envelope, EnvelopeBytes(static_cast<uint16_t>(message.size()), allocations_[0].block));
-            const Bytes& first = sink_.posts()[postsBefore].message;
-            EXPECT_EQ(Bytes(message.begin(), message.begin() + 20), Bytes(first.begin(), first.begin() + 20))
-                << "the same request GUID and client tag";
             std::vector<Section> sections;
             ASSERT_TRUE(Decode(message, sections));
             ASSERT_LE(sections.size(), 2u);
+            EXPECT_EQ(post.envelope, EnvelopeBytes(static_cast<uint16_t>(message.size()), allocations_[0].block));
+            EXPECT_EQ(Bytes(message.begin(), message.begin() + 20), kGuidAndTag)
+                << "the same request GUID and client tag";
             for (const Section& section : sections) {
                 EXPECT_EQ(section.language, (Bytes{'p', 0, 't', 0, '-', 0, 'B', 0, 'R', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
                 if (section.tag == kReportTagApplications) {
