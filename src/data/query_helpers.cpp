@@ -9,7 +9,8 @@
 namespace appdetail {
 namespace {
 
-constexpr const wchar16* kProbePrefix = AD_TEXT("SELECT count(*) as count FROM sqlite_master WHERE type='table' AND name = '");
+constexpr const wchar16* kProbePrefix =
+    AD_TEXT("SELECT count(*) as count FROM sqlite_master WHERE type='table' AND name = '");
 constexpr const wchar16* kCountColumn = AD_TEXT("count");
 constexpr int kProbeAttempts = 11;  // the first attempt and up to 10 retries
 

@@ -245,7 +245,9 @@ uint32_t ReadU32(const Bytes& bytes, size_t at) {
         const uint32_t count = ReadU32(message, at + 24);
         if (count == 0) return ::testing::AssertionFailure() << "a section with count 0 at " << at;
         if ((message.size() - at - 28) / 4 < count) return ::testing::AssertionFailure() << "IDs cut at " << at;
-        for (uint32_t i = 0; i < count; ++i) section.ids.push_back(static_cast<int32_t>(ReadU32(message, at + 28 + 4 * i)));
+        for (uint32_t i = 0; i < count; ++i) {
+            section.ids.push_back(static_cast<int32_t>(ReadU32(message, at + 28 + 4 * i)));
+        }
         at += 28 + 4 * size_t{count};
         sections.push_back(std::move(section));
     }
@@ -258,6 +260,9 @@ std::vector<int32_t> Ids(size_t count, int32_t first) {
     for (size_t i = 0; i < count; ++i) ids[i] = first + static_cast<int32_t>(i);
     return ids;
 }
+
+// "pt-BR" in the 20-byte language field.
+const Bytes kPortugueseField = {'p', 0, 't', 0, '-', 0, 'B', 0, 'R', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 
 TEST_F(ReportTest, ALargeReportIsSplitIntoCompleteMessagesEachAsLargeAsFits) {
     // One section holds at most 16370 IDs (24 + 28 + 4 * 16370 = 65532 bytes),
@@ -302,7 +307,7 @@ TEST_F(ReportTest, ALargeReportIsSplitIntoCompleteMessagesEachAsLargeAsFits) {
             EXPECT_EQ(Bytes(message.begin(), message.begin() + 20), kGuidAndTag)
                 << "the same request GUID and client tag";
             for (const Section& section : sections) {
-                EXPECT_EQ(section.language, (Bytes{'p', 0, 't', 0, '-', 0, 'B', 0, 'R', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+                EXPECT_EQ(section.language, kPortugueseField);
                 if (section.tag == kReportTagApplications) {
                     EXPECT_TRUE(stringsSeen.empty()) << "every application ID comes before the first string ID";
                     applicationsSeen.insert(applicationsSeen.end(), section.ids.begin(), section.ids.end());
