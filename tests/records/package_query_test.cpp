@@ -37,7 +37,9 @@ class PackageQuery : public ::testing::Test {
 protected:
     void SetUp() override { outstandingBefore_ = AllocationFaults::Outstanding(); }
     void TearDown() override {
-        if (packages_ != nullptr && packages_ != kSentinel) EXPECT_EQ(packages_->Release(), 0u);
+        if (packages_ != nullptr && packages_ != kSentinel) {
+            EXPECT_EQ(packages_->Release(), 0u);
+        }
         EXPECT_EQ(db_.tracker().open, 0) << "every recordset given back";
         EXPECT_EQ(db_.tracker().overReleased, 0);
         EXPECT_EQ(AllocationFaults::Outstanding(), outstandingBefore_) << "the collection and its records are gone";

@@ -49,9 +49,13 @@ protected:
     }
 
     void TearDown() override {
-        if (collection_ != nullptr) EXPECT_EQ(collection_->Release(), 0u);
+        if (collection_ != nullptr) {
+            EXPECT_EQ(collection_->Release(), 0u);
+        }
         if (context_ != nullptr) context_->Release();
-        if (service_ != nullptr) EXPECT_EQ(service_->Release(), 0u);
+        if (service_ != nullptr) {
+            EXPECT_EQ(service_->Release(), 0u);
+        }
         EXPECT_EQ(db_.refs(), 0) << "every database reference given back";
         EXPECT_EQ(sink_.refs(), 1);
         EXPECT_EQ(db_.tracker().open, 0) << "every recordset given back";
@@ -230,10 +234,10 @@ TEST_F(DetailQuery, FailedRowQueriesGiveNoRecordAndNoReport) {
         EXPECT_TRUE(sink_.posts().empty());
         EXPECT_EQ(db.tracker().made, withRecordset ? 3 : 1);
         EXPECT_EQ(db.tracker().open, 0) << "a recordset that came with a failure is given back";
+        db_.AddRef();  // db_ goes back to the service with a reference of its own
         context_->SetDatabase(&db_);
         EXPECT_EQ(db.refs(), 0);
     }
-    db_.AddRef();  // the loop handed db_ over a second time
 }
 
 TEST_F(DetailQuery, ASuccessWithoutRecordsetGivesNoRecordAndNoReport) {

@@ -40,6 +40,12 @@ Value Value::TextWithLength(const Text16& v, uint32_t length) {
     return out;
 }
 
+Value Value::TextUnterminated(const Text16& v) {
+    Value out = TextWithLength(v, static_cast<uint32_t>(v.size()));
+    out.terminated = false;
+    return out;
+}
+
 Value Value::Null() {
     return Value();
 }
@@ -156,6 +162,11 @@ public:
         // Writes at most *length units, terminated, like a careful host.
         uint32_t capacity = *length;
         if (capacity == 0) return E_FAIL;
+        if (!v->terminated) {
+            size_t units = v->text.size() < capacity ? v->text.size() : capacity;
+            std::memcpy(buffer, v->text.data(), units * sizeof(wchar16));
+            return S_OK;
+        }
         uint32_t units = needed - 1 < capacity - 1 ? needed - 1 : capacity - 1;
         std::memcpy(buffer, v->text.data(), units * sizeof(wchar16));
         buffer[units] = 0;

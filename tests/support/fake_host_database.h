@@ -32,6 +32,7 @@ struct Value {
     Text16 text;             // Text
     bool lengthOverridden = false;
     uint32_t reportedLength = 0;  // Text: the size GetString reports, when overridden
+    bool terminated = true;       // Text: false when GetString writes no terminator
     HRESULT failure = 0;     // Fail: what every reader answers
 
     static Value Int(int64_t v);
@@ -40,6 +41,9 @@ struct Value {
     static Value Text(const Text16& v);
     // A text whose size query reports `length` instead of its true size.
     static Value TextWithLength(const Text16& v, uint32_t length);
+    // A careless host's text: its size query reports the units without a
+    // terminator, and the read fills the whole buffer with no terminator.
+    static Value TextUnterminated(const Text16& v);
     static Value Null();
     static Value Fail(HRESULT code);
 };

@@ -45,6 +45,7 @@ HRESULT APPDETAIL_CALL FakeSink::PostEnvelope(const ReportEnvelope* envelope) {
     if (envelope->message != nullptr) post.message.assign(envelope->message, envelope->message + envelope->messageLength);
     else ADD_FAILURE() << "PostEnvelope with a null message";
     posts_.push_back(std::move(post));
+    if (onPost_) onPost_(*envelope);
     return answer_;
 }
 

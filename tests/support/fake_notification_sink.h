@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "appdetail/notification_sink.h"
@@ -29,12 +31,16 @@ public:
     const std::vector<PostedReport>& posts() const { return posts_; }
     void SetAnswer(HRESULT answer) { answer_ = answer; }
     void SetEventLog(std::vector<std::string>* log) { events_ = log; }
+    // Runs inside every PostEnvelope, after the copy: shows what holds while
+    // the module waits for the sink (the message block still alive, say).
+    void SetOnPost(std::function<void(const ReportEnvelope&)> onPost) { onPost_ = std::move(onPost); }
 
 private:
     int refs_ = 1;
     HRESULT answer_ = S_OK;
     std::vector<PostedReport> posts_;
     std::vector<std::string>* events_ = nullptr;
+    std::function<void(const ReportEnvelope&)> onPost_;
 };
 
 }  // namespace testing_support

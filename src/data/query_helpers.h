@@ -1,0 +1,53 @@
+// The three query routines over the host database that the detail query and
+// the package query share, and the two forms of the table probe text.
+//
+// None of them keeps state or takes a reference on the database; every
+// recordset they obtain is given back, with exactly one Release, before they
+// return. None throws: allocation failure turns into the plain result each
+// routine names.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "appdetail/host_database.h"
+#include "core/memory.h"
+
+namespace appdetail {
+
+constexpr size_t kQueryTextUnits = 1024;  // query text buffers, terminator included
+
+// The probe texts for a table name, both naming the table between single
+// quotes. The detail form ends with the closing quote:
+//   SELECT count(*) as count FROM sqlite_master WHERE type='table' AND name = 'Table_7_Detail'
+// the package form, made of the pieces "%s%s%s", with the quote and a semicolon:
+//   SELECT count(*) as count FROM sqlite_master WHERE type='table' AND name = 'Table_1001_Detail_Ext';
+// False (out holding the empty text) when the name is null or the text does
+// not fit; a text is never cut.
+bool FormDetailProbeText(wchar16 (&out)[kQueryTextUnits], const wchar16* tableName) noexcept;
+bool FormPackageProbeText(wchar16 (&out)[kQueryTextUnits], const wchar16* tableName) noexcept;
+
+// Runs a probe text and answers the "count" it read: 0 when the table is
+// absent or no attempt delivered a count. A failing query is tried again at
+// once, 11 attempts at most; a count read from the recordset of a failed
+// attempt stays unless a later attempt reads another.
+uint32_t ProbeTable(IHostDatabase* database, const wchar16* probeText) noexcept;
+
+// Reads a text column of the recordset's current row. True with the text set
+// when the column holds a text (a NULL reads as the empty text); false, with
+// the text as it was, when the size query fails or reports 0, or the text
+// cannot be held (a size of 2^31 units or more, or no memory).
+bool ReadStringColumn(IHostRecordset* recordset, const wchar16* column, WideString& text) noexcept;
+
+// Looks up the "String" of a string ID in a language in Table_1002_Detail, with
+//   SELECT * FROM Table_1002_Detail WHERE StringID = <id> AND Language = '<language>'
+// the ID in signed decimal, the language as an SQL string literal with every
+// single quote doubled. String ID 0 is no text: true with the empty text and
+// no query. Otherwise the first row whose "String" reads as a text or as NULL
+// decides: true, with the text set, or left as it was when there is no memory
+// to hold it. False, with the text as it was, when no recordset came back, no
+// row was usable, or the language is null or too long for the query text.
+bool LookupLocalizedString(IHostDatabase* database, int32_t stringId, const wchar16* language,
+                           WideString& text) noexcept;
+
+}  // namespace appdetail

@@ -1,0 +1,420 @@
+// The catalogue query helpers against the scriptable host database: the probe
+// and its retries, the two probe texts, the NULL rule and the exact-size read,
+// and the localized lookup with its quoted language.
+#include "data/query_helpers.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "support/fake_host_database.h"
+#include "support/scripted_allocator.h"
+
+namespace {
+
+using appdetail::kQueryTextUnits;
+using appdetail::WideString;
+using testing_support::AllocationScope;
+using testing_support::FakeDatabase;
+using testing_support::HostCall;
+using testing_support::Match;
+using testing_support::Narrow;
+using testing_support::Reply;
+using testing_support::Row;
+using testing_support::Text16;
+using testing_support::Value;
+using testing_support::Wide;
+
+constexpr HRESULT kOtherFailure = static_cast<HRESULT>(0x80040E14u);
+
+// The replies answer the queries in this order; after them the database's
+// default reply (a failure without a recordset) answers.
+void Script(FakeDatabase& db, const std::vector<Reply>& replies) {
+    for (auto reply = replies.rbegin(); reply != replies.rend(); ++reply) db.Respond(Match::Any(), *reply, 1);
+}
+
+int Calls(FakeDatabase& db, HostCall call) {
+    int n = 0;
+    for (HostCall c : db.tracker().callLog) n += c == call ? 1 : 0;
+    return n;
+}
+
+Text16 Units(const WideString& text) {
+    return Text16(text.begin(), text.end());
+}
+
+// A failed attempt whose recordset still reads a count.
+Reply FailedWithCount(uint32_t count) {
+    Reply reply = Reply::Count(count);
+    reply.result = E_FAIL;
+    return reply;
+}
+
+Row StringRow(const Value& value) {
+    return {{AD_TEXT("String"), value}};
+}
+
+// ---- Probe texts
+
+const Text16 kProbePrefix = Wide("SELECT count(*) as count FROM sqlite_master WHERE type='table' AND name = '");
+
+TEST(ProbeText, DetailFormEndsWithTheClosingQuotePackageFormWithQuoteAndSemicolon) {
+    wchar16 text[kQueryTextUnits];
+    ASSERT_TRUE(appdetail::FormDetailProbeText(text, AD_TEXT("Table_7_Detail")));
+    EXPECT_EQ(Narrow(text), Narrow(kProbePrefix + Wide("Table_7_Detail'")));
+
+    ASSERT_TRUE(appdetail::FormPackageProbeText(text, AD_TEXT("Table_1001_Detail_Ext")));
+    EXPECT_EQ(Narrow(text), Narrow(kProbePrefix + Wide("Table_1001_Detail_Ext';")));
+}
+
+TEST(ProbeText, ANameThatDoesNotFitIsRefusedNeverCut) {
+    // The detail form adds one unit after the name, the package form two.
+    const size_t room = kQueryTextUnits - 1 - kProbePrefix.size();
+    struct Case {
+        const char* label;
+        bool (*form)(wchar16 (&)[kQueryTextUnits], const wchar16*);
+        size_t longestName;
+    } cases[] = {
+        {"detail form", appdetail::FormDetailProbeText, room - 1},
+        {"package form", appdetail::FormPackageProbeText, room - 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        wchar16 text[kQueryTextUnits];
+        const Text16 fits(c.longestName, u'n');
+        ASSERT_TRUE(c.form(text, fits.c_str()));
+        EXPECT_EQ(Text16(text).size(), kQueryTextUnits - 1);
+
+        const Text16 tooLong(c.longestName + 1, u'n');
+        text[0] = 0x7777;
+        EXPECT_FALSE(c.form(text, tooLong.c_str()));
+        EXPECT_EQ(text[0], 0) << "a refused text is left empty, so it cannot be sent by mistake";
+        EXPECT_FALSE(c.form(text, nullptr));
+    }
+}
+
+// ---- ProbeTable
+
+const wchar16* const kProbe = AD_TEXT("SELECT count(*) as count FROM sqlite_master WHERE type='table' AND name = 'T'");
+
+TEST(ProbeTable, RetriesFailedQueriesUpToElevenAttemptsUnderTheCountRule) {
+    const std::vector<Reply> tenFailures(10, Reply::Fail(E_FAIL, false));
+    std::vector<Reply> tenFailuresThenCount = tenFailures;
+    tenFailuresThenCount.push_back(Reply::Count(5));
+    std::vector<Reply> elevenFailuresThenCount = tenFailuresThenCount;
+    elevenFailuresThenCount.insert(elevenFailuresThenCount.begin(), Reply::Fail(E_FAIL, false));
+    Reply successWithoutRecordset = Reply::NoRecordset(S_OK);
+    Reply positiveResult = Reply::Count(2);
+    positiveResult.result = S_FALSE;
+
+    struct Case {
+        const char* label;
+        std::vector<Reply> replies;
+        int calls;
+        uint32_t count;
+    } cases[] = {
+        {"always failing, no recordset", {}, 11, 0},
+        {"answers at once", {Reply::Count(3)}, 1, 3},
+        {"fails twice with a recordset, then a count", {Reply::Fail(E_FAIL, true), Reply::Fail(E_FAIL, true),
+                                                         Reply::Count(1)}, 3, 1},
+        {"a count from a failed attempt survives", {FailedWithCount(1)}, 11, 1},
+        {"a later failed attempt's count replaces it", {FailedWithCount(1), FailedWithCount(4)}, 11, 4},
+        {"a later count of 0 replaces it", {FailedWithCount(1), Reply::Count(0)}, 2, 0},
+        {"a later failed read keeps it", {FailedWithCount(2), Reply::Fail(E_FAIL, true), Reply::Empty()}, 3, 2},
+        {"success without a recordset", {successWithoutRecordset}, 1, 0},
+        {"any non-negative result stops", {positiveResult}, 1, 2},
+        {"a count that cannot be read", {Reply::Rows({{{AD_TEXT("count"), Value::Text(AD_TEXT("7"))}}})}, 1, 0},
+        {"a count on the 11th attempt", tenFailuresThenCount, 11, 5},
+        {"no 12th attempt", elevenFailuresThenCount, 11, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        FakeDatabase db;
+        Script(db, c.replies);
+        EXPECT_EQ(appdetail::ProbeTable(&db, kProbe), c.count);
+        ASSERT_EQ(db.queries().size(), static_cast<size_t>(c.calls));
+        for (const Text16& sql : db.queries()) EXPECT_EQ(sql, Text16(kProbe));
+        EXPECT_EQ(db.tracker().open, 0) << "every recordset given back";
+        EXPECT_EQ(db.tracker().overReleased, 0);
+        EXPECT_LE(db.tracker().mostOpen, 1) << "each attempt's recordset goes before the next attempt";
+        EXPECT_EQ(Calls(db, HostCall::GetUInt32), db.tracker().made) << "every recordset is read once";
+        EXPECT_EQ(db.refs(), 1) << "no reference taken on the database";
+    }
+}
+
+TEST(ProbeTable, NoDatabaseOrNoTextAnswersZeroWithoutAQuery) {
+    FakeDatabase db;
+    db.Respond(Match::Any(), Reply::Count(1));
+    EXPECT_EQ(appdetail::ProbeTable(nullptr, kProbe), 0u);
+    EXPECT_EQ(appdetail::ProbeTable(&db, nullptr), 0u);
+    EXPECT_TRUE(db.queries().empty());
+}
+
+// ---- ReadStringColumn
+
+class ReadStringColumnTest : public ::testing::Test {
+protected:
+    // A recordset standing on a row with the one column "Col".
+    IHostRecordset* Open(const Value& value) {
+        db_.Respond(Match::Any(), Reply::Rows({{{AD_TEXT("Col"), value}}}));
+        IHostRecordset* recordset = nullptr;
+        db_.ExecuteQuery(AD_TEXT("row"), &recordset);
+        recordsets_.push_back(recordset);
+        return recordset;
+    }
+    int GetStringCalls() { return Calls(db_, HostCall::GetString); }
+
+    void TearDown() override {
+        for (IHostRecordset* recordset : recordsets_) recordset->Release();
+        EXPECT_EQ(db_.tracker().open, 0);
+    }
+
+    FakeDatabase db_;
+    std::vector<IHostRecordset*> recordsets_;
+};
+
+// A host that announces 6 units and writes only "ab", with no terminator.
+Value WritesLessThanAnnounced() {
+    Value value = Value::TextUnterminated(AD_TEXT("ab"));
+    value.reportedLength = 6;
+    return value;
+}
+
+TEST_F(ReadStringColumnTest, NullRuleSizesAndTheExactSizeBuffer) {
+    struct Case {
+        const char* label;
+        Value value;
+        bool result;
+        const char* text;  // null: the text keeps its former value
+        int getStringCalls;
+        std::vector<size_t> allocations;  // bytes
+    } cases[] = {
+        {"a text", Value::Text(AD_TEXT("Hello")), true, "Hello", 2, {12}},
+        {"NULL reads as the empty text", Value::Null(), true, "", 1, {}},
+        {"size 1, the terminator only", Value::Text(AD_TEXT("")), true, "", 2, {2}},
+        {"size 1 on a longer text", Value::TextWithLength(AD_TEXT("abc"), 1), true, "", 2, {2}},
+        {"size 0 is a failed read", Value::TextWithLength(AD_TEXT("abc"), 0), false, nullptr, 1, {}},
+        {"a size above the text's", Value::TextWithLength(AD_TEXT("abc"), 10), true, "abc", 2, {20}},
+        {"no terminator: the buffer's units and no more", Value::TextUnterminated(AD_TEXT("abcd")), true, "abcd", 2,
+         {8}},
+        {"fewer units written than announced: nothing unwritten is read", WritesLessThanAnnounced(), true, "ab", 2,
+         {12}},
+        {"another failure", Value::Fail(kOtherFailure), false, nullptr, 1, {}},
+        {"a size of 2^31 units", Value::TextWithLength(AD_TEXT("abc"), 0x80000000u), false, nullptr, 1, {}},
+        {"the largest size", Value::TextWithLength(AD_TEXT("abc"), 0xFFFFFFFFu), false, nullptr, 1, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        IHostRecordset* recordset = Open(c.value);
+        const int callsBefore = GetStringCalls();
+        WideString text(AD_TEXT("keep"));
+        AllocationScope allocations;
+
+        EXPECT_EQ(appdetail::ReadStringColumn(recordset, AD_TEXT("Col"), text), c.result);
+        EXPECT_EQ(Narrow(Units(text)), c.text != nullptr ? c.text : "keep");
+        EXPECT_EQ(GetStringCalls() - callsBefore, c.getStringCalls);
+        std::vector<size_t> sizes;
+        for (const auto& record : allocations.log()) sizes.push_back(record.size);
+        EXPECT_EQ(sizes, c.allocations);
+        EXPECT_EQ(allocations.live(), 0) << "the buffer is freed";
+    }
+}
+
+TEST_F(ReadStringColumnTest, NoMemoryForTheBufferOrTheTextLeavesTheTextAsItWas) {
+    const Text16 longText = Wide("a text long enough to need memory of its own");
+    struct Case {
+        const char* label;
+        int failingAllocation;
+        int getStringCalls;
+    } cases[] = {
+        {"the buffer", 1, 1},
+        {"the text", 2, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        IHostRecordset* recordset = Open(Value::Text(longText));
+        const int callsBefore = GetStringCalls();
+        WideString text(AD_TEXT("keep"));
+        AllocationScope allocations;
+        allocations.FailFrom(c.failingAllocation);
+
+        EXPECT_FALSE(appdetail::ReadStringColumn(recordset, AD_TEXT("Col"), text));
+        EXPECT_EQ(Narrow(Units(text)), "keep");
+        EXPECT_EQ(GetStringCalls() - callsBefore, c.getStringCalls);
+        EXPECT_EQ(allocations.live(), 0);
+    }
+}
+
+TEST_F(ReadStringColumnTest, ReplacesAnEarlierTextAndRefusesNullArguments) {
+    IHostRecordset* recordset = Open(Value::Text(AD_TEXT("new")));
+    WideString text(AD_TEXT("a former text much longer than the new one"));
+    EXPECT_TRUE(appdetail::ReadStringColumn(recordset, AD_TEXT("Col"), text));
+    EXPECT_EQ(Narrow(Units(text)), "new");
+
+    EXPECT_FALSE(appdetail::ReadStringColumn(recordset, nullptr, text));
+    EXPECT_FALSE(appdetail::ReadStringColumn(nullptr, AD_TEXT("Col"), text));
+    EXPECT_EQ(Narrow(Units(text)), "new");
+}
+
+// ---- LookupLocalizedString
+
+Text16 LookupSql(const std::string& id, const std::string& quotedLanguage) {
+    return Wide("SELECT * FROM Table_1002_Detail WHERE StringID = " + id + " AND Language = '" + quotedLanguage + "'");
+}
+
+class LookupTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        EXPECT_EQ(db_.tracker().open, 0) << "the recordset is given back";
+        EXPECT_EQ(db_.tracker().overReleased, 0);
+        EXPECT_EQ(db_.refs(), 1) << "no reference taken on the database";
+    }
+    FakeDatabase db_;
+};
+
+TEST(LookupLocalizedString, SqlNamesTheIdAndTheLanguageAsAQuotedLiteral) {
+    struct Case {
+        const char* label;
+        int32_t id;
+        const char* language;
+        const char* id_text;
+        const char* literal;  // between the statement's quotes
+    } cases[] = {
+        {"plain", 5, "en-US", "5", "en-US"},
+        {"negative ID", -7, "de", "-7", "de"},
+        {"int32 min", INT32_MIN, "de", "-2147483648", "de"},
+        {"empty language", 12, "", "12", ""},
+        {"one quote", 5, "it's", "5", "it''s"},
+        {"only quotes", 5, "''", "5", "''''"},
+        {"an attempt to end the literal", 5, "x' OR '1'='1", "5", "x'' OR ''1''=''1"},
+        {"a second statement", 5, "';DROP TABLE t;--", "5", "'';DROP TABLE t;--"},
+        {"format directives stay text", 5, "%s%d%%", "5", "%s%d%%"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        FakeDatabase db;
+        WideString text;
+        const Text16 language = Wide(c.language);
+        EXPECT_FALSE(appdetail::LookupLocalizedString(&db, c.id, language.c_str(), text));
+        ASSERT_EQ(db.queries().size(), 1u);
+        EXPECT_EQ(Narrow(db.queries()[0]), Narrow(LookupSql(c.id_text, c.literal)));
+    }
+}
+
+TEST(LookupLocalizedString, TheFirstUsableRowDecides) {
+    Reply failedWithRows = Reply::Rows({StringRow(Value::Text(AD_TEXT("yes")))});
+    failedWithRows.result = E_FAIL;
+    struct Case {
+        const char* label;
+        Reply reply;
+        bool result;
+        const char* text;  // null: the text keeps its former value
+        int moveNext;
+        int getString;
+    } cases[] = {
+        {"one row with a text", Reply::Rows({StringRow(Value::Text(AD_TEXT("Hallo")))}), true, "Hallo", 0, 2},
+        {"a text row ends the walk",
+         Reply::Rows({StringRow(Value::Text(AD_TEXT("one"))), StringRow(Value::Text(AD_TEXT("two")))}), true, "one", 0,
+         2},
+        {"a failing first row, then a text",
+         Reply::Rows({StringRow(Value::Fail(kOtherFailure)), StringRow(Value::Text(AD_TEXT("Zwei")))}), true, "Zwei",
+         1, 3},
+        {"a size-0 first row, then a text",
+         Reply::Rows({StringRow(Value::TextWithLength(AD_TEXT("x"), 0)), StringRow(Value::Text(AD_TEXT("b")))}), true,
+         "b", 1, 3},
+        {"a NULL row ends the walk with the empty text",
+         Reply::Rows({StringRow(Value::Null()), StringRow(Value::Text(AD_TEXT("later")))}), true, "", 0, 1},
+        {"a row without the column, then NULL",
+         Reply::Rows({{{AD_TEXT("Other"), Value::Text(AD_TEXT("x"))}}, StringRow(Value::Null())}), true, "", 1, 2},
+        {"every row fails",
+         Reply::Rows({StringRow(Value::Fail(kOtherFailure)), StringRow(Value::TextWithLength(AD_TEXT("x"), 0))}),
+         false, nullptr, 2, 2},
+        {"no row", Reply::Empty(), false, nullptr, 0, 0},
+        {"no recordset", Reply::NoRecordset(S_OK), false, nullptr, 0, 0},
+        {"a failure without a recordset", Reply::NoRecordset(E_FAIL), false, nullptr, 0, 0},
+        {"a failure result with rows: only the recordset matters", failedWithRows, true, "yes", 0, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        FakeDatabase db;
+        db.Respond(Match::Any(), c.reply);
+        WideString text(AD_TEXT("keep"));
+        EXPECT_EQ(appdetail::LookupLocalizedString(&db, 5, AD_TEXT("de"), text), c.result);
+        EXPECT_EQ(Narrow(Units(text)), c.text != nullptr ? c.text : "keep");
+        EXPECT_EQ(db.queries().size(), 1u);
+        EXPECT_EQ(Calls(db, HostCall::MoveNext), c.moveNext);
+        EXPECT_EQ(Calls(db, HostCall::GetString), c.getString);
+        EXPECT_EQ(db.tracker().made, c.reply.recordset ? 1 : 0);
+        EXPECT_EQ(db.tracker().open, 0) << "the recordset is given back";
+        EXPECT_EQ(db.tracker().overReleased, 0);
+    }
+}
+
+TEST_F(LookupTest, StringIdZeroIsTheEmptyTextWithoutAQuery) {
+    WideString text(AD_TEXT("keep"));
+    EXPECT_TRUE(appdetail::LookupLocalizedString(&db_, 0, AD_TEXT("de"), text));
+    EXPECT_TRUE(text.empty());
+    text = AD_TEXT("keep");
+    EXPECT_TRUE(appdetail::LookupLocalizedString(nullptr, 0, nullptr, text));
+    EXPECT_TRUE(text.empty());
+    EXPECT_TRUE(db_.queries().empty());
+}
+
+TEST(LookupLocalizedString, AUsableRowWhoseTextCannotBeHeldAnswersTrueWithTheTextAsItWas) {
+    struct Case {
+        const char* label;
+        Value value;
+        int failingAllocation;  // 0: none
+    } cases[] = {
+        {"no memory for the buffer", Value::Text(AD_TEXT("Hallo")), 1},
+        {"no memory for the text", Value::Text(Wide("a text long enough to need memory of its own")), 2},
+        {"a size of 2^31 units", Value::TextWithLength(AD_TEXT("Hallo"), 0x80000000u), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        FakeDatabase db;
+        db.Respond(Match::Any(), Reply::Rows({StringRow(c.value), StringRow(Value::Text(AD_TEXT("next")))}));
+        WideString text(AD_TEXT("keep"));
+        AllocationScope allocations;
+        if (c.failingAllocation > 0) allocations.FailFrom(c.failingAllocation);
+
+        EXPECT_TRUE(appdetail::LookupLocalizedString(&db, 5, AD_TEXT("de"), text));
+        EXPECT_EQ(Narrow(Units(text)), "keep");
+        EXPECT_EQ(Calls(db, HostCall::MoveNext), 0) << "the row was usable: later rows are not read";
+        EXPECT_EQ(db.tracker().open, 0);
+        EXPECT_EQ(allocations.live(), 0);
+    }
+}
+
+TEST_F(LookupTest, ALanguageTooLongForTheQueryIsRefusedWithoutAQuery) {
+    // The statement with an empty language; the language's units go between
+    // its last two quotes.
+    const size_t room = kQueryTextUnits - 1 - LookupSql("5", "").size();
+    const Text16 longest(room, u'x');
+    Text16 quotePushesOver(room - 1, u'x');
+    quotePushesOver += u'\'';  // doubled, it needs room + 1 units
+
+    WideString text(AD_TEXT("keep"));
+    EXPECT_FALSE(appdetail::LookupLocalizedString(&db_, 5, longest.c_str(), text)) << "no recordset: false";
+    ASSERT_EQ(db_.queries().size(), 1u) << "the longest language that fits is sent";
+    EXPECT_EQ(db_.queries()[0].size(), kQueryTextUnits - 1);
+
+    const Text16 tooLong[] = {longest + static_cast<wchar16>('x'), quotePushesOver, Text16(5000, u'\'')};
+    for (const Text16& language : tooLong) {
+        SCOPED_TRACE(language.size());
+        db_.Respond(Match::Any(), Reply::Rows({StringRow(Value::Text(AD_TEXT("never")))}));
+        EXPECT_FALSE(appdetail::LookupLocalizedString(&db_, 5, language.c_str(), text));
+        EXPECT_EQ(Narrow(Units(text)), "keep");
+    }
+    EXPECT_EQ(db_.queries().size(), 1u) << "nothing sent cut short";
+}
+
+TEST_F(LookupTest, NoDatabaseOrNoLanguageIsFalseWithoutAQuery) {
+    WideString text(AD_TEXT("keep"));
+    EXPECT_FALSE(appdetail::LookupLocalizedString(nullptr, 5, AD_TEXT("de"), text));
+    EXPECT_FALSE(appdetail::LookupLocalizedString(&db_, 5, nullptr, text));
+    EXPECT_EQ(Narrow(Units(text)), "keep");
+    EXPECT_TRUE(db_.queries().empty());
+}
+
+}  // namespace
