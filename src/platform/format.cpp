@@ -5,7 +5,7 @@ namespace {
 
 // Decimal digits of value into digits[], most significant first; answers the
 // count. INT32_MIN is handled through the unsigned magnitude.
-size_t DecimalDigits(int32_t value, wchar16 (&digits)[11]) {
+size_t DecimalDigits(int32_t value, wchar16 (&digits)[11]) noexcept {
     uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
     wchar16 reversed[10];
     size_t n = 0;
@@ -69,7 +69,7 @@ constexpr size_t kWsprintfLimit = 1023;
 constexpr size_t kWsprintfMaxArgs = 4;
 #endif
 
-bool FormatText(wchar16* out, size_t capacity, const wchar16* format, const FormatArg* args, size_t count) {
+bool FormatText(wchar16* out, size_t capacity, const wchar16* format, const FormatArg* args, size_t count) noexcept {
     if (out == nullptr || capacity == 0) return false;
     out[0] = 0;
     size_t length = 0;

@@ -18,18 +18,18 @@ struct FormatArg {
     int32_t number;
     const wchar16* text;
 
-    FormatArg(int32_t value) : kind(Kind::Number), number(value), text(nullptr) {}          // NOLINT
-    FormatArg(const wchar16* value) : kind(Kind::Text), number(0), text(value) {}           // NOLINT
+    FormatArg(int32_t value) noexcept : kind(Kind::Number), number(value), text(nullptr) {}          // NOLINT
+    FormatArg(const wchar16* value) noexcept : kind(Kind::Text), number(0), text(value) {}           // NOLINT
 };
 
 // Formats into out[capacity]. Answers true with the terminated text on
 // success. Answers false, with out holding the empty text when capacity > 0,
 // when the result does not fit, a directive is not one of %d %s %%, the
 // arguments do not match the directives in number or kind, or a text is null.
-bool FormatText(wchar16* out, size_t capacity, const wchar16* format, const FormatArg* args, size_t count);
+bool FormatText(wchar16* out, size_t capacity, const wchar16* format, const FormatArg* args, size_t count) noexcept;
 
 template <size_t Capacity, class... Args>
-bool FormatText(wchar16 (&out)[Capacity], const wchar16* format, Args... args) {
+bool FormatText(wchar16 (&out)[Capacity], const wchar16* format, Args... args) noexcept {
     const FormatArg list[] = {FormatArg(args)..., FormatArg(static_cast<const wchar16*>(nullptr))};
     return FormatText(out, Capacity, format, list, sizeof...(Args));
 }

@@ -19,7 +19,6 @@ namespace {
 // "Table_-2147483648_Detail" and its terminator fit: any int32 names a table.
 constexpr size_t kTableNameUnits = 32;
 constexpr size_t kLanguageUnits = sizeof(DetailQueryRequest::language) / sizeof(wchar16);
-// The localized-string data set, whose lookups fill these fields.
 using TextSetter = void (ApplicationDetailRecord::*)(const wchar16*) noexcept;
 
 struct TextColumn {
