@@ -11,6 +11,9 @@
 -- ReleaseDate. Free applications have a NULL Price and PriceUnit.
 -- Release dates come in the three forms the host kit reads: ISO-8601 text
 -- (most), a REAL OLE Automation date (3003) and INTEGER Unix seconds (3004).
+-- Packages: 17, with 3001 in all three languages and 3004 above 4 GiB; a
+-- NULL Language marks a package for every language (3003, 3005, 3010); 3003
+-- and 3006 have a NULL ConfigString, 3010 an empty one.
 -- InstallMethod: 1 Windows Installer package, 2 setup program, 3 archive.
 
 INSERT INTO Table_{detail}_Detail

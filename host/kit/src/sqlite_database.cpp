@@ -126,8 +126,11 @@ ULONG APPDETAIL_CALL SqliteDatabase::Release() noexcept {
 }
 
 HRESULT APPDETAIL_CALL SqliteDatabase::ExecuteQuery(const wchar16* sql, IHostRecordset** recordset) noexcept {
-    if (sql == nullptr || recordset == nullptr) return E_POINTER;
     lastError_.clear();
+    if (sql == nullptr || recordset == nullptr) {
+        SetError("ExecuteQuery: null SQL text or recordset address");
+        return E_POINTER;
+    }
     HRESULT hr = S_OK;
     SqliteRecordset* made = nullptr;
     if (*recordset != nullptr) {
@@ -154,7 +157,7 @@ HRESULT SqliteDatabase::AcquireStatement(const wchar16* sql, Statement* statemen
     }
     if (raw == nullptr) {
         try {
-            SetError("the text holds no statement: '" + ToUtf8(sql) + "'");
+            SetError(("the text holds no statement: '" + ToUtf8(sql) + "'").c_str());
         } catch (...) {
         }
         return E_HOSTKIT_SQL;
@@ -168,7 +171,7 @@ HRESULT SqliteDatabase::AcquireStatement(const wchar16* sql, Statement* statemen
         if (code != SQLITE_OK || next != nullptr) {
             statement->reset();
             try {
-                SetError("one statement per query, but more follows the first in: " + ToUtf8(sql));
+                SetError(("one statement per query, but more follows the first in: " + ToUtf8(sql)).c_str());
             } catch (...) {
             }
             return E_HOSTKIT_SQL;
@@ -193,15 +196,18 @@ bool SqliteDatabase::JulianDay(const wchar16* text, size_t units, double* day) n
 }
 
 HRESULT SqliteDatabase::ExecuteScript(const char* script) noexcept {
-    if (script == nullptr) return E_POINTER;
     lastError_.clear();
+    if (script == nullptr) {
+        SetError("ExecuteScript: null script");
+        return E_POINTER;
+    }
     char* message = nullptr;
     int code = sqlite3_exec(connection_.get(), script, nullptr, nullptr, &message);
     if (code == SQLITE_OK) return S_OK;
     try {
         const std::string reason = sqlite3_errstr(code);
         const std::string text = message != nullptr ? message : reason;
-        SetError(text == reason ? text : text + " [" + reason + "]");
+        SetError((text == reason ? text : text + " [" + reason + "]").c_str());
     } catch (...) {
     }
     sqlite3_free(message);
@@ -212,7 +218,7 @@ void SqliteDatabase::SetTraceHook(TraceHook hook) noexcept {
     traceHook_.swap(hook);
 }
 
-void SqliteDatabase::SetError(const std::string& text) noexcept {
+void SqliteDatabase::SetError(const char* text) noexcept {
     try {
         lastError_ = text;
     } catch (...) {
@@ -220,11 +226,12 @@ void SqliteDatabase::SetError(const std::string& text) noexcept {
     }
 }
 
-void SqliteDatabase::SetSqliteError(const char* what, const std::string& sql) noexcept {
+void SqliteDatabase::SetSqliteError(const char* what, const char* sql) noexcept {
     try {
         sqlite3* connection = connection_.get();
-        SetError(std::string("statement ") + what + ": " + sqlite3_errmsg(connection) + " [" +
-                 sqlite3_errstr(sqlite3_extended_errcode(connection)) + "] in: " + sql);
+        const std::string text = std::string("statement ") + what + ": " + sqlite3_errmsg(connection) + " [" +
+                                 sqlite3_errstr(sqlite3_extended_errcode(connection)) + "] in: " + sql;
+        SetError(text.c_str());
     } catch (...) {
         lastError_.clear();
     }
@@ -232,7 +239,7 @@ void SqliteDatabase::SetSqliteError(const char* what, const std::string& sql) no
 
 void SqliteDatabase::SetSqliteError(const char* what, const wchar16* sql) noexcept {
     try {
-        SetSqliteError(what, ToUtf8(sql));
+        SetSqliteError(what, ToUtf8(sql).c_str());
     } catch (...) {
         lastError_.clear();
     }

@@ -109,7 +109,7 @@ HRESULT SqliteRecordset::Step() noexcept {
     finished_ = true;
     if (code == SQLITE_DONE) return S_FALSE;
     const char* sql = sqlite3_sql(raw);
-    database_->SetSqliteError("fails to step", std::string(sql != nullptr ? sql : ""));
+    database_->SetSqliteError("fails to step", sql != nullptr ? sql : "");
     return E_HOSTKIT_SQL;
 }
 
@@ -123,7 +123,7 @@ int32_t APPDETAIL_CALL SqliteRecordset::IsEOF() noexcept {
 
 HRESULT SqliteRecordset::Refuse(HRESULT code, const wchar16* column, const char* why) noexcept {
     try {
-        database_->SetError("column '" + ToUtf8(column) + "': " + why);
+        database_->SetError(("column '" + ToUtf8(column) + "': " + why).c_str());
     } catch (...) {
     }
     return code;

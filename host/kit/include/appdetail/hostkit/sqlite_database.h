@@ -14,9 +14,9 @@
 // the order of the releases. Counts are atomic; every other method is for one
 // thread at a time (one connection, no locking).
 //
-// The interface methods never throw. The static openers and the C++ extras
-// (LastError, SetTraceHook, ExecuteScript) do not either; they report
-// allocation failure as E_OUTOFMEMORY.
+// No method throws: the interface methods and the C++ extras alike answer
+// allocation failure with a result (E_OUTOFMEMORY where nothing more
+// specific applies).
 #pragma once
 
 #include <cstdint>
@@ -61,7 +61,8 @@ public:
     //                 then names the path and SQLite's reason.
     //   E_OUTOFMEMORY no memory for the object.
     // On failure *database is null. A zero-byte file is an empty catalogue to
-    // SQLite, and opens as one.
+    // SQLite, and opens as one. Statements wait up to a second for a lock
+    // another connection holds on the file before failing as "locked".
     static HRESULT OpenFile(const char* path, OpenMode mode, SqliteDatabase** database,
                             std::string* error) noexcept;
 
@@ -92,7 +93,7 @@ public:
     // its end (IsEOF non-zero); a statement that changes the catalogue runs
     // at this first step.
     //   S_OK           a recordset was stored.
-    //   E_POINTER      sql or recordset is null; nothing written.
+    //   E_POINTER      sql or recordset is null; nothing written, no trace.
     //   E_INVALIDARG   *recordset was not null on entry: it is left as it
     //                  was, so that no reference the caller holds is lost.
     //   E_HOSTKIT_SQL  the text does not compile, holds no statement, holds
@@ -142,9 +143,9 @@ private:
     bool JulianDay(const wchar16* text, size_t units, double* day) noexcept;
 
     // Records a failure text (the error is lost quietly without memory).
-    void SetError(const std::string& text) noexcept;
+    void SetError(const char* text) noexcept;
     // "statement <what>: <SQLite's message> [<its code>] in: <sql>".
-    void SetSqliteError(const char* what, const std::string& sql) noexcept;
+    void SetSqliteError(const char* what, const char* sql) noexcept;
     void SetSqliteError(const char* what, const wchar16* sql) noexcept;
     void Trace(const wchar16* sql, HRESULT result, bool onRow) noexcept;
 
