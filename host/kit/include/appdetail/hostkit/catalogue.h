@@ -1,0 +1,38 @@
+// The catalogue schema the module reads, as SQL a host runs to make one:
+//   Table_<n>_Detail       one row per application, keyed by ApplicationID;
+//                          n is the detail table number (1000 by default,
+//                          whatever the host sets with SetDetailTableNumber);
+//   Table_1002_Detail      localized strings, key (StringID, Language);
+//   Table_1001_Detail_Ext  install packages, indexed on ApplicationID.
+// The script itself is catalogue_schema.sql beside the kit's sources.
+//
+// Like every C++ helper of the kit, these may throw std::bad_alloc.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace appdetail::hostkit {
+
+constexpr int32_t kDefaultDetailTableNumber = 1000;
+// The localized-string table is the "Table_%d_Detail" table of this number.
+constexpr int32_t kStringTableNumber = 1002;
+
+// True for the numbers a catalogue can use for its detail table: 0 and up,
+// except 1002, whose name is the string table's. A negative number would
+// need a minus sign in the table name, which SQLite takes only quoted, and
+// the module writes table names unquoted.
+bool IsUsableDetailTableNumber(int32_t number) noexcept;
+
+// "Table_<number>_Detail".
+std::string DetailTableName(int32_t number);
+
+// The script that creates the three tables of an empty catalogue, or the
+// empty string for a number that IsUsableDetailTableNumber refuses.
+std::string CatalogueSchemaSql(int32_t detailTableNumber = kDefaultDetailTableNumber);
+
+// Replaces every "{detail}" in a script with the number in decimal; shared
+// by the schema and the sample.
+std::string WithDetailTableNumber(const char* script, int32_t detailTableNumber);
+
+}  // namespace appdetail::hostkit

@@ -1,0 +1,158 @@
+// SqliteDatabase: the host's catalogue connection, IHostDatabase over one
+// SQLite connection. Hand it to the module with IServiceContext::SetDatabase
+// (which adopts the reference you pass) and read recordsets from it yourself
+// through the same interface.
+//
+//   SqliteDatabase* db = nullptr;
+//   std::string error;
+//   if (SqliteDatabase::OpenFile("catalogue.db", OpenMode::ReadOnly, &db, &error) < 0) { report error }
+//   context->SetDatabase(db);   // the module now owns that reference
+//
+// Ownership: every SqliteDatabase starts with one reference, its opener's.
+// Each recordset it hands out holds one more reference on it, so the
+// connection closes when the last reference of either kind is gone, whatever
+// the order of the releases. Counts are atomic; every other method is for one
+// thread at a time (one connection, no locking).
+//
+// No method throws: the interface methods and the C++ extras alike answer
+// allocation failure with a result (E_OUTOFMEMORY where nothing more
+// specific applies).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "appdetail/host_database.h"
+#include "appdetail/hostkit/ref_count.h"
+#include "appdetail/hostkit/result_codes.h"
+#include "appdetail/hostkit/sqlite_handles.h"
+
+namespace appdetail::hostkit {
+
+enum class OpenMode {
+    ReadOnly,   // queries only: nothing in the catalogue can change
+    ReadWrite,  // an existing catalogue that statements may change
+    Create,     // read-write; a missing file is made as an empty catalogue
+};
+
+// What the trace hook sees after every ExecuteQuery: the text as received,
+// the result answered, whether the recordset stands on a first row, and the
+// error text (empty on success). The pointers live for the hook call only.
+struct TraceEvent {
+    const wchar16* sql;
+    HRESULT result;
+    bool onRow;
+    const char* error;
+};
+using TraceHook = std::function<void(const TraceEvent&)>;
+
+class SqliteRecordset;
+
+class SqliteDatabase final : public IHostDatabase {
+public:
+    // Opens the catalogue file at `path` (UTF-8).
+    //   On success: S_OK, *database holds one reference, the caller's.
+    //   E_POINTER     null path or null database address.
+    //   E_HOSTKIT_OPEN the file is missing (ReadOnly, ReadWrite), cannot be
+    //                 opened or read, or is not an SQLite database. The file
+    //                 is checked with a real read of its table list, since
+    //                 SQLite reads nothing at open. *error (when not null)
+    //                 then names the path and SQLite's reason.
+    //   E_OUTOFMEMORY no memory for the object.
+    // On failure *database is null. A zero-byte file is an empty catalogue to
+    // SQLite, and opens as one. Statements wait up to a second for a lock
+    // another connection holds on the file before failing as "locked".
+    static HRESULT OpenFile(const char* path, OpenMode mode, SqliteDatabase** database,
+                            std::string* error) noexcept;
+
+    // Builds a private in-memory catalogue by running `script` (UTF-8, any
+    // number of statements). With OpenMode::ReadOnly the connection is made
+    // query-only once the script has run; ReadWrite and Create leave it
+    // writable. Results as OpenFile; a script that fails gives
+    // E_HOSTKIT_OPEN with SQLite's message in *error.
+    static HRESULT OpenMemory(const char* script, OpenMode mode, SqliteDatabase** database,
+                              std::string* error) noexcept;
+
+    // Slot 0: one more reference; answers the new count.
+    ULONG APPDETAIL_CALL AddRef() noexcept override;
+    // Slot 1: gives one back; answers the new count. The object goes at 0.
+    ULONG APPDETAIL_CALL Release() noexcept override;
+    // Slots 2 to 8: not used by the module; each answers E_NOTIMPL.
+    HRESULT APPDETAIL_CALL Reserved2() noexcept override { return E_NOTIMPL; }
+    HRESULT APPDETAIL_CALL Reserved3() noexcept override { return E_NOTIMPL; }
+    HRESULT APPDETAIL_CALL Reserved4() noexcept override { return E_NOTIMPL; }
+    HRESULT APPDETAIL_CALL Reserved5() noexcept override { return E_NOTIMPL; }
+    HRESULT APPDETAIL_CALL Reserved6() noexcept override { return E_NOTIMPL; }
+    HRESULT APPDETAIL_CALL Reserved7() noexcept override { return E_NOTIMPL; }
+    HRESULT APPDETAIL_CALL Reserved8() noexcept override { return E_NOTIMPL; }
+
+    // Slot 9: compiles `sql` (one statement, UTF-16, NUL-terminated), steps it
+    // to its first row and stores a SqliteRecordset holding one reference, the
+    // caller's, at *recordset. A statement with no row gives a recordset at
+    // its end (IsEOF non-zero); a statement that changes the catalogue runs
+    // at this first step.
+    //   S_OK           a recordset was stored.
+    //   E_POINTER      sql or recordset is null; nothing written, no trace.
+    //   E_INVALIDARG   *recordset was not null on entry: it is left as it
+    //                  was, so that no reference the caller holds is lost.
+    //   E_HOSTKIT_SQL  the text does not compile, holds no statement, holds
+    //                  more than one, or the first step fails (constraint,
+    //                  read-only catalogue, ...). LastError() tells why.
+    //   E_OUTOFMEMORY  no memory for the recordset.
+    // On every failure *recordset stays null: the kit never hands a recordset
+    // back with a negative result. Any number of recordsets may be open at
+    // once; each keeps its own statement.
+    HRESULT APPDETAIL_CALL ExecuteQuery(const wchar16* sql, IHostRecordset** recordset) noexcept override;
+
+    // Runs a script of statements (UTF-8) to its end, for tools that create
+    // or change a catalogue. S_OK, E_POINTER for null, or E_HOSTKIT_SQL with
+    // LastError() set; statements before the failing one stay done.
+    HRESULT ExecuteScript(const char* script) noexcept;
+
+    // The text of the latest failure on this connection or its recordsets:
+    // SQLite's message with the statement concerned, an unknown column, a
+    // value a reader refused. ExecuteQuery and ExecuteScript clear it on
+    // entry; a NULL value read is no failure and leaves it alone.
+    const std::string& LastError() const noexcept { return lastError_; }
+
+    // Installs the hook called after every ExecuteQuery (an empty one removes
+    // it), for a host program's SQL trace. The hook runs on the calling thread
+    // inside ExecuteQuery; an exception it throws is swallowed.
+    void SetTraceHook(TraceHook hook) noexcept;
+
+    // The connection, for tools that need SQLite's own API. Owned by this
+    // object; valid while it lives.
+    sqlite3* handle() const noexcept { return connection_.get(); }
+
+private:
+    friend class SqliteRecordset;
+
+    explicit SqliteDatabase(Connection connection) noexcept;
+    ~SqliteDatabase() = default;
+    static HRESULT Adopt(Connection connection, SqliteDatabase** database, std::string* error) noexcept;
+
+    // Every statement comes from AcquireStatement and goes back through
+    // ReturnStatement: the one place where a prepared-statement cache would
+    // keep and reuse them. Today one compiles, the other finalizes.
+    HRESULT AcquireStatement(const wchar16* sql, Statement* statement) noexcept;
+    void ReturnStatement(Statement statement) noexcept;
+
+    // Julian day of a date text, by SQLite's julianday(); false when SQLite
+    // does not read the text as a date.
+    bool JulianDay(const wchar16* text, size_t units, double* day) noexcept;
+
+    // Records a failure text (the error is lost quietly without memory).
+    void SetError(const char* text) noexcept;
+    // "statement <what>: <SQLite's message> [<its code>] in: <sql>".
+    void SetSqliteError(const char* what, const char* sql) noexcept;
+    void SetSqliteError(const char* what, const wchar16* sql) noexcept;
+    void Trace(const wchar16* sql, HRESULT result, bool onRow) noexcept;
+
+    RefCount refs_;
+    Connection connection_;
+    std::string lastError_;
+    TraceHook traceHook_;
+};
+
+}  // namespace appdetail::hostkit

@@ -1,0 +1,146 @@
+// SqliteRecordset: IHostRecordset over one SQLite statement, made only by
+// SqliteDatabase::ExecuteQuery, standing on the statement's first row (or at
+// its end) when handed out.
+//
+// Ownership: the recordset owns its statement and one reference on its
+// database, both given back when its own count reaches 0 (statement first,
+// then the database reference), so a recordset stays usable after every other
+// reference on the database is gone. Counts are atomic; the other methods are
+// for one thread at a time.
+//
+// Columns are found by the name SQLite gives them in the result ("count" for
+// "count(*) AS count", the table's column names for "SELECT *"), comparing
+// ASCII letters without regard to case and every other unit exactly; when
+// two columns share a name the first one answers.
+//
+// Every reader checks, in this order, and writes nothing unless it succeeds:
+//   E_POINTER           column name or out address null;
+//   E_HOSTKIT_NOROW     no current row (IsEOF non-zero);
+//   E_HOSTKIT_NOCOLUMN  no column of that name;
+//   E_HOSTDB_NULLVALUE  the value is NULL (0x81040002);
+// then its own rules below. The type a reader goes by is the value's storage
+// class as the row was stepped to (INTEGER, REAL, TEXT, BLOB), unaffected by
+// conversions an earlier read made.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "appdetail/host_database.h"
+#include "appdetail/hostkit/ref_count.h"
+#include "appdetail/hostkit/result_codes.h"
+#include "appdetail/hostkit/sqlite_handles.h"
+#include "appdetail/hostkit/text.h"
+
+namespace appdetail::hostkit {
+
+class SqliteDatabase;
+
+class SqliteRecordset final : public IHostRecordset {
+public:
+    // Slot 0 and slot 1: reference counting; both answer the new count.
+    ULONG APPDETAIL_CALL AddRef() noexcept override;
+    ULONG APPDETAIL_CALL Release() noexcept override;
+    // Slots 2, 3, 4, 6, 7, 8, 10, 12, 14, 16, 18: E_NOTIMPL.
+    HRESULT APPDETAIL_CALL Reserved2() noexcept override { return E_NOTIMPL; }
+    HRESULT APPDETAIL_CALL Reserved3() noexcept override { return E_NOTIMPL; }
+    HRESULT APPDETAIL_CALL Reserved4() noexcept override { return E_NOTIMPL; }
+
+    // Slot 5: steps to the next row.
+    //   S_OK           now on the next row;
+    //   S_FALSE        no further row: the recordset is at its end, where
+    //                  every later call stays (the statement is never run
+    //                  again);
+    //   E_HOSTKIT_SQL  the step failed; the recordset is then at its end and
+    //                  the database's LastError() tells why.
+    HRESULT APPDETAIL_CALL MoveNext() noexcept override;
+
+    HRESULT APPDETAIL_CALL Reserved6() noexcept override { return E_NOTIMPL; }
+    HRESULT APPDETAIL_CALL Reserved7() noexcept override { return E_NOTIMPL; }
+    HRESULT APPDETAIL_CALL Reserved8() noexcept override { return E_NOTIMPL; }
+
+    // Slot 9: the value as an OLE Automation date, days since 1899-12-30
+    // 00:00 as a double:
+    //   REAL     taken as it stands (it is one already);
+    //   INTEGER  Unix seconds: 25569 + seconds / 86400;
+    //   TEXT     an ISO-8601 date or time as SQLite's julianday() reads it:
+    //            YYYY-MM-DD, optionally followed by a space or T, HH:MM,
+    //            HH:MM:SS or HH:MM:SS.SSS and a zone (Z or +HH:MM); or a time
+    //            alone, which SQLite dates 2000-01-01. The result is
+    //            julianday - 2415018.5. SQLite's own leniency stays (a day 31
+    //            in a 30-day month rolls over), but "now", plain numbers and
+    //            anything julianday() does not read answer E_HOSTKIT_TYPE;
+    //   BLOB     E_HOSTKIT_TYPE.
+    HRESULT APPDETAIL_CALL GetDate(const wchar16* column, double* value) noexcept override;
+
+    HRESULT APPDETAIL_CALL Reserved10() noexcept override { return E_NOTIMPL; }
+
+    // Slot 11: the value as text, in two calls.
+    //   buffer null:  *length = units the text needs, terminator included;
+    //                 S_OK. Never 0: an empty text needs 1.
+    //   buffer given: *length on entry is the buffer's capacity in units.
+    //                 Writes min(capacity - 1, text units) units and a
+    //                 terminating zero; S_OK when the whole text fit, S_FALSE
+    //                 when it was cut. *length then holds the units the whole
+    //                 text needs, as the first call answered. A capacity of 0
+    //                 answers E_INVALIDARG and writes nothing.
+    // Any storage class reads as its text: numbers as SQLite writes them, a
+    // BLOB as its bytes taken for UTF-8. A text holding zero units is
+    // delivered whole; a caller reading up to the first zero sees less.
+    // E_POINTER also for a null length address.
+    HRESULT APPDETAIL_CALL GetString(const wchar16* column, wchar16* buffer, uint32_t* length) noexcept override;
+
+    HRESULT APPDETAIL_CALL Reserved12() noexcept override { return E_NOTIMPL; }
+    // Slot 13: any value as SQLite converts it to a double (sqlite3_column_double:
+    // a text that is not a number reads as 0.0).
+    HRESULT APPDETAIL_CALL GetDouble(const wchar16* column, double* value) noexcept override;
+    HRESULT APPDETAIL_CALL Reserved14() noexcept override { return E_NOTIMPL; }
+    // Slot 15: any value as SQLite converts it to a 64-bit integer
+    // (sqlite3_column_int64: a REAL is truncated and saturated, a text that is
+    // not a number reads as 0).
+    HRESULT APPDETAIL_CALL GetInt64(const wchar16* column, int64_t* value) noexcept override;
+    HRESULT APPDETAIL_CALL Reserved16() noexcept override { return E_NOTIMPL; }
+    // Slot 17: an INTEGER, or a REAL holding a whole number, within
+    // -2147483648..2147483647. Outside the range: E_HOSTKIT_RANGE. A REAL
+    // with a fraction (or NaN), a TEXT (even one that looks like a number)
+    // and a BLOB: E_HOSTKIT_TYPE. Numbers stored as text are a catalogue
+    // fault worth seeing, and SQLite's column affinity already turns numeric
+    // text into INTEGER in an INTEGER column.
+    HRESULT APPDETAIL_CALL GetInt32(const wchar16* column, int32_t* value) noexcept override;
+    HRESULT APPDETAIL_CALL Reserved18() noexcept override { return E_NOTIMPL; }
+    // Slot 19: as GetInt32, within 0..4294967295.
+    HRESULT APPDETAIL_CALL GetUInt32(const wchar16* column, uint32_t* value) noexcept override;
+    // Slot 20: 1 when there is no current row (the statement's end was
+    // reached, or a step failed), 0 on a row.
+    int32_t APPDETAIL_CALL IsEOF() noexcept override;
+
+private:
+    friend class SqliteDatabase;
+
+    SqliteRecordset(SqliteDatabase* database, Statement statement) noexcept;
+    ~SqliteRecordset();
+    // Makes a recordset over `statement`, taking a reference on `database`,
+    // and steps it to its first row. On failure the statement is given back.
+    static HRESULT Create(SqliteDatabase* database, Statement statement, SqliteRecordset** out) noexcept;
+
+    // Steps once; records the row's storage classes.
+    HRESULT Step() noexcept;
+    // The reader's common checks (see above), giving the column's index.
+    HRESULT Locate(const wchar16* column, const void* out, int* index) noexcept;
+    // GetInt64 and GetDouble: the value as SQLite's `convert` gives it.
+    template <class T, class Convert>
+    HRESULT ReadConverted(const wchar16* column, T* value, Convert convert) noexcept;
+    // An integer reader's value, checked against [least, most].
+    HRESULT ReadInteger(const wchar16* column, int64_t least, int64_t most, int64_t* value) noexcept;
+    HRESULT Refuse(HRESULT code, const wchar16* column, const char* why) noexcept;
+
+    RefCount refs_;
+    SqliteDatabase* database_;  // one reference, given back in the destructor
+    Statement statement_;
+    std::vector<WideText> names_;  // the result columns' names
+    std::vector<int> types_;       // storage class per column on the current row
+    bool onRow_ = false;
+    bool finished_ = false;  // the end was reached or a step failed
+};
+
+}  // namespace appdetail::hostkit

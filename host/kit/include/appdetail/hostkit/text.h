@@ -1,0 +1,31 @@
+// Text conversions a host program needs around the module's UTF-16 texts.
+//
+// Like every C++ helper of the kit (as opposed to interface methods), these
+// may throw std::bad_alloc and nothing else.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "appdetail/base_types.h"
+
+namespace appdetail::hostkit {
+
+// Owned UTF-16 text in the unit type of the interfaces.
+using WideText = std::basic_string<wchar16>;
+
+// UTF-16 to UTF-8. An unpaired surrogate becomes U+FFFD. A null text gives
+// the empty string; the second form reads up to the first zero unit.
+std::string ToUtf8(const wchar16* text, size_t units);
+std::string ToUtf8(const wchar16* text);
+inline std::string ToUtf8(const WideText& text) { return ToUtf8(text.data(), text.size()); }
+
+// UTF-8 to UTF-16. Every byte that does not start or continue a well-formed
+// sequence (overlong forms, surrogates and values above U+10FFFF included)
+// becomes one U+FFFD.
+WideText ToUtf16(const std::string& text);
+
+// Length of a NUL-terminated UTF-16 text in units; 0 for null.
+size_t WideLength(const wchar16* text) noexcept;
+
+}  // namespace appdetail::hostkit

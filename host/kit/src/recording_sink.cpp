@@ -1,0 +1,64 @@
+#include "appdetail/hostkit/recording_sink.h"
+
+#include <new>
+#include <utility>
+
+namespace appdetail::hostkit {
+
+RecordingSink* RecordingSink::Create() noexcept {
+    return new (std::nothrow) RecordingSink();
+}
+
+HRESULT APPDETAIL_CALL RecordingSink::QueryInterface(REFIID iid, void** out) noexcept {
+    if (out == nullptr) return E_POINTER;
+    if (!SameGuid(iid, IID_IUnknown)) return E_NOINTERFACE;
+    AddRef();
+    *out = static_cast<IUnknown*>(this);
+    return S_OK;
+}
+
+ULONG APPDETAIL_CALL RecordingSink::AddRef() noexcept {
+    return refs_.Increment();
+}
+
+ULONG APPDETAIL_CALL RecordingSink::Release() noexcept {
+    uint32_t left = refs_.Decrement();
+    if (left == 0) delete this;
+    return left;
+}
+
+HRESULT APPDETAIL_CALL RecordingSink::PostEnvelope(const ReportEnvelope* envelope) noexcept {
+    if (envelope == nullptr) return E_POINTER;
+    if (envelope->message == nullptr && envelope->messageLength != 0) return E_POINTER;
+    try {
+        PostedMessage posted;
+        posted.envelopeSize = envelope->envelopeSize;
+        posted.firstCode = envelope->firstCode;
+        posted.secondCode = envelope->secondCode;
+        posted.thirdCode = envelope->thirdCode;
+        posted.messageLength = envelope->messageLength;
+        posted.message.assign(envelope->message, envelope->message + envelope->messageLength);
+        std::lock_guard<std::mutex> hold(lock_);
+        messages_.push_back(std::move(posted));
+        return S_OK;
+    } catch (...) {
+        return E_OUTOFMEMORY;
+    }
+}
+
+std::vector<PostedMessage> RecordingSink::Messages() const {
+    std::lock_guard<std::mutex> hold(lock_);
+    return messages_;
+}
+
+size_t RecordingSink::MessageCount() const {
+    std::lock_guard<std::mutex> hold(lock_);
+    return messages_.size();
+}
+
+void RecordingSink::Clear() {
+    std::lock_guard<std::mutex> hold(lock_);
+    messages_.clear();
+}
+
+}  // namespace appdetail::hostkit

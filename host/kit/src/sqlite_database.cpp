@@ -1,0 +1,256 @@
+#include "appdetail/hostkit/sqlite_database.h"
+
+#include <sqlite3.h>
+
+#include <cstring>
+#include <new>
+#include <utility>
+
+#include "appdetail/hostkit/sqlite_recordset.h"
+#include "appdetail/hostkit/text.h"
+
+namespace appdetail::hostkit {
+namespace {
+
+// How long a statement waits for a lock that another connection holds on the
+// catalogue file before it fails with "database is locked".
+constexpr int kBusyTimeoutMilliseconds = 1000;
+
+int OpenFlags(OpenMode mode) {
+    switch (mode) {
+        case OpenMode::ReadOnly: return SQLITE_OPEN_READONLY;
+        case OpenMode::ReadWrite: return SQLITE_OPEN_READWRITE;
+        case OpenMode::Create: return SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    }
+    return SQLITE_OPEN_READONLY;
+}
+
+// SQLite's reason for a failed open, with the system's when there is one
+// ("No such file or directory", "Permission denied", "Is a directory").
+std::string OpenReason(sqlite3* connection, int code) {
+    std::string reason = connection != nullptr ? sqlite3_errmsg(connection) : sqlite3_errstr(code);
+    int system = connection != nullptr ? sqlite3_system_errno(connection) : 0;
+    if (system != 0) reason += std::string(" (") + std::strerror(system) + ")";
+    return reason;
+}
+
+HRESULT Refuse(std::string* error, HRESULT code, const std::string& text) {
+    if (error != nullptr) *error = text;
+    return code;
+}
+
+}  // namespace
+
+SqliteDatabase::SqliteDatabase(Connection connection) noexcept : connection_(std::move(connection)) {}
+
+HRESULT SqliteDatabase::Adopt(Connection connection, SqliteDatabase** database, std::string* error) noexcept {
+    sqlite3_busy_timeout(connection.get(), kBusyTimeoutMilliseconds);
+    sqlite3_extended_result_codes(connection.get(), 1);
+    SqliteDatabase* made = new (std::nothrow) SqliteDatabase(std::move(connection));
+    if (made == nullptr) {
+        try {
+            return Refuse(error, E_OUTOFMEMORY, "no memory for the database object");
+        } catch (...) {
+            return E_OUTOFMEMORY;
+        }
+    }
+    *database = made;
+    return S_OK;
+}
+
+HRESULT SqliteDatabase::OpenFile(const char* path, OpenMode mode, SqliteDatabase** database,
+                                 std::string* error) noexcept {
+    if (database != nullptr) *database = nullptr;
+    try {
+        if (path == nullptr || database == nullptr) return Refuse(error, E_POINTER, "null path or database address");
+        const std::string quoted = std::string("'") + path + "'";
+        sqlite3* raw = nullptr;
+        int code = sqlite3_open_v2(path, &raw, OpenFlags(mode), nullptr);
+        Connection connection(raw);  // a failed open still hands a handle to close
+        if (code != SQLITE_OK)
+            return Refuse(error, E_HOSTKIT_OPEN, "cannot open catalogue " + quoted + ": " + OpenReason(raw, code));
+
+        SqliteDatabase* made = nullptr;
+        HRESULT hr = Adopt(std::move(connection), &made, error);
+        if (hr < 0) return hr;
+        // SQLite reads nothing at open: a real read shows that the file can be
+        // read and is an SQLite database.
+        if (made->ExecuteScript("SELECT count(*) FROM sqlite_master") < 0) {
+            std::string reason = made->LastError();
+            made->Release();
+            return Refuse(error, E_HOSTKIT_OPEN, "cannot read catalogue " + quoted + ": " + reason);
+        }
+        *database = made;
+        return S_OK;
+    } catch (...) {
+        return E_OUTOFMEMORY;
+    }
+}
+
+HRESULT SqliteDatabase::OpenMemory(const char* script, OpenMode mode, SqliteDatabase** database,
+                                   std::string* error) noexcept {
+    if (database != nullptr) *database = nullptr;
+    try {
+        if (script == nullptr || database == nullptr)
+            return Refuse(error, E_POINTER, "null script or database address");
+        sqlite3* raw = nullptr;
+        int code = sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        Connection connection(raw);
+        if (code != SQLITE_OK)
+            return Refuse(error, E_HOSTKIT_OPEN, "cannot open an in-memory catalogue: " + OpenReason(raw, code));
+
+        SqliteDatabase* made = nullptr;
+        HRESULT hr = Adopt(std::move(connection), &made, error);
+        if (hr < 0) return hr;
+        if (made->ExecuteScript(script) < 0 ||
+            (mode == OpenMode::ReadOnly && made->ExecuteScript("PRAGMA query_only = ON") < 0)) {
+            std::string reason = made->LastError();
+            made->Release();
+            return Refuse(error, E_HOSTKIT_OPEN, "cannot build the in-memory catalogue: " + reason);
+        }
+        *database = made;
+        return S_OK;
+    } catch (...) {
+        return E_OUTOFMEMORY;
+    }
+}
+
+ULONG APPDETAIL_CALL SqliteDatabase::AddRef() noexcept {
+    return refs_.Increment();
+}
+
+ULONG APPDETAIL_CALL SqliteDatabase::Release() noexcept {
+    uint32_t left = refs_.Decrement();
+    if (left == 0) delete this;
+    return left;
+}
+
+HRESULT APPDETAIL_CALL SqliteDatabase::ExecuteQuery(const wchar16* sql, IHostRecordset** recordset) noexcept {
+    lastError_.clear();
+    if (sql == nullptr || recordset == nullptr) {
+        SetError("ExecuteQuery: null SQL text or recordset address");
+        return E_POINTER;
+    }
+    HRESULT hr = S_OK;
+    SqliteRecordset* made = nullptr;
+    if (*recordset != nullptr) {
+        SetError("ExecuteQuery: the recordset address must hold null on entry");
+        hr = E_INVALIDARG;
+    } else {
+        Statement statement;
+        hr = AcquireStatement(sql, &statement);
+        if (hr >= 0) hr = SqliteRecordset::Create(this, std::move(statement), &made);
+    }
+    if (made != nullptr) *recordset = made;
+    Trace(sql, hr, made != nullptr && made->onRow_);
+    return hr;
+}
+
+HRESULT SqliteDatabase::AcquireStatement(const wchar16* sql, Statement* statement) noexcept {
+    sqlite3_stmt* raw = nullptr;
+    const void* tail = nullptr;
+    int code = sqlite3_prepare16_v2(connection_.get(), sql, -1, &raw, &tail);
+    statement->reset(raw);
+    if (code != SQLITE_OK) {
+        SetSqliteError("does not compile", sql);
+        return E_HOSTKIT_SQL;
+    }
+    if (raw == nullptr) {
+        try {
+            SetError(("the text holds no statement: '" + ToUtf8(sql) + "'").c_str());
+        } catch (...) {
+        }
+        return E_HOSTKIT_SQL;
+    }
+    // SQLite compiles the first statement only and would drop the rest
+    // silently; a text with a second statement is refused instead.
+    if (tail != nullptr && *static_cast<const wchar16*>(tail) != 0) {
+        sqlite3_stmt* next = nullptr;
+        code = sqlite3_prepare16_v2(connection_.get(), tail, -1, &next, nullptr);
+        Statement second(next);
+        if (code != SQLITE_OK || next != nullptr) {
+            statement->reset();
+            try {
+                SetError(("one statement per query, but more follows the first in: " + ToUtf8(sql)).c_str());
+            } catch (...) {
+            }
+            return E_HOSTKIT_SQL;
+        }
+    }
+    return S_OK;
+}
+
+void SqliteDatabase::ReturnStatement(Statement statement) noexcept {
+    statement.reset();
+}
+
+bool SqliteDatabase::JulianDay(const wchar16* text, size_t units, double* day) noexcept {
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(connection_.get(), "SELECT julianday(?1)", -1, &raw, nullptr) != SQLITE_OK) return false;
+    Statement statement(raw);
+    if (sqlite3_bind_text16(raw, 1, text, static_cast<int>(units * sizeof(wchar16)), SQLITE_TRANSIENT) != SQLITE_OK)
+        return false;
+    if (sqlite3_step(raw) != SQLITE_ROW || sqlite3_column_type(raw, 0) == SQLITE_NULL) return false;
+    *day = sqlite3_column_double(raw, 0);
+    return true;
+}
+
+HRESULT SqliteDatabase::ExecuteScript(const char* script) noexcept {
+    lastError_.clear();
+    if (script == nullptr) {
+        SetError("ExecuteScript: null script");
+        return E_POINTER;
+    }
+    char* message = nullptr;
+    int code = sqlite3_exec(connection_.get(), script, nullptr, nullptr, &message);
+    if (code == SQLITE_OK) return S_OK;
+    try {
+        const std::string reason = sqlite3_errstr(code);
+        const std::string text = message != nullptr ? message : reason;
+        SetError((text == reason ? text : text + " [" + reason + "]").c_str());
+    } catch (...) {
+    }
+    sqlite3_free(message);
+    return E_HOSTKIT_SQL;
+}
+
+void SqliteDatabase::SetTraceHook(TraceHook hook) noexcept {
+    traceHook_.swap(hook);
+}
+
+void SqliteDatabase::SetError(const char* text) noexcept {
+    try {
+        lastError_ = text;
+    } catch (...) {
+        lastError_.clear();
+    }
+}
+
+void SqliteDatabase::SetSqliteError(const char* what, const char* sql) noexcept {
+    try {
+        sqlite3* connection = connection_.get();
+        const std::string text = std::string("statement ") + what + ": " + sqlite3_errmsg(connection) + " [" +
+                                 sqlite3_errstr(sqlite3_extended_errcode(connection)) + "] in: " + sql;
+        SetError(text.c_str());
+    } catch (...) {
+        lastError_.clear();
+    }
+}
+
+void SqliteDatabase::SetSqliteError(const char* what, const wchar16* sql) noexcept {
+    try {
+        SetSqliteError(what, ToUtf8(sql).c_str());
+    } catch (...) {
+        lastError_.clear();
+    }
+}
+
+void SqliteDatabase::Trace(const wchar16* sql, HRESULT result, bool onRow) noexcept {
+    if (!traceHook_) return;
+    try {
+        traceHook_(TraceEvent{sql, result, onRow, lastError_.c_str()});
+    } catch (...) {
+    }
+}
+
+}  // namespace appdetail::hostkit

@@ -1,0 +1,258 @@
+#include "appdetail/hostkit/sqlite_recordset.h"
+
+#include <sqlite3.h>
+
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <utility>
+
+#include "appdetail/hostkit/sqlite_database.h"
+#include "date_conversion.h"
+
+namespace appdetail::hostkit {
+namespace {
+
+wchar16 FoldAscii(wchar16 unit) {
+    return unit >= 'A' && unit <= 'Z' ? static_cast<wchar16>(unit + ('a' - 'A')) : unit;
+}
+
+bool SameName(const WideText& name, const wchar16* asked) {
+    size_t i = 0;
+    for (; i < name.size(); ++i)
+        if (asked[i] == 0 || FoldAscii(asked[i]) != FoldAscii(name[i])) return false;
+    return asked[i] == 0;
+}
+
+// The value's UTF-16 text and its length in units. SQLite answers null for
+// an empty BLOB as well as when it runs out of memory; only the latter fails.
+bool ColumnText16(sqlite3_stmt* statement, int index, const wchar16** text, uint32_t* units) {
+    static const wchar16 kEmpty[1] = {0};
+    const void* value = sqlite3_column_text16(statement, index);
+    if (value == nullptr) {
+        if (sqlite3_errcode(sqlite3_db_handle(statement)) == SQLITE_NOMEM) return false;
+        value = kEmpty;
+    }
+    *text = static_cast<const wchar16*>(value);
+    // SQLite caps a value below 2^31 bytes, so the count with its terminator
+    // always fits 32 bits.
+    *units = static_cast<uint32_t>(sqlite3_column_bytes16(statement, index)) / sizeof(wchar16);
+    return true;
+}
+
+}  // namespace
+
+SqliteRecordset::SqliteRecordset(SqliteDatabase* database, Statement statement) noexcept
+    : database_(database), statement_(std::move(statement)) {
+    database_->AddRef();
+}
+
+SqliteRecordset::~SqliteRecordset() {
+    // The statement goes before the database reference: the connection may
+    // close with that reference, and must have no statement left by then.
+    database_->ReturnStatement(std::move(statement_));
+    database_->Release();
+}
+
+HRESULT SqliteRecordset::Create(SqliteDatabase* database, Statement statement, SqliteRecordset** out) noexcept {
+    SqliteRecordset* made = new (std::nothrow) SqliteRecordset(database, Statement());
+    if (made == nullptr) {
+        database->ReturnStatement(std::move(statement));
+        database->SetError("no memory for a recordset");
+        return E_OUTOFMEMORY;
+    }
+    made->statement_ = std::move(statement);
+    sqlite3_stmt* raw = made->statement_.get();
+    int columns = sqlite3_column_count(raw);
+    try {
+        made->names_.reserve(static_cast<size_t>(columns));
+        for (int i = 0; i < columns; ++i) {
+            const void* name = sqlite3_column_name16(raw, i);
+            made->names_.emplace_back(name != nullptr ? static_cast<const wchar16*>(name) : AD_TEXT(""));
+        }
+        made->types_.assign(static_cast<size_t>(columns), SQLITE_NULL);
+    } catch (...) {
+        made->Release();
+        database->SetError("no memory for a recordset");
+        return E_OUTOFMEMORY;
+    }
+    HRESULT hr = made->Step();
+    if (hr < 0) {
+        made->Release();
+        return hr;
+    }
+    *out = made;
+    return S_OK;
+}
+
+ULONG APPDETAIL_CALL SqliteRecordset::AddRef() noexcept {
+    return refs_.Increment();
+}
+
+ULONG APPDETAIL_CALL SqliteRecordset::Release() noexcept {
+    uint32_t left = refs_.Decrement();
+    if (left == 0) delete this;
+    return left;
+}
+
+HRESULT SqliteRecordset::Step() noexcept {
+    // After its end a statement would start over on the next step; the
+    // recordset stays at its end instead.
+    if (finished_) return S_FALSE;
+    sqlite3_stmt* raw = statement_.get();
+    int code = sqlite3_step(raw);
+    onRow_ = code == SQLITE_ROW;
+    if (onRow_) {
+        for (size_t i = 0; i < types_.size(); ++i) types_[i] = sqlite3_column_type(raw, static_cast<int>(i));
+        return S_OK;
+    }
+    finished_ = true;
+    if (code == SQLITE_DONE) return S_FALSE;
+    const char* sql = sqlite3_sql(raw);
+    database_->SetSqliteError("fails to step", sql != nullptr ? sql : "");
+    return E_HOSTKIT_SQL;
+}
+
+HRESULT APPDETAIL_CALL SqliteRecordset::MoveNext() noexcept {
+    return Step();
+}
+
+int32_t APPDETAIL_CALL SqliteRecordset::IsEOF() noexcept {
+    return onRow_ ? 0 : 1;
+}
+
+HRESULT SqliteRecordset::Refuse(HRESULT code, const wchar16* column, const char* why) noexcept {
+    try {
+        database_->SetError(("column '" + ToUtf8(column) + "': " + why).c_str());
+    } catch (...) {
+    }
+    return code;
+}
+
+HRESULT SqliteRecordset::Locate(const wchar16* column, const void* out, int* index) noexcept {
+    if (column == nullptr || out == nullptr) return E_POINTER;
+    if (!onRow_) return Refuse(E_HOSTKIT_NOROW, column, "the recordset stands on no row");
+    for (size_t i = 0; i < names_.size(); ++i) {
+        if (SameName(names_[i], column)) {
+            *index = static_cast<int>(i);
+            return types_[i] == SQLITE_NULL ? E_HOSTDB_NULLVALUE : S_OK;
+        }
+    }
+    return Refuse(E_HOSTKIT_NOCOLUMN, column, "no result column has this name");
+}
+
+HRESULT SqliteRecordset::ReadInteger(const wchar16* column, int64_t least, int64_t most, int64_t* value) noexcept {
+    int index = 0;
+    HRESULT hr = Locate(column, value, &index);
+    if (hr != S_OK) return hr;
+    sqlite3_stmt* raw = statement_.get();
+    int64_t number = 0;
+    switch (types_[static_cast<size_t>(index)]) {
+        case SQLITE_INTEGER:
+            number = sqlite3_column_int64(raw, index);
+            break;
+        case SQLITE_FLOAT: {
+            double real = sqlite3_column_double(raw, index);
+            if (!(real == std::floor(real))) return Refuse(E_HOSTKIT_TYPE, column, "a REAL that is no whole number");
+            // Both limits are exact doubles; comparing before converting keeps
+            // the conversion defined.
+            if (real < static_cast<double>(least) || real > static_cast<double>(most))
+                return Refuse(E_HOSTKIT_RANGE, column, "outside the reader's range");
+            number = static_cast<int64_t>(real);
+            break;
+        }
+        default:
+            return Refuse(E_HOSTKIT_TYPE, column, "a TEXT or BLOB where an integer is read");
+    }
+    if (number < least || number > most) return Refuse(E_HOSTKIT_RANGE, column, "outside the reader's range");
+    *value = number;
+    return S_OK;
+}
+
+HRESULT APPDETAIL_CALL SqliteRecordset::GetInt32(const wchar16* column, int32_t* value) noexcept {
+    if (value == nullptr) return E_POINTER;
+    int64_t number = 0;
+    HRESULT hr = ReadInteger(column, INT32_MIN, INT32_MAX, &number);
+    if (hr == S_OK) *value = static_cast<int32_t>(number);
+    return hr;
+}
+
+HRESULT APPDETAIL_CALL SqliteRecordset::GetUInt32(const wchar16* column, uint32_t* value) noexcept {
+    if (value == nullptr) return E_POINTER;
+    int64_t number = 0;
+    HRESULT hr = ReadInteger(column, 0, UINT32_MAX, &number);
+    if (hr == S_OK) *value = static_cast<uint32_t>(number);
+    return hr;
+}
+
+template <class T, class Convert>
+HRESULT SqliteRecordset::ReadConverted(const wchar16* column, T* value, Convert convert) noexcept {
+    int index = 0;
+    HRESULT hr = Locate(column, value, &index);
+    if (hr != S_OK) return hr;
+    const T number = static_cast<T>(convert(statement_.get(), index));
+    std::memcpy(value, &number, sizeof number);
+    return S_OK;
+}
+
+HRESULT APPDETAIL_CALL SqliteRecordset::GetInt64(const wchar16* column, int64_t* value) noexcept {
+    return ReadConverted(column, value, sqlite3_column_int64);
+}
+
+HRESULT APPDETAIL_CALL SqliteRecordset::GetDouble(const wchar16* column, double* value) noexcept {
+    return ReadConverted(column, value, sqlite3_column_double);
+}
+
+HRESULT APPDETAIL_CALL SqliteRecordset::GetDate(const wchar16* column, double* value) noexcept {
+    int index = 0;
+    HRESULT hr = Locate(column, value, &index);
+    if (hr != S_OK) return hr;
+    sqlite3_stmt* raw = statement_.get();
+    double date = 0;
+    switch (types_[static_cast<size_t>(index)]) {
+        case SQLITE_FLOAT:
+            date = sqlite3_column_double(raw, index);
+            break;
+        case SQLITE_INTEGER:
+            date = OleDateFromUnixSeconds(sqlite3_column_int64(raw, index));
+            break;
+        case SQLITE_TEXT: {
+            const wchar16* text = nullptr;
+            uint32_t units = 0;
+            if (!ColumnText16(raw, index, &text, &units)) return Refuse(E_OUTOFMEMORY, column, "no memory for the text");
+            double julianDay = 0;
+            if (!HasIsoDateShape(text, units) || !database_->JulianDay(text, units, &julianDay))
+                return Refuse(E_HOSTKIT_TYPE, column, "a TEXT that is no ISO-8601 date");
+            date = OleDateFromJulianDay(julianDay);
+            break;
+        }
+        default:
+            return Refuse(E_HOSTKIT_TYPE, column, "a BLOB where a date is read");
+    }
+    std::memcpy(value, &date, sizeof date);
+    return S_OK;
+}
+
+HRESULT APPDETAIL_CALL SqliteRecordset::GetString(const wchar16* column, wchar16* buffer, uint32_t* length) noexcept {
+    int index = 0;
+    HRESULT hr = Locate(column, length, &index);
+    if (hr != S_OK) return hr;
+    const wchar16* text = nullptr;
+    uint32_t units = 0;
+    if (!ColumnText16(statement_.get(), index, &text, &units))
+        return Refuse(E_OUTOFMEMORY, column, "no memory for the text");
+    uint32_t needed = units + 1;
+    if (buffer == nullptr) {
+        *length = needed;
+        return S_OK;
+    }
+    uint32_t capacity = *length;
+    if (capacity == 0) return Refuse(E_INVALIDARG, column, "a buffer of capacity 0");
+    uint32_t copied = units < capacity ? units : capacity - 1;
+    std::memcpy(buffer, text, copied * sizeof(wchar16));
+    buffer[copied] = 0;
+    *length = needed;
+    return copied == units ? S_OK : S_FALSE;
+}
+
+}  // namespace appdetail::hostkit

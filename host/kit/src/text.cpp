@@ -1,0 +1,118 @@
+#include "appdetail/hostkit/text.h"
+
+#include <cstdint>
+
+namespace appdetail::hostkit {
+namespace {
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+void AppendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+void AppendUtf16(WideText& out, char32_t c) {
+    if (c < 0x10000) {
+        out += static_cast<wchar16>(c);
+    } else {
+        c -= 0x10000;
+        out += static_cast<wchar16>(0xD800 | (c >> 10));
+        out += static_cast<wchar16>(0xDC00 | (c & 0x3FF));
+    }
+}
+
+bool IsHighSurrogate(char32_t u) { return u >= 0xD800 && u <= 0xDBFF; }
+bool IsLowSurrogate(char32_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
+
+// Decodes one UTF-8 sequence at text[i]; answers the code point and advances
+// i past it, or past one byte with U+FFFD when the sequence is ill-formed.
+char32_t NextCodePoint(const std::string& text, size_t& i) {
+    const auto byte = [&](size_t k) { return static_cast<uint8_t>(text[k]); };
+    uint8_t lead = byte(i);
+    size_t extra;
+    char32_t c;
+    char32_t least;
+    if (lead < 0x80) {
+        ++i;
+        return lead;
+    } else if ((lead & 0xE0) == 0xC0) {
+        extra = 1, c = lead & 0x1F, least = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+        extra = 2, c = lead & 0x0F, least = 0x800;
+    } else if ((lead & 0xF8) == 0xF0) {
+        extra = 3, c = lead & 0x07, least = 0x10000;
+    } else {
+        ++i;
+        return kReplacement;
+    }
+    if (text.size() - i <= extra) {
+        ++i;
+        return kReplacement;
+    }
+    for (size_t k = 1; k <= extra; ++k) {
+        if ((byte(i + k) & 0xC0) != 0x80) {
+            ++i;
+            return kReplacement;
+        }
+        c = (c << 6) | (byte(i + k) & 0x3F);
+    }
+    if (c < least || c > 0x10FFFF || IsHighSurrogate(c) || IsLowSurrogate(c)) {
+        ++i;
+        return kReplacement;
+    }
+    i += extra + 1;
+    return c;
+}
+
+}  // namespace
+
+size_t WideLength(const wchar16* text) noexcept {
+    size_t n = 0;
+    if (text != nullptr)
+        while (text[n] != 0) ++n;
+    return n;
+}
+
+std::string ToUtf8(const wchar16* text, size_t units) {
+    std::string out;
+    if (text == nullptr) return out;
+    out.reserve(units);
+    for (size_t i = 0; i < units; ++i) {
+        char32_t u = text[i];
+        if (IsHighSurrogate(u) && i + 1 < units && IsLowSurrogate(text[i + 1])) {
+            u = 0x10000 + ((u - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+            ++i;
+        } else if (IsHighSurrogate(u) || IsLowSurrogate(u)) {
+            u = kReplacement;
+        }
+        AppendUtf8(out, u);
+    }
+    return out;
+}
+
+std::string ToUtf8(const wchar16* text) {
+    return ToUtf8(text, WideLength(text));
+}
+
+WideText ToUtf16(const std::string& text) {
+    WideText out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) AppendUtf16(out, NextCodePoint(text, i));
+    return out;
+}
+
+}  // namespace appdetail::hostkit

@@ -1,0 +1,65 @@
+// Shared helpers of the host kit's tests: opening catalogues, running a query
+// and reading a text, each failing the running test when the kit refuses.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "appdetail/hostkit/sqlite_database.h"
+#include "appdetail/hostkit/sqlite_recordset.h"
+#include "appdetail/hostkit/text.h"
+#include "core/ref_ptr.h"
+
+namespace hostkit_test {
+
+using appdetail::RefPtr;
+using appdetail::hostkit::OpenMode;
+using appdetail::hostkit::SqliteDatabase;
+using appdetail::hostkit::WideText;
+
+// References held on a kit object, seen through one AddRef/Release pair
+// (both answer the count after the change).
+template <class T>
+uint32_t RefCount(T* object) {
+    object->AddRef();
+    return object->Release();
+}
+
+inline RefPtr<SqliteDatabase> OpenMemory(const char* script, OpenMode mode = OpenMode::ReadWrite) {
+    SqliteDatabase* database = nullptr;
+    std::string error;
+    HRESULT hr = SqliteDatabase::OpenMemory(script, mode, &database, &error);
+    EXPECT_EQ(hr, S_OK) << error;
+    return RefPtr<SqliteDatabase>::adopt(database);
+}
+
+// Runs a UTF-8 query that must succeed.
+inline RefPtr<IHostRecordset> Query(SqliteDatabase* database, const std::string& sql) {
+    RefPtr<IHostRecordset> recordset;
+    const WideText text = appdetail::hostkit::ToUtf16(sql);
+    HRESULT hr = database->ExecuteQuery(text.c_str(), recordset.put());
+    EXPECT_EQ(hr, S_OK) << sql << ": " << database->LastError();
+    return recordset;
+}
+
+// The column's text by the two-call protocol; *result gets the first failure.
+inline WideText ReadText(IHostRecordset* recordset, const char* column, HRESULT* result = nullptr) {
+    const WideText name = appdetail::hostkit::ToUtf16(column);
+    uint32_t length = 0;
+    HRESULT hr = recordset->GetString(name.c_str(), nullptr, &length);
+    if (result != nullptr) *result = hr;
+    if (hr < 0) return WideText();
+    WideText text(length, static_cast<wchar16>(0x7777));
+    hr = recordset->GetString(name.c_str(), &text[0], &length);
+    if (result != nullptr) *result = hr;
+    EXPECT_EQ(text.back(), 0) << column << ": the copy ends in a terminator";
+    text.pop_back();
+    return text;
+}
+
+inline std::string Utf8(const WideText& text) {
+    return appdetail::hostkit::ToUtf8(text);
+}
+
+}  // namespace hostkit_test

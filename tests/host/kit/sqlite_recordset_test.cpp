@@ -1,0 +1,448 @@
+// SqliteRecordset: every reader on every storage class, NULLs, ranges, the
+// date forms, the GetString protocol, column lookup, walking the rows, and
+// the raw slots.
+#include "appdetail/hostkit/sqlite_recordset.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "kit_test_support.h"
+#include "support/raw_slots.h"
+
+namespace {
+
+using appdetail::hostkit::E_HOSTKIT_NOCOLUMN;
+using appdetail::hostkit::E_HOSTKIT_NOROW;
+using appdetail::hostkit::E_HOSTKIT_RANGE;
+using appdetail::hostkit::E_HOSTKIT_SQL;
+using appdetail::hostkit::E_HOSTKIT_TYPE;
+using appdetail::hostkit::ToUtf16;
+using hostkit_test::OpenMemory;
+using hostkit_test::Query;
+using hostkit_test::RefCount;
+using hostkit_test::RefPtr;
+using hostkit_test::SqliteDatabase;
+using hostkit_test::WideText;
+using testing_support::CallSlot;
+
+constexpr uint32_t kSentinel32 = 0xdeadbeefu;
+constexpr uint64_t kSentinel64 = 0xdeadbeefdeadbeefull;
+
+// One value selected as column "x", the reader's result and, on success, the
+// value it delivers.
+template <class T>
+struct ReadCase {
+    const char* expression;
+    HRESULT result;
+    T value;
+};
+
+// Each case selects one value as column "x": the SQL expression fixes its
+// storage class exactly.
+class Readers : public ::testing::Test {
+protected:
+    void SetUp() override { database_ = OpenMemory("SELECT 1", hostkit_test::OpenMode::ReadOnly); }
+
+    RefPtr<IHostRecordset> Select(const std::string& expression) {
+        return Query(database_.get(), "SELECT " + expression + " AS x");
+    }
+
+    // Reads column "x" of each case's value with `read`: the value on
+    // success, otherwise the sentinel bytes stay as they were.
+    template <class T, class Read, size_t N>
+    void ExpectReads(Read read, const ReadCase<T> (&cases)[N]) {
+        for (const ReadCase<T>& c : cases) {
+            SCOPED_TRACE(c.expression);
+            RefPtr<IHostRecordset> row = Select(c.expression);
+            T value;
+            std::memset(&value, 0xA5, sizeof value);
+            const T sentinel = value;
+            EXPECT_EQ((row.get()->*read)(AD_TEXT("x"), &value), c.result) << database_->LastError();
+            if (c.result == S_OK) {
+                EXPECT_EQ(value, c.value);
+            } else {
+                EXPECT_EQ(std::memcmp(&value, &sentinel, sizeof value), 0) << "nothing written";
+            }
+        }
+    }
+
+    RefPtr<SqliteDatabase> database_;
+};
+
+TEST_F(Readers, GetInt32TakesWholeNumbersWithinRange) {
+    const ReadCase<int32_t> cases[] = {
+        {"42", S_OK, 42},
+        {"-2147483648", S_OK, INT32_MIN},
+        {"2147483647", S_OK, INT32_MAX},
+        {"2147483648", E_HOSTKIT_RANGE, 0},
+        {"-2147483649", E_HOSTKIT_RANGE, 0},
+        {"3.0", S_OK, 3},
+        {"-0.0", S_OK, 0},
+        {"-2147483648.0", S_OK, INT32_MIN},
+        {"3.5", E_HOSTKIT_TYPE, 0},
+        {"1e10", E_HOSTKIT_RANGE, 0},
+        {"9e999", E_HOSTKIT_RANGE, 0},  // infinity
+        {"'42'", E_HOSTKIT_TYPE, 0},
+        {"x'2A'", E_HOSTKIT_TYPE, 0},
+        {"NULL", E_HOSTDB_NULLVALUE, 0},
+    };
+    ExpectReads(&IHostRecordset::GetInt32, cases);
+}
+
+TEST_F(Readers, GetUInt32TakesWholeNumbersFromZeroToTheTop) {
+    const ReadCase<uint32_t> cases[] = {
+        {"0", S_OK, 0},
+        {"4294967295", S_OK, UINT32_MAX},
+        {"4294967296", E_HOSTKIT_RANGE, 0},
+        {"-1", E_HOSTKIT_RANGE, 0},
+        {"7.0", S_OK, 7},
+        {"-1.0", E_HOSTKIT_RANGE, 0},
+        {"7.25", E_HOSTKIT_TYPE, 0},
+        {"'7'", E_HOSTKIT_TYPE, 0},
+        {"NULL", E_HOSTDB_NULLVALUE, 0},
+    };
+    ExpectReads(&IHostRecordset::GetUInt32, cases);
+}
+
+TEST_F(Readers, GetInt64ConvertsAsSqliteDoes) {
+    const ReadCase<int64_t> cases[] = {
+        {"9223372036854775807", S_OK, INT64_MAX},
+        {"-9223372036854775808", S_OK, INT64_MIN},
+        {"5368709120", S_OK, 5368709120},
+        {"3.9", S_OK, 3},
+        {"-3.9", S_OK, -3},
+        {"1e300", S_OK, INT64_MAX},
+        {"'12abc'", S_OK, 12},
+        {"'abc'", S_OK, 0},
+        {"x'3132'", S_OK, 12},
+        {"NULL", E_HOSTDB_NULLVALUE, 0},
+    };
+    ExpectReads(&IHostRecordset::GetInt64, cases);
+}
+
+TEST_F(Readers, GetDoubleConvertsAsSqliteDoes) {
+    const ReadCase<double> cases[] = {
+        {"2.5", S_OK, 2.5},
+        {"-0.125", S_OK, -0.125},
+        {"7", S_OK, 7.0},
+        {"9007199254740993", S_OK, 9007199254740992.0},  // nearest double
+        {"'2.5'", S_OK, 2.5},
+        {"'abc'", S_OK, 0.0},
+        {"NULL", E_HOSTDB_NULLVALUE, 0},
+    };
+    ExpectReads(&IHostRecordset::GetDouble, cases);
+}
+
+// 2023-01-01 is OLE date 44927; 2000-01-01 is 36526.
+TEST_F(Readers, GetDateReadsRealsIntegersAndIsoTexts) {
+    const ReadCase<double> cases[] = {
+        {"44927.5", S_OK, 44927.5},
+        {"-1.25", S_OK, -1.25},
+        {"0", S_OK, 25569.0},
+        {"1688169600", S_OK, 45108.0},
+        {"-86400", S_OK, 25568.0},
+        {"43200", S_OK, 25569.5},
+        {"'2023-01-01'", S_OK, 44927.0},
+        {"'2023-01-01 12:00'", S_OK, 44927.5},
+        {"'2023-01-01T12:00'", S_OK, 44927.5},
+        {"'2023-01-01 12:00:00'", S_OK, 44927.5},
+        {"'2023-01-01T18:00:00.000'", S_OK, 44927.75},
+        {"'2023-01-01T12:00:00Z'", S_OK, 44927.5},
+        {"'2023-01-01T14:00:00+02:00'", S_OK, 44927.5},
+        {"'12:00'", S_OK, 36526.5},
+        {"'06:00:00'", S_OK, 36526.25},
+        {"'1899-12-30'", S_OK, 0.0},
+        {"'1899-12-29'", S_OK, -1.0},
+        {"'2023-02-29'", S_OK, 44986.0},  // SQLite rolls it over to March 1
+        {"'now'", E_HOSTKIT_TYPE, 0},
+        {"'2459945.5'", E_HOSTKIT_TYPE, 0},  // a Julian day number to julianday()
+        {"'yesterday'", E_HOSTKIT_TYPE, 0},
+        {"'2023-1-1'", E_HOSTKIT_TYPE, 0},
+        {"' 2023-01-01'", E_HOSTKIT_TYPE, 0},
+        {"'2023-01-01x'", E_HOSTKIT_TYPE, 0},
+        {"'2023-13-01'", E_HOSTKIT_TYPE, 0},
+        {"''", E_HOSTKIT_TYPE, 0},
+        {"x'00'", E_HOSTKIT_TYPE, 0},
+        {"NULL", E_HOSTDB_NULLVALUE, 0},
+    };
+    ExpectReads(&IHostRecordset::GetDate, cases);
+}
+
+TEST_F(Readers, GetStringGivesAnyValueAsItsText) {
+    struct Case {
+        const char* expression;
+        WideText text;
+    } cases[] = {
+        {"'abc'", AD_TEXT("abc")},
+        {"''", AD_TEXT("")},
+        {"42", AD_TEXT("42")},
+        {"-2.5", AD_TEXT("-2.5")},
+        {"x'616263'", AD_TEXT("abc")},
+        {"x''", AD_TEXT("")},
+        {"'Grüße, café'", AD_TEXT("Grüße, café")},
+        {"'\xF0\x9F\x93\xA6 box'", AD_TEXT("\U0001F4E6 box")},
+        {"'a' || char(0) || 'b'", WideText(AD_TEXT("a\0b"), 3)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expression);
+        RefPtr<IHostRecordset> row = Select(c.expression);
+        uint32_t length = kSentinel32;
+        ASSERT_EQ(row->GetString(AD_TEXT("x"), nullptr, &length), S_OK);
+        EXPECT_EQ(length, c.text.size() + 1) << "units with the terminator";
+        WideText buffer(length + 2, static_cast<wchar16>(0x7777));
+        EXPECT_EQ(row->GetString(AD_TEXT("x"), &buffer[0], &length), S_OK);
+        EXPECT_EQ(length, c.text.size() + 1) << "the length is left at the size";
+        EXPECT_EQ(buffer.substr(0, c.text.size()), c.text);
+        EXPECT_EQ(buffer[c.text.size()], 0);
+        EXPECT_EQ(buffer[c.text.size() + 1], 0x7777) << "nothing past the terminator";
+    }
+}
+
+TEST_F(Readers, GetStringCutsToTheCapacityAndAlwaysTerminates) {
+    RefPtr<IHostRecordset> row = Select("'abcdef'");
+    struct Case {
+        uint32_t capacity;
+        HRESULT result;
+        WideText written;  // terminator included
+    } cases[] = {
+        {7, S_OK, WideText(AD_TEXT("abcdef\0"), 7)},
+        {100, S_OK, WideText(AD_TEXT("abcdef\0"), 7)},
+        {6, S_FALSE, WideText(AD_TEXT("abcde\0"), 6)},
+        {1, S_FALSE, WideText(AD_TEXT("\0"), 1)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.capacity);
+        WideText buffer(8, static_cast<wchar16>(0x7777));
+        uint32_t length = c.capacity;
+        EXPECT_EQ(row->GetString(AD_TEXT("x"), &buffer[0], &length), c.result);
+        EXPECT_EQ(length, 7u);
+        EXPECT_EQ(buffer.substr(0, c.written.size()), c.written);
+        EXPECT_EQ(buffer[c.written.size()], 0x7777) << "nothing past the terminator";
+    }
+    WideText buffer(2, static_cast<wchar16>(0x7777));
+    uint32_t length = 0;
+    EXPECT_EQ(row->GetString(AD_TEXT("x"), &buffer[0], &length), E_INVALIDARG);
+    EXPECT_EQ(buffer, WideText(2, static_cast<wchar16>(0x7777)));
+}
+
+TEST_F(Readers, NullAnswersNullValueInEveryReaderAndWritesNothing) {
+    RefPtr<IHostRecordset> row = Select("NULL");
+    uint64_t bits = kSentinel64;
+    int32_t i32 = static_cast<int32_t>(kSentinel32);
+    uint32_t u32 = kSentinel32;
+    int64_t i64 = static_cast<int64_t>(kSentinel64);
+    uint32_t length = kSentinel32;
+    wchar16 buffer[4] = {0x7777, 0x7777, 0x7777, 0x7777};
+    EXPECT_EQ(row->GetDate(AD_TEXT("x"), reinterpret_cast<double*>(&bits)), E_HOSTDB_NULLVALUE);
+    EXPECT_EQ(row->GetDouble(AD_TEXT("x"), reinterpret_cast<double*>(&bits)), E_HOSTDB_NULLVALUE);
+    EXPECT_EQ(row->GetInt64(AD_TEXT("x"), &i64), E_HOSTDB_NULLVALUE);
+    EXPECT_EQ(row->GetInt32(AD_TEXT("x"), &i32), E_HOSTDB_NULLVALUE);
+    EXPECT_EQ(row->GetUInt32(AD_TEXT("x"), &u32), E_HOSTDB_NULLVALUE);
+    EXPECT_EQ(row->GetString(AD_TEXT("x"), nullptr, &length), E_HOSTDB_NULLVALUE);
+    EXPECT_EQ(length, kSentinel32);
+    length = 4;
+    EXPECT_EQ(row->GetString(AD_TEXT("x"), buffer, &length), E_HOSTDB_NULLVALUE);
+    EXPECT_EQ(bits, kSentinel64);
+    EXPECT_EQ(i32, static_cast<int32_t>(kSentinel32));
+    EXPECT_EQ(u32, kSentinel32);
+    EXPECT_EQ(i64, static_cast<int64_t>(kSentinel64));
+    EXPECT_EQ(length, 4u);
+    EXPECT_EQ(buffer[0], 0x7777);
+    EXPECT_EQ(database_->LastError(), "") << "a NULL is no failure";
+}
+
+// A read that converts the value (an integer read as text) must not change
+// what later readers see.
+TEST_F(Readers, ATextReadLeavesTheStorageClassForLaterReads) {
+    RefPtr<IHostRecordset> row = Query(database_.get(), "SELECT 42 AS i, 44927.5 AS r");
+    EXPECT_EQ(hostkit_test::Utf8(hostkit_test::ReadText(row.get(), "i")), "42");
+    EXPECT_EQ(hostkit_test::Utf8(hostkit_test::ReadText(row.get(), "r")), "44927.5");
+    int32_t i = 0;
+    double date = 0;
+    EXPECT_EQ(row->GetInt32(AD_TEXT("i"), &i), S_OK);
+    EXPECT_EQ(i, 42);
+    EXPECT_EQ(row->GetDate(AD_TEXT("r"), &date), S_OK);
+    EXPECT_EQ(date, 44927.5) << "still a REAL, not a text to parse";
+    EXPECT_EQ(row->GetDate(AD_TEXT("i"), &date), S_OK);
+    EXPECT_EQ(date, 25569.0 + 42.0 / 86400.0) << "still an INTEGER";
+}
+
+TEST_F(Readers, ColumnsAreFoundByTheirResultNameIgnoringAsciiCase) {
+    RefPtr<IHostRecordset> row =
+        Query(database_.get(), "SELECT count(*) AS count, 7 AS ApplicationID, 1 AS dup, 2 AS dup, 3 AS \"Größe\"");
+    struct Case {
+        const wchar16* name;
+        HRESULT result;
+        int32_t value;
+    } cases[] = {
+        {AD_TEXT("count"), S_OK, 1},
+        {AD_TEXT("COUNT"), S_OK, 1},
+        {AD_TEXT("applicationid"), S_OK, 7},
+        {AD_TEXT("APPLICATIONID"), S_OK, 7},
+        {AD_TEXT("dup"), S_OK, 1},  // the first of two
+        {AD_TEXT("Größe"), S_OK, 3},
+        {AD_TEXT("gRößE"), S_OK, 3},                // ASCII letters fold
+        {AD_TEXT("GRÖßE"), E_HOSTKIT_NOCOLUMN, 0},  // other letters do not
+        {AD_TEXT("GRÖSSE"), E_HOSTKIT_NOCOLUMN, 0},
+        {AD_TEXT("coun"), E_HOSTKIT_NOCOLUMN, 0},
+        {AD_TEXT("counts"), E_HOSTKIT_NOCOLUMN, 0},
+        {AD_TEXT(""), E_HOSTKIT_NOCOLUMN, 0},
+        {AD_TEXT("count(*)"), E_HOSTKIT_NOCOLUMN, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(hostkit_test::Utf8(c.name));
+        int32_t value = static_cast<int32_t>(kSentinel32);
+        EXPECT_EQ(row->GetInt32(c.name, &value), c.result);
+        EXPECT_EQ(value, c.result == S_OK ? c.value : static_cast<int32_t>(kSentinel32));
+    }
+}
+
+TEST_F(Readers, SelectStarGivesTheTablesColumnNames) {
+    RefPtr<SqliteDatabase> database =
+        OpenMemory("CREATE TABLE Table_1002_Detail (StringID INTEGER, Language TEXT, String TEXT);"
+                   "INSERT INTO Table_1002_Detail VALUES (5, 'en-US', 'Hello');");
+    RefPtr<IHostRecordset> row = Query(database.get(), "SELECT * FROM Table_1002_Detail");
+    int32_t id = 0;
+    EXPECT_EQ(row->GetInt32(AD_TEXT("StringID"), &id), S_OK);
+    EXPECT_EQ(id, 5);
+    EXPECT_EQ(hostkit_test::Utf8(hostkit_test::ReadText(row.get(), "language")), "en-US");
+    EXPECT_EQ(hostkit_test::Utf8(hostkit_test::ReadText(row.get(), "String")), "Hello");
+}
+
+TEST_F(Readers, AnUnknownColumnFailsEveryReaderAndSaysWhich) {
+    RefPtr<IHostRecordset> row = Select("1");
+    uint64_t bits = kSentinel64;
+    uint32_t length = kSentinel32;
+    EXPECT_EQ(row->GetDate(AD_TEXT("Price"), reinterpret_cast<double*>(&bits)), E_HOSTKIT_NOCOLUMN);
+    EXPECT_EQ(row->GetDouble(AD_TEXT("Price"), reinterpret_cast<double*>(&bits)), E_HOSTKIT_NOCOLUMN);
+    EXPECT_EQ(row->GetInt64(AD_TEXT("Price"), reinterpret_cast<int64_t*>(&bits)), E_HOSTKIT_NOCOLUMN);
+    EXPECT_EQ(row->GetInt32(AD_TEXT("Price"), reinterpret_cast<int32_t*>(&length)), E_HOSTKIT_NOCOLUMN);
+    EXPECT_EQ(row->GetUInt32(AD_TEXT("Price"), &length), E_HOSTKIT_NOCOLUMN);
+    EXPECT_EQ(row->GetString(AD_TEXT("Price"), nullptr, &length), E_HOSTKIT_NOCOLUMN);
+    EXPECT_EQ(bits, kSentinel64);
+    EXPECT_EQ(length, kSentinel32);
+    EXPECT_EQ(database_->LastError(), "column 'Price': no result column has this name");
+}
+
+TEST_F(Readers, NullArgumentsAnswerEPointer) {
+    RefPtr<IHostRecordset> row = Select("1");
+    double d;
+    int64_t i64;
+    int32_t i32;
+    uint32_t u32;
+    wchar16 buffer[4];
+    EXPECT_EQ(row->GetDate(nullptr, &d), E_POINTER);
+    EXPECT_EQ(row->GetDate(AD_TEXT("x"), nullptr), E_POINTER);
+    EXPECT_EQ(row->GetDouble(nullptr, &d), E_POINTER);
+    EXPECT_EQ(row->GetDouble(AD_TEXT("x"), nullptr), E_POINTER);
+    EXPECT_EQ(row->GetInt64(nullptr, &i64), E_POINTER);
+    EXPECT_EQ(row->GetInt64(AD_TEXT("x"), nullptr), E_POINTER);
+    EXPECT_EQ(row->GetInt32(nullptr, &i32), E_POINTER);
+    EXPECT_EQ(row->GetInt32(AD_TEXT("x"), nullptr), E_POINTER);
+    EXPECT_EQ(row->GetUInt32(nullptr, &u32), E_POINTER);
+    EXPECT_EQ(row->GetUInt32(AD_TEXT("x"), nullptr), E_POINTER);
+    EXPECT_EQ(row->GetString(nullptr, nullptr, &u32), E_POINTER);
+    EXPECT_EQ(row->GetString(AD_TEXT("x"), buffer, nullptr), E_POINTER);
+}
+
+class Rows : public ::testing::Test {
+protected:
+    void SetUp() override {
+        database_ = OpenMemory("CREATE TABLE t (id INTEGER PRIMARY KEY); INSERT INTO t VALUES (1), (2), (3);",
+                               hostkit_test::OpenMode::ReadOnly);
+    }
+    RefPtr<SqliteDatabase> database_;
+};
+
+TEST_F(Rows, MoveNextWalksEveryRowThenStaysAtTheEnd) {
+    RefPtr<IHostRecordset> rows = Query(database_.get(), "SELECT id FROM t ORDER BY id");
+    for (int32_t expected = 1; expected <= 3; ++expected) {
+        ASSERT_EQ(rows->IsEOF(), 0);
+        int32_t id = 0;
+        EXPECT_EQ(rows->GetInt32(AD_TEXT("id"), &id), S_OK);
+        EXPECT_EQ(id, expected);
+        EXPECT_EQ(rows->MoveNext(), expected < 3 ? S_OK : S_FALSE);
+    }
+    for (int again = 0; again < 3; ++again) {
+        EXPECT_EQ(rows->IsEOF(), 1);
+        EXPECT_EQ(rows->MoveNext(), S_FALSE) << "the statement is never started over";
+    }
+    int32_t id = static_cast<int32_t>(kSentinel32);
+    EXPECT_EQ(rows->GetInt32(AD_TEXT("id"), &id), E_HOSTKIT_NOROW);
+    EXPECT_EQ(id, static_cast<int32_t>(kSentinel32));
+}
+
+TEST_F(Rows, AnEmptyResultStartsAtTheEnd) {
+    RefPtr<IHostRecordset> rows = Query(database_.get(), "SELECT id FROM t WHERE id > 3");
+    EXPECT_EQ(rows->IsEOF(), 1);
+    EXPECT_EQ(rows->MoveNext(), S_FALSE);
+    uint32_t length = kSentinel32;
+    EXPECT_EQ(rows->GetString(AD_TEXT("id"), nullptr, &length), E_HOSTKIT_NOROW);
+    EXPECT_EQ(length, kSentinel32);
+    EXPECT_EQ(database_->LastError(), "column 'id': the recordset stands on no row");
+}
+
+TEST_F(Rows, AStepThatFailsEndsTheRecordsetAndSaysWhy) {
+    RefPtr<IHostRecordset> rows = Query(
+        database_.get(), "SELECT CASE id WHEN 2 THEN abs(-9223372036854775808) ELSE id END AS v FROM t ORDER BY id");
+    EXPECT_EQ(rows->IsEOF(), 0);
+    EXPECT_EQ(rows->MoveNext(), E_HOSTKIT_SQL);
+    EXPECT_EQ(rows->IsEOF(), 1);
+    EXPECT_NE(database_->LastError().find("integer overflow"), std::string::npos) << database_->LastError();
+    EXPECT_EQ(rows->MoveNext(), S_FALSE);
+}
+
+TEST_F(Rows, ReferencesAreCountedOnTheRecordset) {
+    IHostRecordset* rows = nullptr;
+    ASSERT_EQ(database_->ExecuteQuery(AD_TEXT("SELECT id FROM t"), &rows), S_OK);
+    EXPECT_EQ(RefCount(database_.get()), 2u);
+    EXPECT_EQ(rows->AddRef(), 2u);
+    EXPECT_EQ(rows->Release(), 1u);
+    EXPECT_EQ(RefCount(database_.get()), 2u) << "the recordset's own count, not the database's";
+    EXPECT_EQ(rows->Release(), 0u);
+    EXPECT_EQ(RefCount(database_.get()), 1u);
+}
+
+// The recordset as a host built by another compiler reaches it.
+TEST_F(Rows, EverySlotAnswersAtItsPosition) {
+    IHostRecordset* rows = nullptr;
+    ASSERT_EQ(database_->ExecuteQuery(AD_TEXT("SELECT id, 'x' || id AS s, 44927.5 AS d FROM t ORDER BY id"), &rows), S_OK);
+    const void* raw = rows;
+    for (int slot : {2, 3, 4, 6, 7, 8, 10, 12, 14, 16, 18})
+        EXPECT_EQ(CallSlot<HRESULT>(raw, slot), E_NOTIMPL) << "slot " << slot;
+    const wchar16* id = AD_TEXT("id");
+    double real = 0;
+    int64_t i64 = 0;
+    int32_t i32 = 0;
+    uint32_t u32 = 0;
+    EXPECT_EQ(CallSlot<ULONG>(raw, 0), 2u);
+    EXPECT_EQ(CallSlot<int32_t>(raw, 20), 0);
+    EXPECT_EQ(CallSlot<HRESULT>(raw, 9, static_cast<const wchar16*>(AD_TEXT("d")), &real), S_OK);
+    EXPECT_EQ(real, 44927.5);
+    EXPECT_EQ(CallSlot<HRESULT>(raw, 13, id, &real), S_OK);
+    EXPECT_EQ(real, 1.0);
+    EXPECT_EQ(CallSlot<HRESULT>(raw, 15, id, &i64), S_OK);
+    EXPECT_EQ(i64, 1);
+    EXPECT_EQ(CallSlot<HRESULT>(raw, 17, id, &i32), S_OK);
+    EXPECT_EQ(i32, 1);
+    EXPECT_EQ(CallSlot<HRESULT>(raw, 19, id, &u32), S_OK);
+    EXPECT_EQ(u32, 1u);
+    wchar16 text[3] = {};
+    uint32_t length = 0;
+    EXPECT_EQ(CallSlot<HRESULT>(raw, 11, static_cast<const wchar16*>(AD_TEXT("s")), static_cast<wchar16*>(nullptr), &length),
+              S_OK);
+    EXPECT_EQ(length, 3u);
+    EXPECT_EQ(CallSlot<HRESULT>(raw, 11, static_cast<const wchar16*>(AD_TEXT("s")), text, &length), S_OK);
+    EXPECT_EQ(WideText(text), AD_TEXT("x1"));
+    EXPECT_EQ(CallSlot<HRESULT>(raw, 5), S_OK);
+    EXPECT_EQ(CallSlot<HRESULT>(raw, 17, id, &i32), S_OK);
+    EXPECT_EQ(i32, 2);
+    EXPECT_EQ(CallSlot<ULONG>(raw, 1), 1u);
+    EXPECT_EQ(CallSlot<ULONG>(raw, 1), 0u);
+}
+
+}  // namespace
