@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "support/fake_host_database.h"
-#include "support/scripted_allocator.h"
+#include "support/test_allocator.h"
 
 namespace {
 
@@ -236,7 +236,7 @@ TEST_F(ReadStringColumnTest, NoMemoryForTheBufferOrTheTextLeavesTheTextAsItWas) 
         const int callsBefore = GetStringCalls();
         WideString text(AD_TEXT("keep"));
         AllocationScope allocations;
-        allocations.FailFrom(c.failingAllocation);
+        allocations.FailAt(c.failingAllocation);
 
         EXPECT_FALSE(appdetail::ReadStringColumn(recordset, AD_TEXT("Col"), text));
         EXPECT_EQ(Narrow(Units(text)), "keep");
@@ -376,7 +376,7 @@ TEST(LookupLocalizedString, AUsableRowWhoseTextCannotBeHeldAnswersTrueWithTheTex
         db.Respond(Match::Any(), Reply::Rows({StringRow(c.value), StringRow(Value::Text(AD_TEXT("next")))}));
         WideString text(AD_TEXT("keep"));
         AllocationScope allocations;
-        if (c.failingAllocation > 0) allocations.FailFrom(c.failingAllocation);
+        if (c.failingAllocation > 0) allocations.FailAt(c.failingAllocation);
 
         EXPECT_TRUE(appdetail::LookupLocalizedString(&db, 5, AD_TEXT("de"), text));
         EXPECT_EQ(Narrow(Units(text)), "keep");

@@ -1,6 +1,6 @@
 // What the records do when the module's allocator fails: Append adds nothing
 // and takes no reference, a text setter leaves its value absent, and nothing
-// is leaked. Built over the failing allocator of support/allocation_faults.
+// is leaked. Built over the test allocator (support/test_allocator).
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -10,19 +10,19 @@
 #include "fake_item.h"
 #include "records/application_detail_record.h"
 #include "records/record_collection.h"
-#include "support/allocation_faults.h"
+#include "support/test_allocator.h"
 
 namespace {
 
 using appdetail::ApplicationDetailRecord;
 using appdetail::InstallPackageCollection;
 using appdetail::MakeObject;
-using testing_support::AllocationFaults;
-using testing_support::ScopedAllocationFault;
+using testing_support::AllocationScope;
+using testing_support::OutstandingAllocations;
 using testing_support::FakeItem;
 
 TEST(OutOfMemory, AppendThatCannotGrowAddsNothingAndTakesNoReference) {
-    const int64_t liveBefore = AllocationFaults::Outstanding();
+    const int64_t liveBefore = OutstandingAllocations();
     std::vector<std::string> releases;
     std::deque<FakeItem> items;
     for (int i = 0; i < 4; ++i) items.emplace_back(std::to_string(i), &releases);
@@ -34,10 +34,10 @@ TEST(OutOfMemory, AppendThatCannotGrowAddsNothingAndTakesNoReference) {
     int refusals = 0;
     for (FakeItem& item : items) {
         const int32_t grows = [&] {
-            ScopedAllocationFault faults(1, true);
+            AllocationScope faults(1, true);
             bool appended = collection->Append(&item);
-            EXPECT_EQ(appended, AllocationFaults::Failures() == 0);
-            return AllocationFaults::Failures();
+            EXPECT_EQ(appended, faults.failures() == 0);
+            return faults.failures();
         }();
         if (grows > 0) {
             SCOPED_TRACE("growth refused");
@@ -61,25 +61,25 @@ TEST(OutOfMemory, AppendThatCannotGrowAddsNothingAndTakesNoReference) {
     releases.clear();
     EXPECT_EQ(collection->Release(), 0u);
     EXPECT_EQ(releases, (std::vector<std::string>{"0", "1", "2", "3"}));
-    EXPECT_EQ(AllocationFaults::Outstanding(), liveBefore);
+    EXPECT_EQ(OutstandingAllocations(), liveBefore);
 }
 
 TEST(OutOfMemory, NoMemoryForTheObjectMeansNoObject) {
-    ScopedAllocationFault faults(1, true);
+    AllocationScope faults(1, true);
     EXPECT_EQ(MakeObject<InstallPackageCollection>(), nullptr);
     EXPECT_EQ(MakeObject<ApplicationDetailRecord>(), nullptr);
-    EXPECT_EQ(AllocationFaults::Failures(), 2);
+    EXPECT_EQ(faults.failures(), 2);
 }
 
 TEST(OutOfMemory, ATextSetterThatCannotCopyLeavesTheValueAbsent) {
-    const int64_t liveBefore = AllocationFaults::Outstanding();
+    const int64_t liveBefore = OutstandingAllocations();
     ApplicationDetailRecord* record = MakeObject<ApplicationDetailRecord>();
     ASSERT_NE(record, nullptr);
     record->SetName(AD_TEXT("an earlier name, long enough to need the heap"));
     {
-        ScopedAllocationFault faults(1, true);
+        AllocationScope faults(1, true);
         record->SetName(AD_TEXT("a later name that is longer still and needs a new block"));
-        EXPECT_EQ(AllocationFaults::Failures(), 1);
+        EXPECT_EQ(faults.failures(), 1);
     }
     uint32_t length = 0xDEADBEEF;
     EXPECT_EQ(record->GetName(nullptr, 0, &length), E_FAIL) << "neither the earlier nor the later text";
@@ -89,7 +89,7 @@ TEST(OutOfMemory, ATextSetterThatCannotCopyLeavesTheValueAbsent) {
     EXPECT_EQ(record->GetName(nullptr, 0, &length), S_OK) << "a later setter call works again";
     EXPECT_EQ(length, 3u);
     EXPECT_EQ(record->Release(), 0u);
-    EXPECT_EQ(AllocationFaults::Outstanding(), liveBefore);
+    EXPECT_EQ(OutstandingAllocations(), liveBefore);
 }
 
 }  // namespace

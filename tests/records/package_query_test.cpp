@@ -7,7 +7,7 @@
 #include <algorithm>
 
 #include "records/install_package_record.h"
-#include "support/allocation_faults.h"
+#include "support/test_allocator.h"
 #include "support/catalogue_script.h"
 #include "support/fake_host_database.h"
 #include "support/raw_slots.h"
@@ -35,14 +35,14 @@ Row PackageRow(int32_t app, const char* language, int64_t size, int32_t method, 
 
 class PackageQuery : public ::testing::Test {
 protected:
-    void SetUp() override { outstandingBefore_ = AllocationFaults::Outstanding(); }
+    void SetUp() override { outstandingBefore_ = OutstandingAllocations(); }
     void TearDown() override {
         if (packages_ != nullptr && packages_ != kSentinel) {
             EXPECT_EQ(packages_->Release(), 0u);
         }
         EXPECT_EQ(db_.tracker().open, 0) << "every recordset given back";
         EXPECT_EQ(db_.tracker().overReleased, 0);
-        EXPECT_EQ(AllocationFaults::Outstanding(), outstandingBefore_) << "the collection and its records are gone";
+        EXPECT_EQ(OutstandingAllocations(), outstandingBefore_) << "the collection and its records are gone";
         EXPECT_EQ(db_.refs(), 1) << "the query takes no database reference of its own";
     }
 
@@ -198,17 +198,17 @@ TEST_F(PackageQuery, ARecordThatCannotBeMadeEndsTheLoopButKeepsTheRecordsBefore)
     // the second record: its texts come after it, so find it by replaying.
     int64_t fullRun = 0;
     {
-        ScopedAllocationFault count(0, false);
+        AllocationScope count;
         IRecordCollection* packages = nullptr;
         ASSERT_EQ(QueryPackages(&db_, 5, &packages), S_OK);
-        fullRun = AllocationFaults::Attempts();
+        fullRun = count.attempts();
         packages->Release();
     }
     ASSERT_GT(fullRun, 3);
     bool sawPartial = false;
     for (int64_t n = 1; n <= fullRun; ++n) {
         SCOPED_TRACE(n);
-        ScopedAllocationFault fault(n, true);
+        AllocationScope fault(n, true);
         IRecordCollection* packages = kSentinel;
         HRESULT hr = QueryPackages(&db_, 5, &packages);
         if (hr == E_FAIL) {

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "module/service_factory.h"
-#include "support/allocation_faults.h"
+#include "support/test_allocator.h"
 #include "support/catalogue_script.h"
 #include "support/fake_host_database.h"
 #include "support/fake_notification_sink.h"
@@ -55,7 +55,7 @@ TEST_F(DetailQueryFaults, CollectionThatCannotBeMadeAnswersEFailAndWritesNothing
     GUID guid;
     std::memset(&guid, 0xAB, sizeof guid);
     {
-        ScopedAllocationFault fault(1, false);
+        AllocationScope fault(1);
         EXPECT_EQ(service_->QueryApplicationDetails(request_, nullptr, 0, &out, &guid), E_FAIL);
     }
     EXPECT_EQ(out, sentinel);
@@ -69,23 +69,23 @@ TEST_F(DetailQueryFaults, EveryAllocationFailedOnceEndsInAnAllowedOutcome) {
     const int32_t ids[] = {1, 2};
     int64_t allocations = 0;
     {
-        ScopedAllocationFault count(0, false);
+        AllocationScope count;
         IRecordCollection* out = nullptr;
         GUID guid;
         ASSERT_EQ(service_->QueryApplicationDetails(request_, ids, 2, &out, &guid), S_DATA_MISSING);
-        allocations = AllocationFaults::Attempts();
+        allocations = count.attempts();
         out->Release();
     }
     ASSERT_GT(allocations, 0);
     for (bool persistent : {false, true}) {
         for (int64_t n = 1; n <= allocations; ++n) {
             SCOPED_TRACE(::testing::Message() << (persistent ? "persistent" : "transient") << " failure at " << n);
-            int64_t before = AllocationFaults::Outstanding();
+            int64_t before = OutstandingAllocations();
             IRecordCollection* out = nullptr;
             GUID guid;
             HRESULT hr;
             {
-                ScopedAllocationFault fault(n, persistent);
+                AllocationScope fault(n, persistent);
                 hr = service_->QueryApplicationDetails(request_, ids, 2, &out, &guid);
             }
             ASSERT_TRUE(hr == E_FAIL || hr == S_OK || hr == S_DATA_MISSING) << std::hex << hr;
@@ -97,7 +97,7 @@ TEST_F(DetailQueryFaults, EveryAllocationFailedOnceEndsInAnAllowedOutcome) {
                 EXPECT_LE(records.size(), 1u);
                 EXPECT_EQ(out->Release(), 0u);
             }
-            EXPECT_EQ(AllocationFaults::Outstanding(), before) << "nothing leaks";
+            EXPECT_EQ(OutstandingAllocations(), before) << "nothing leaks";
             EXPECT_EQ(db_.tracker().open, 0);
             EXPECT_EQ(db_.refs(), 1) << "every record's database reference is given back";
         }

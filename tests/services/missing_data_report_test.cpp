@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "support/fake_notification_sink.h"
-#include "support/scripted_allocator.h"
+#include "support/test_allocator.h"
 #include "support/wide_text.h"
 
 namespace {
@@ -39,7 +39,7 @@ protected:
         messagesPosted_.clear();
         std::optional<AllocationScope> allocations;
         allocations.emplace();
-        if (failingAllocation > 0) allocations->FailFrom(failingAllocation);
+        if (failingAllocation > 0) allocations->FailAt(failingAllocation);
         sink_.SetOnPost([&](const ReportEnvelope& envelope) {
             liveDuringPost_.push_back(allocations->live());
             messagesPosted_.push_back(envelope.message);
@@ -70,9 +70,9 @@ protected:
 
     FakeSink sink_;
     std::vector<AllocationRecord> allocations_;
-    std::vector<int> liveDuringPost_;
+    std::vector<int64_t> liveDuringPost_;
     std::vector<const uint8_t*> messagesPosted_;
-    int liveAfter_ = -1;
+    int64_t liveAfter_ = -1;
 };
 
 // The envelope's bytes: 22 on 32-bit builds, 26 with an 8-byte address.
