@@ -33,12 +33,6 @@ void Script(FakeDatabase& db, const std::vector<Reply>& replies) {
     for (auto reply = replies.rbegin(); reply != replies.rend(); ++reply) db.Respond(Match::Any(), *reply, 1);
 }
 
-int Calls(FakeDatabase& db, HostCall call) {
-    int n = 0;
-    for (HostCall c : db.tracker().callLog) n += c == call ? 1 : 0;
-    return n;
-}
-
 Text16 Units(const WideString& text) {
     return Text16(text.begin(), text.end());
 }
@@ -137,7 +131,7 @@ TEST(ProbeTable, RetriesFailedQueriesUpToElevenAttemptsUnderTheCountRule) {
         EXPECT_EQ(db.tracker().open, 0) << "every recordset given back";
         EXPECT_EQ(db.tracker().overReleased, 0);
         EXPECT_LE(db.tracker().mostOpen, 1) << "each attempt's recordset goes before the next attempt";
-        EXPECT_EQ(Calls(db, HostCall::GetUInt32), db.tracker().made) << "every recordset is read once";
+        EXPECT_EQ(db.tracker().Calls(HostCall::GetUInt32), db.tracker().made) << "every recordset is read once";
         EXPECT_EQ(db.refs(), 1) << "no reference taken on the database";
     }
 }
@@ -162,7 +156,7 @@ protected:
         recordsets_.push_back(recordset);
         return recordset;
     }
-    int GetStringCalls() { return Calls(db_, HostCall::GetString); }
+    int GetStringCalls() { return db_.tracker().Calls(HostCall::GetString); }
 
     void TearDown() override {
         for (IHostRecordset* recordset : recordsets_) recordset->Release();
@@ -342,8 +336,8 @@ TEST(LookupLocalizedString, TheFirstUsableRowDecides) {
         EXPECT_EQ(appdetail::LookupLocalizedString(&db, 5, AD_TEXT("de"), text), c.result);
         EXPECT_EQ(Narrow(Units(text)), c.text != nullptr ? c.text : "keep");
         EXPECT_EQ(db.queries().size(), 1u);
-        EXPECT_EQ(Calls(db, HostCall::MoveNext), c.moveNext);
-        EXPECT_EQ(Calls(db, HostCall::GetString), c.getString);
+        EXPECT_EQ(db.tracker().Calls(HostCall::MoveNext), c.moveNext);
+        EXPECT_EQ(db.tracker().Calls(HostCall::GetString), c.getString);
         EXPECT_EQ(db.tracker().made, c.reply.recordset ? 1 : 0);
         EXPECT_EQ(db.tracker().open, 0) << "the recordset is given back";
         EXPECT_EQ(db.tracker().overReleased, 0);
@@ -380,7 +374,7 @@ TEST(LookupLocalizedString, AUsableRowWhoseTextCannotBeHeldAnswersTrueWithTheTex
 
         EXPECT_TRUE(appdetail::LookupLocalizedString(&db, 5, AD_TEXT("de"), text));
         EXPECT_EQ(Narrow(Units(text)), "keep");
-        EXPECT_EQ(Calls(db, HostCall::MoveNext), 0) << "the row was usable: later rows are not read";
+        EXPECT_EQ(db.tracker().Calls(HostCall::MoveNext), 0) << "the row was usable: later rows are not read";
         EXPECT_EQ(db.tracker().open, 0);
         EXPECT_EQ(allocations.live(), 0);
     }

@@ -255,8 +255,7 @@ TEST_F(DetailQuery, OnlyTheFirstRowBecomesARecordAndMoveNextIsCalledOnce) {
     std::vector<DetailValues> records = Records();
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].applicationId, 4);
-    const auto& calls = db_.tracker().callLog;
-    EXPECT_EQ(std::count(calls.begin(), calls.end(), HostCall::MoveNext), 1);
+    EXPECT_EQ(db_.tracker().Calls(HostCall::MoveNext), 1);
 }
 
 TEST_F(DetailQuery, StringIdsThatAreNullZeroOrMissing) {

@@ -101,16 +101,23 @@ Match Match::Any() {
     return {[](const Text16&) { return true; }};
 }
 
-bool RecordsetTracker::Count(HostCall call) {
-    callLog.push_back(call);
+bool RecordsetTracker::Count(HostCall call, size_t query, const wchar16* column) {
+    callLog.push_back({call, column != nullptr ? Text16(column) : Text16(), query});
     ++hostCalls;
     return failHostCall > 0 && hostCalls == failHostCall;
+}
+
+int RecordsetTracker::Calls(HostCall call) const {
+    int n = 0;
+    for (const HostCallEntry& entry : callLog) n += entry.call == call ? 1 : 0;
+    return n;
 }
 
 // One result set over a copy of the reply's rows.
 class FakeRecordset final : public IHostRecordset {
 public:
-    FakeRecordset(std::vector<Row> rows, RecordsetTracker* tracker) : rows_(std::move(rows)), tracker_(tracker) {
+    FakeRecordset(std::vector<Row> rows, RecordsetTracker* tracker, size_t query)
+        : rows_(std::move(rows)), tracker_(tracker), query_(query) {
         ++tracker_->made;
         ++tracker_->open;
         if (tracker_->open > tracker_->mostOpen) tracker_->mostOpen = tracker_->open;
@@ -134,7 +141,7 @@ public:
     HRESULT APPDETAIL_CALL Reserved4() override { return Unexpected("slot 4"); }
     HRESULT APPDETAIL_CALL MoveNext() override {
         if (!Alive("MoveNext")) return E_FAIL;
-        if (tracker_->Count(HostCall::MoveNext)) return tracker_->injectedFailure;
+        if (tracker_->Count(HostCall::MoveNext, query_)) return tracker_->injectedFailure;
         if (cursor_ < rows_.size()) ++cursor_;
         return S_OK;
     }
@@ -205,7 +212,7 @@ public:
     }
     int32_t APPDETAIL_CALL IsEOF() override {
         if (!Alive("IsEOF")) return 1;
-        if (tracker_->Count(HostCall::IsEOF)) return 1;
+        if (tracker_->Count(HostCall::IsEOF, query_)) return 1;
         return cursor_ >= rows_.size() ? 1 : 0;
     }
 
@@ -222,7 +229,7 @@ private:
     // The current row's value for column, or a failure code.
     HRESULT Find(HostCall call, const wchar16* column, const Value** out) {
         if (!Alive("reader")) return E_FAIL;
-        if (tracker_->Count(call)) return tracker_->injectedFailure;
+        if (tracker_->Count(call, query_, column)) return tracker_->injectedFailure;
         if (column == nullptr || cursor_ >= rows_.size()) return E_FAIL;
         for (const Column& c : rows_[cursor_]) {
             if (c.first == column) {
@@ -247,6 +254,7 @@ private:
     size_t cursor_ = 0;
     int refs_ = 1;
     RecordsetTracker* tracker_;
+    size_t query_;  // index of the statement that made it
 };
 
 FakeDatabase::FakeDatabase() : default_(Reply::NoRecordset(E_FAIL)), tracker_(std::make_unique<RecordsetTracker>()) {}
@@ -285,7 +293,9 @@ HRESULT APPDETAIL_CALL FakeDatabase::ExecuteQuery(const wchar16* sql, IHostRecor
     if (*recordset != nullptr) ADD_FAILURE() << "ExecuteQuery with a non-null recordset pointer";
     queries_.emplace_back(sql);
     if (refs_ <= 0) ADD_FAILURE() << "ExecuteQuery on a database with no reference left";
-    if (tracker_->Count(HostCall::ExecuteQuery)) return tracker_->injectedFailure;
+    const size_t query = queries_.size() - 1;
+    const bool fail = tracker_->Count(HostCall::ExecuteQuery, query);
+    if (fail && !tracker_->withRecordset) return tracker_->injectedFailure;
 
     const Reply* reply = &default_;
     for (auto rule = rules_.rbegin(); rule != rules_.rend(); ++rule) {
@@ -296,10 +306,10 @@ HRESULT APPDETAIL_CALL FakeDatabase::ExecuteQuery(const wchar16* sql, IHostRecor
         }
     }
     if (reply->recordset) {
-        recordsets_.push_back(std::make_unique<FakeRecordset>(reply->rows, tracker_.get()));
+        recordsets_.push_back(std::make_unique<FakeRecordset>(reply->rows, tracker_.get(), query));
         *recordset = recordsets_.back().get();
     }
-    return reply->result;
+    return fail ? tracker_->injectedFailure : reply->result;
 }
 
 }  // namespace testing_support

@@ -76,18 +76,34 @@ struct Match {
 // Kinds of host call, for counting and for injected failures.
 enum class HostCall { ExecuteQuery, MoveNext, GetDate, GetString, GetDouble, GetInt64, GetInt32, GetUInt32, IsEOF };
 
+// One counted host call: its kind, the column it read (readers only), and
+// the statement it belongs to, as an index into FakeDatabase::queries(): the
+// statement itself for ExecuteQuery, the one that made the recordset otherwise.
+struct HostCallEntry {
+    HostCall call;
+    Text16 column;
+    size_t query;
+};
+
 struct RecordsetTracker {
     int made = 0;
     int open = 0;
     int mostOpen = 0;
     int overReleased = 0;
     int hostCalls = 0;               // every call counted by HostCall
-    int failHostCall = 0;            // when > 0: that call (1-based) answers failure
+    // When > 0, that call (1-based) answers injectedFailure instead (IsEOF
+    // answers 1, no row; MoveNext fails without moving). A failed
+    // ExecuteQuery hands out no recordset, unless withRecordset is set and
+    // its reply has one.
+    int failHostCall = 0;
     HRESULT injectedFailure = E_FAIL;
-    std::vector<HostCall> callLog;
+    bool withRecordset = false;
+    std::vector<HostCallEntry> callLog;
 
     // Counts a call; true when this call is the one to fail.
-    bool Count(HostCall call);
+    bool Count(HostCall call, size_t query, const wchar16* column = nullptr);
+    // How many calls of that kind were counted.
+    int Calls(HostCall call) const;
 };
 
 class FakeRecordset;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <tuple>
+#include <type_traits>
 
 namespace testing_support {
 namespace {
@@ -42,7 +44,58 @@ std::vector<Values> Walk(IRecordCollection* collection, const IID& iid, Read rea
     return out;
 }
 
+template <class T>
+void PrintValue(std::ostream* out, const char* name, const std::optional<T>& value) {
+    *out << ' ' << name << '=';
+    if (!value) {
+        *out << '-';
+    } else if constexpr (std::is_same_v<T, Text16>) {
+        *out << '"' << Narrow(*value) << '"';
+    } else {
+        *out << +*value;
+    }
+}
+
 }  // namespace
+
+bool operator==(const DetailValues& a, const DetailValues& b) {
+    return std::tie(a.applicationId, a.name, a.company, a.version, a.iconUrl, a.releaseDate, a.orderIndex,
+                    a.description, a.priceUnit, a.price, a.detailUrl) ==
+           std::tie(b.applicationId, b.name, b.company, b.version, b.iconUrl, b.releaseDate, b.orderIndex,
+                    b.description, b.priceUnit, b.price, b.detailUrl);
+}
+
+bool operator==(const PackageValues& a, const PackageValues& b) {
+    return std::tie(a.language, a.size, a.installMethod, a.packageUrl, a.installSize, a.configString) ==
+           std::tie(b.language, b.size, b.installMethod, b.packageUrl, b.installSize, b.configString);
+}
+
+void PrintTo(const DetailValues& v, std::ostream* out) {
+    *out << '{';
+    PrintValue(out, "ApplicationID", v.applicationId);
+    PrintValue(out, "Name", v.name);
+    PrintValue(out, "Company", v.company);
+    PrintValue(out, "Version", v.version);
+    PrintValue(out, "IconURL", v.iconUrl);
+    PrintValue(out, "ReleaseDate", v.releaseDate);
+    PrintValue(out, "OrderIndex", v.orderIndex);
+    PrintValue(out, "Description", v.description);
+    PrintValue(out, "PriceUnit", v.priceUnit);
+    PrintValue(out, "Price", v.price);
+    PrintValue(out, "DetailURL", v.detailUrl);
+    *out << " }";
+}
+
+void PrintTo(const PackageValues& v, std::ostream* out) {
+    *out << '{';
+    PrintValue(out, "Language", v.language);
+    PrintValue(out, "Size", v.size);
+    PrintValue(out, "InstallMethod", v.installMethod);
+    PrintValue(out, "PackageURL", v.packageUrl);
+    PrintValue(out, "InstallSize", v.installSize);
+    PrintValue(out, "ConfigString", v.configString);
+    *out << " }";
+}
 
 DetailValues ReadDetail(IApplicationDetail* d) {
     DetailValues v;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,14 @@ struct PackageValues {
     std::optional<int64_t> installSize;
     std::optional<Text16> configString;
 };
+
+bool operator==(const DetailValues& a, const DetailValues& b);
+bool operator==(const PackageValues& a, const PackageValues& b);
+inline bool operator!=(const DetailValues& a, const DetailValues& b) { return !(a == b); }
+inline bool operator!=(const PackageValues& a, const PackageValues& b) { return !(a == b); }
+// For test failure messages: every value, "-" for an absent one.
+void PrintTo(const DetailValues& values, std::ostream* out);
+void PrintTo(const PackageValues& values, std::ostream* out);
 
 // A text through the two-call protocol; nullopt when the getter fails.
 template <class Object, class Getter>
