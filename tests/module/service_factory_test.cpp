@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,12 @@ struct QueryCase {
     const IID* asked;
     HRESULT expected;
 };
+
+// Names the case in failure messages; gtest's fallback would print the raw
+// bytes of the struct, padding included, which nobody wrote.
+void PrintTo(const QueryCase& c, std::ostream* out) {
+    *out << c.label;
+}
 
 class ServiceQueryInterface : public ::testing::TestWithParam<QueryCase> {};
 

@@ -42,7 +42,8 @@ protected:
         if (failingAllocation > 0) allocations->FailAt(failingAllocation);
         sink_.SetOnPost([&](const ReportEnvelope& envelope) {
             liveDuringPost_.push_back(allocations->live());
-            messagesPosted_.push_back(envelope.message);
+            const uint8_t* message = envelope.message;  // a packed field: read by value, never bound to a reference
+            messagesPosted_.push_back(message);
         });
         const int result = appdetail::SendMissingDataReport(missingStrings, missingApplications,
                                                             withSink ? &sink_ : nullptr, requestId, kClientTag,
