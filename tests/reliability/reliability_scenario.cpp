@@ -213,7 +213,8 @@ Outcome Scenario::Run(const AllocationScope* counting, PhaseCounts* phases) {
         IApplicationDetail* record = nullptr;
         EXPECT_EQ(item->QueryInterface(IID_IApplicationDetail, reinterpret_cast<void**>(&record)), S_OK);
         outcome.packagesAsked = true;
-        outcome.packagesOf = outcome.records.front().applicationId.value_or(0);
+        // The package query names the stored ID: 0 when it could not be read.
+        outcome.packagesOf = outcome.records.empty() ? 0 : outcome.records.front().applicationId.value_or(0);
         IRecordCollection* packages = kSentinel;
         outcome.packages = record->GetPackages(&packages);
         if (SUCCEEDED(outcome.packages) && packages != kSentinel && packages != nullptr) {
