@@ -29,11 +29,12 @@ void Require(HRESULT result, const char* call) {
 
 // One line per statement: the text as the module sent it and the result.
 void TraceStatement(std::ostream& out, const hostkit::TraceEvent& event) {
-    std::string line = "sql: " + hostkit::ToUtf8(event.sql) + "  ->  " + DescribeResult(event.result);
+    std::string line = "sql: " + hostkit::ToUtf8(event.sql) + "  ->  ";
     if (event.result >= 0) {
-        line += event.onRow ? ", on a row" : ", no row";
-    } else if (event.error != nullptr && event.error[0] != 0) {
-        line += std::string(": ") + event.error;
+        line += std::string(ResultName(event.result)) + (event.onRow ? ", on a row" : ", no row");
+    } else {
+        line += DescribeResult(event.result);
+        if (event.error != nullptr && event.error[0] != 0) line += std::string(": ") + event.error;
     }
     line += '\n';
     out << line;

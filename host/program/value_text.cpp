@@ -45,7 +45,7 @@ std::optional<std::string> IsoDateFromOleDate(double date) {
     }
     const CivilDate civil = CivilFromDays(days + kOleEpochFromUnixEpoch);
     if (civil.year > 9999) return std::nullopt;
-    char text[32];
+    char text[64];  // room for any int64 year, which the compiler cannot rule out
     if (seconds == 0) {
         std::snprintf(text, sizeof text, "%04" PRId64 "-%02u-%02u", civil.year, civil.month, civil.day);
     } else {
