@@ -90,6 +90,23 @@ int Dispatch(CLI::App& app, Arguments& a) {
     return ReportDecodeCommand(a.file, a.json, std::cout);
 }
 
+// CLI11 answers a word that names no command with "A subcommand is
+// required"; this finds the word, so that the error can name it.
+std::string UnknownCommand(CLI::App& app, int argc, char** argv) {
+    CLI::App* at = &app;
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i];
+        if (word.empty() || word[0] == '-') return std::string();  // options are CLI11's to judge
+        if (at->get_subcommands([](CLI::App*) { return true; }).empty()) return std::string();
+        try {
+            at = at->get_subcommand(word);
+        } catch (const CLI::OptionNotFound&) {
+            return word;
+        }
+    }
+    return std::string();
+}
+
 int Fail(int code, const std::string& text) {
     std::cout.flush();
     std::cerr << "appdetail-host: " << text << "\n";
@@ -106,6 +123,8 @@ int main(int argc, char** argv) {
     AddCatalogue(app, arguments);
     AddReport(app, arguments);
     app.footer(std::string(kExamples) + kExitCodes);  // after the sub-commands, which would inherit it
+    if (const std::string unknown = UnknownCommand(app, argc, argv); !unknown.empty())
+        return Fail(kExitUsage, "unknown command '" + unknown + "' (see: appdetail-host --help)");
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

@@ -37,9 +37,9 @@ std::string Date(const std::optional<double>& date) {
 }
 
 std::string Price(const std::optional<double>& price, const std::optional<std::string>& unit) {
-    std::string text = price ? ShortestNumber(*price) : kAbsent;
-    if (unit && !unit->empty()) text += " " + *unit;
-    return text;
+    const bool hasUnit = unit && !unit->empty();
+    if (!price) return hasUnit ? std::string(kAbsent) + ", unit " + *unit : kAbsent;
+    return hasUnit ? ShortestNumber(*price) + " " + *unit : ShortestNumber(*price);
 }
 
 std::string Size(const std::optional<int64_t>& bytes) {
