@@ -78,8 +78,8 @@ void AddReport(CLI::App& app, Arguments& a) {
 
 int Dispatch(CLI::App& app, Arguments& a) {
     if (app.got_subcommand("query")) {
-        a.query.ids = CollectIds(a.ids, a.idsFile);
         if (a.ids.empty() && a.idsFile.empty()) throw UsageError("query: no application IDs (give some, or --ids FILE)");
+        a.query.ids = CollectIds(a.ids, a.idsFile);
         if (a.query.modulePath.empty()) a.query.modulePath = DefaultModulePath();
         return QueryCommand(a.query, a.json, std::cout, std::cerr);
     }
