@@ -42,26 +42,27 @@ bool ColumnText16(sqlite3_stmt* statement, int index, const wchar16** text, uint
 
 }  // namespace
 
-SqliteRecordset::SqliteRecordset(SqliteDatabase* database, Statement statement) noexcept
-    : database_(database), statement_(std::move(statement)) {
+SqliteRecordset::SqliteRecordset(SqliteDatabase* database) noexcept : database_(database) {
     database_->AddRef();
 }
 
 SqliteRecordset::~SqliteRecordset() {
     // The statement goes before the database reference: the connection may
     // close with that reference, and must have no statement left by then.
-    database_->ReturnStatement(std::move(statement_));
+    database_->ReturnStatement(std::move(statement_), std::move(cacheKey_));
     database_->Release();
 }
 
-HRESULT SqliteRecordset::Create(SqliteDatabase* database, Statement statement, SqliteRecordset** out) noexcept {
-    SqliteRecordset* made = new (std::nothrow) SqliteRecordset(database, Statement());
+HRESULT SqliteRecordset::Create(SqliteDatabase* database, Statement statement, WideText cacheKey,
+                                SqliteRecordset** out) noexcept {
+    SqliteRecordset* made = new (std::nothrow) SqliteRecordset(database);
     if (made == nullptr) {
-        database->ReturnStatement(std::move(statement));
+        database->ReturnStatement(std::move(statement), std::move(cacheKey));
         database->SetError("no memory for a recordset");
         return E_OUTOFMEMORY;
     }
     made->statement_ = std::move(statement);
+    made->cacheKey_ = std::move(cacheKey);
     sqlite3_stmt* raw = made->statement_.get();
     int columns = sqlite3_column_count(raw);
     try {
@@ -108,8 +109,12 @@ HRESULT SqliteRecordset::Step() noexcept {
     }
     finished_ = true;
     if (code == SQLITE_DONE) return S_FALSE;
-    const char* sql = sqlite3_sql(raw);
+    // A cached statement's own text holds ?1, ?2...; the error names the
+    // query with its literals filled back in.
+    char* expanded = sqlite3_bind_parameter_count(raw) > 0 ? sqlite3_expanded_sql(raw) : nullptr;
+    const char* sql = expanded != nullptr ? expanded : sqlite3_sql(raw);
     database_->SetSqliteError("fails to step", sql != nullptr ? sql : "");
+    sqlite3_free(expanded);
     return E_HOSTKIT_SQL;
 }
 

@@ -114,14 +114,25 @@ public:
     // reached, or a step failed), 0 on a row.
     int32_t APPDETAIL_CALL IsEOF() noexcept override;
 
+    // The result's columns, for tools that show any query: their count, and
+    // the name of column `index` as the readers match it (null beyond the
+    // last), valid while the recordset lives.
+    uint32_t ColumnCount() const noexcept { return static_cast<uint32_t>(names_.size()); }
+    const wchar16* ColumnName(uint32_t index) const noexcept {
+        return index < names_.size() ? names_[index].c_str() : nullptr;
+    }
+
 private:
     friend class SqliteDatabase;
 
-    SqliteRecordset(SqliteDatabase* database, Statement statement) noexcept;
+    explicit SqliteRecordset(SqliteDatabase* database) noexcept;
     ~SqliteRecordset();
     // Makes a recordset over `statement`, taking a reference on `database`,
     // and steps it to its first row. On failure the statement is given back.
-    static HRESULT Create(SqliteDatabase* database, Statement statement, SqliteRecordset** out) noexcept;
+    // `cacheKey` is the statement's template text when it came from the
+    // statement cache (empty otherwise); it goes back with the statement.
+    static HRESULT Create(SqliteDatabase* database, Statement statement, WideText cacheKey,
+                          SqliteRecordset** out) noexcept;
 
     // Steps once; records the row's storage classes.
     HRESULT Step() noexcept;
@@ -137,6 +148,7 @@ private:
     RefCount refs_;
     SqliteDatabase* database_;  // one reference, given back in the destructor
     Statement statement_;
+    WideText cacheKey_;
     std::vector<WideText> names_;  // the result columns' names
     std::vector<int> types_;       // storage class per column on the current row
     bool onRow_ = false;
