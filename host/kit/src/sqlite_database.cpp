@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <utility>
 
@@ -72,6 +73,9 @@ bool BindLiterals(sqlite3_stmt* statement, const StatementTemplate& shape, WideT
 }  // namespace
 
 struct SqliteDatabase::Prepared {
+    // A recordset may give its statement back on any thread, while this
+    // connection runs a query on another: the cache takes a lock.
+    std::mutex lock;
     StatementCache cache{kDefaultStatementCacheCapacity};
     StatementTemplate shape;  // the latest query's template; its storage is reused
     WideText literal;         // a text literal with '' while it is bound
@@ -190,16 +194,17 @@ HRESULT APPDETAIL_CALL SqliteDatabase::ExecuteQuery(const wchar16* sql, IHostRec
 HRESULT SqliteDatabase::Run(const wchar16* sql, SqliteRecordset** made) noexcept {
     Statement statement;
     WideText key;
+    ResultColumns columns;
     Source source = Source::Own;
-    HRESULT hr = AcquireStatement(sql, &statement, &key, &source);
-    if (hr >= 0) hr = SqliteRecordset::Create(this, std::move(statement), std::move(key), made);
+    HRESULT hr = AcquireStatement(sql, &statement, &key, &columns, &source);
+    if (hr >= 0) hr = SqliteRecordset::Create(this, std::move(statement), std::move(key), std::move(columns), made);
     if (hr < 0 && source != Source::Own) {
         // The text compiled afresh decides: a schema change since the
         // statement was kept, say, shows as it would without the cache.
         lastError_.clear();
         source = Source::Own;
         hr = Compile(sql, &statement);
-        if (hr >= 0) hr = SqliteRecordset::Create(this, std::move(statement), WideText(), made);
+        if (hr >= 0) hr = SqliteRecordset::Create(this, std::move(statement), WideText(), ResultColumns(), made);
     }
     StatementCacheStatistics& counts = prepared_->counts;
     ++(source == Source::Hit ? counts.hits : source == Source::Miss ? counts.misses : counts.uncached);
@@ -207,20 +212,30 @@ HRESULT SqliteDatabase::Run(const wchar16* sql, SqliteRecordset** made) noexcept
 }
 
 HRESULT SqliteDatabase::AcquireStatement(const wchar16* sql, Statement* statement, WideText* key,
-                                         Source* source) noexcept {
+                                         ResultColumns* columns, Source* source) noexcept {
     *source = Source::Own;
-    if (prepared_->cache.capacity() > 0 && AcquireCached(sql, statement, key, source)) return S_OK;
+    if (AcquireCached(sql, statement, key, columns, source)) return S_OK;
     return Compile(sql, statement);
 }
 
-bool SqliteDatabase::AcquireCached(const wchar16* sql, Statement* statement, WideText* key, Source* source) noexcept {
+bool SqliteDatabase::AcquireCached(const wchar16* sql, Statement* statement, WideText* key, ResultColumns* columns,
+                                   Source* source) noexcept {
+    {
+        std::lock_guard<std::mutex> hold(prepared_->lock);
+        if (prepared_->cache.capacity() == 0) return false;
+    }
     StatementTemplate& shape = prepared_->shape;
     try {
         if (!MakeStatementTemplate(sql, shape)) return false;
     } catch (...) {
         return false;
     }
-    if (prepared_->cache.Take(shape.key, statement, key)) {
+    bool taken = false;
+    {
+        std::lock_guard<std::mutex> hold(prepared_->lock);
+        taken = prepared_->cache.Take(shape.key, statement, key, columns);
+    }
+    if (taken) {
         *source = Source::Hit;
     } else {
         // A template that does not compile (a string literal where SQLite
@@ -282,21 +297,24 @@ HRESULT SqliteDatabase::Compile(const wchar16* sql, Statement* statement) noexce
     return S_OK;
 }
 
-void SqliteDatabase::ReturnStatement(Statement statement, WideText key) noexcept {
-    if (!statement || key.empty() || prepared_->cache.capacity() == 0) return;  // finalized here
+void SqliteDatabase::ReturnStatement(Statement statement, WideText key, ResultColumns columns) noexcept {
+    if (!statement || key.empty()) return;  // finalized here
     sqlite3_stmt* raw = statement.get();
-    // A statement whose latest step failed is not kept.
+    // A statement whose latest step failed is not kept. The bindings stay
+    // until the next use binds every parameter anew.
     if (sqlite3_reset(raw) != SQLITE_OK) return;
-    sqlite3_clear_bindings(raw);
-    prepared_->cache.Keep(std::move(key), std::move(statement));
+    std::lock_guard<std::mutex> hold(prepared_->lock);
+    prepared_->cache.Keep(std::move(key), std::move(statement), std::move(columns));
 }
 
 void SqliteDatabase::SetStatementCacheCapacity(uint32_t statements) noexcept {
+    std::lock_guard<std::mutex> hold(prepared_->lock);
     prepared_->cache.SetCapacity(statements);
 }
 
 StatementCacheStatistics SqliteDatabase::CacheStatistics() const noexcept {
     StatementCacheStatistics counts = prepared_->counts;
+    std::lock_guard<std::mutex> hold(prepared_->lock);
     counts.idle = prepared_->cache.idle();
     counts.capacity = prepared_->cache.capacity();
     return counts;

@@ -4,21 +4,23 @@
 
 namespace appdetail::hostkit {
 
-bool StatementCache::Take(std::basic_string_view<wchar16> key, Statement* statement, WideText* ownedKey) noexcept {
+bool StatementCache::Take(std::basic_string_view<wchar16> key, Statement* statement, WideText* ownedKey,
+                          ResultColumns* columns) noexcept {
     const Index::iterator found = index_.find(key);
     if (found == index_.end()) return false;
     const Entries::iterator entry = found->second;
     index_.erase(found);
     *statement = std::move(entry->statement);
     *ownedKey = std::move(entry->key);
+    *columns = std::move(entry->columns);
     entries_.erase(entry);
     return true;
 }
 
-void StatementCache::Keep(WideText key, Statement statement) noexcept {
+void StatementCache::Keep(WideText key, Statement statement, ResultColumns columns) noexcept {
     if (capacity_ == 0) return;  // the statement is finalized on the way out
     try {
-        entries_.push_front(Entry{std::move(key), Statement()});
+        entries_.push_front(Entry{std::move(key), Statement(), std::move(columns)});
     } catch (...) {
         return;
     }

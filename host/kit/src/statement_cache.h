@@ -16,6 +16,7 @@
 #include <unordered_map>
 
 #include "appdetail/hostkit/sqlite_handles.h"
+#include "appdetail/hostkit/sqlite_recordset.h"
 #include "appdetail/hostkit/text.h"
 
 namespace appdetail::hostkit {
@@ -26,14 +27,15 @@ public:
     StatementCache(const StatementCache&) = delete;
     StatementCache& operator=(const StatementCache&) = delete;
 
-    // Moves an idle statement made from `key`, and its key, out of the cache;
-    // false (nothing changed) when there is none.
-    bool Take(std::basic_string_view<wchar16> key, Statement* statement, WideText* ownedKey) noexcept;
+    // Moves an idle statement made from `key`, its key and its columns out
+    // of the cache; false (nothing changed) when there is none.
+    bool Take(std::basic_string_view<wchar16> key, Statement* statement, WideText* ownedKey,
+              ResultColumns* columns) noexcept;
 
-    // Keeps a statement that is reset and has no bindings, as the most
-    // recently used; finalizes the least recently used ones beyond the
-    // capacity. Without the memory to keep it, it is finalized.
-    void Keep(WideText key, Statement statement) noexcept;
+    // Keeps a statement that is reset, as the most recently used; finalizes
+    // the least recently used ones beyond the capacity. Without the memory
+    // to keep it, it is finalized.
+    void Keep(WideText key, Statement statement, ResultColumns columns) noexcept;
 
     // 0 finalizes every idle statement and keeps none from then on.
     void SetCapacity(uint32_t capacity) noexcept;
@@ -44,6 +46,7 @@ private:
     struct Entry {
         WideText key;
         Statement statement;
+        ResultColumns columns;
     };
     using Entries = std::list<Entry>;
     using Index = std::unordered_multimap<std::basic_string_view<wchar16>, Entries::iterator>;

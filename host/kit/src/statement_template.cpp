@@ -180,9 +180,20 @@ wchar16 Upper(wchar16 u) {
     return u >= 'a' && u <= 'z' ? static_cast<wchar16>(u - ('a' - 'A')) : u;
 }
 
+// Most words are names: they are let go on their length and first letter.
+constexpr uint32_t kKeywordLengths = 1u << 4 | 1u << 5 | 1u << 6 | 1u << 8 | 1u << 9;
+constexpr uint32_t Letter(char c) {
+    return 1u << (c - 'A');
+}
+constexpr uint32_t kKeywordInitials = Letter('S') | Letter('D') | Letter('F') | Letter('W') | Letter('H') |
+                                      Letter('V') | Letter('U') | Letter('I') | Letter('E') | Letter('O') |
+                                      Letter('G') | Letter('L');
+
 Keyword Classify(const wchar16* begin, const wchar16* end) {
     const size_t length = static_cast<size_t>(end - begin);
     const wchar16 first = Upper(*begin);
+    if (length > 9 || (kKeywordLengths & (1u << length)) == 0) return Keyword::None;
+    if (first < 'A' || first > 'Z' || (kKeywordInitials & Letter(static_cast<char>(first))) == 0) return Keyword::None;
     for (const KeywordEntry& entry : kKeywords) {
         if (entry.length != length || static_cast<wchar16>(entry.word[0]) != first) continue;
         size_t i = 1;

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "appdetail/hostkit/catalogue.h"
@@ -172,6 +173,47 @@ TEST(StatementCache, AKeptStatementOfADroppedTableAnswersAsAFreshCompile) {
     RefPtr<IHostRecordset> row = Query(database.get(), "SELECT * FROM u WHERE a = 3");
     ASSERT_TRUE(row);
     EXPECT_EQ(Utf8(ReadText(row.get(), "b")), "new") << "the new table's columns";
+}
+
+TEST(StatementCache, AKeptStatementNamesTheColumnsOfAChangedTable) {
+    RefPtr<SqliteDatabase> database = OpenMemory("CREATE TABLE u (a); INSERT INTO u VALUES (1);");
+    ASSERT_TRUE(database);
+    RefPtr<IHostRecordset> before = Query(database.get(), "SELECT * FROM u WHERE a = 1");
+    ASSERT_TRUE(before);
+    EXPECT_EQ(static_cast<SqliteRecordset*>(before.get())->ColumnCount(), 1u);
+    before.reset();
+    ASSERT_EQ(database->ExecuteScript("ALTER TABLE u ADD COLUMN b DEFAULT 'added'"), S_OK);
+
+    RefPtr<IHostRecordset> after = Query(database.get(), "SELECT * FROM u WHERE a = 1");
+    ASSERT_TRUE(after);
+    EXPECT_EQ(Counts(database.get()), "1/1/0 0") << "the kept statement, recompiled by SQLite";
+    EXPECT_EQ(static_cast<SqliteRecordset*>(after.get())->ColumnCount(), 2u);
+    EXPECT_EQ(Utf8(ReadText(after.get(), "b")), "added");
+}
+
+// Recordsets may be released on any thread; their statements then come back
+// to the cache while the connection's thread takes others out of it.
+TEST(StatementCache, RecordsetsReleasedOnOtherThreadsComeBackSafely) {
+    RefPtr<SqliteDatabase> database = OpenMemory(kTable);
+    ASSERT_TRUE(database);
+    constexpr int kThreads = 4;
+    constexpr int kEach = 50;
+    std::vector<std::vector<IHostRecordset*>> handed(kThreads);
+    for (int t = 0; t < kThreads; ++t) {
+        for (int i = 0; i < kEach; ++i) handed[t].push_back(Query(database.get(), "SELECT s FROM t WHERE n = 1").detach());
+    }
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&handed, t] {
+            for (IHostRecordset* recordset : handed[t]) recordset->Release();
+        });
+    }
+    for (int i = 0; i < 500; ++i) ASSERT_EQ(NameOfRow(database.get(), i % 2 + 1), i % 2 == 0 ? "one" : "it's");
+    for (std::thread& thread : threads) thread.join();
+    const StatementCacheStatistics counts = database->CacheStatistics();
+    EXPECT_LE(counts.idle, counts.capacity);
+    EXPECT_EQ(counts.hits + counts.misses, 700u);
+    EXPECT_EQ(Statements(database.get()), static_cast<int>(counts.idle)) << "every other statement was finalized";
 }
 
 TEST(StatementCache, TheTraceHookSeesTheTextAsSent) {

@@ -12,6 +12,7 @@
 
 namespace {
 
+using appdetail::hostkit::ResultColumns;
 using appdetail::hostkit::Statement;
 using appdetail::hostkit::StatementCache;
 using appdetail::hostkit::ToUtf16;
@@ -29,22 +30,34 @@ protected:
     }
     // Statements alive on the connection, in the cache or not.
     int Statements() const { return hostkit_test::LiveStatements(connection_); }
-    // Keeps a fresh statement under `key`; answers its address.
+    // Keeps a fresh statement under `key`, with columns that name it by its
+    // address; answers that address.
     sqlite3_stmt* Keep(StatementCache& cache, const char* key) {
         Statement statement = Compile("SELECT 1");
         sqlite3_stmt* raw = statement.get();
-        cache.Keep(ToUtf16(key), std::move(statement));
+        cache.Keep(ToUtf16(key), std::move(statement), ColumnsNaming(raw));
         return raw;
+    }
+    static ResultColumns ColumnsNaming(sqlite3_stmt* raw) {
+        ResultColumns columns;
+        columns.names.push_back(ToUtf16(std::to_string(reinterpret_cast<uintptr_t>(raw))));
+        columns.generation = 7;
+        return columns;
     }
     // What Take hands out for `key`: the statement's address, or null.
     sqlite3_stmt* Take(StatementCache& cache, const char* key, Statement* holder) {
         WideText owned = ToUtf16("untouched");
+        ResultColumns columns;
         const WideText wanted = ToUtf16(key);
-        if (!cache.Take(wanted, holder, &owned)) {
+        if (!cache.Take(wanted, holder, &owned, &columns)) {
             EXPECT_EQ(owned, ToUtf16("untouched"));
+            EXPECT_TRUE(columns.names.empty());
             return nullptr;
         }
         EXPECT_EQ(owned, wanted) << "the key comes out with its statement";
+        const ResultColumns expected = ColumnsNaming(holder->get());
+        EXPECT_EQ(columns.names, expected.names) << "and the columns kept with it";
+        EXPECT_EQ(columns.generation, 7);
         return holder->get();
     }
 
@@ -84,7 +97,8 @@ TEST_F(StatementCacheTest, TheLeastRecentlyKeptGoBeyondTheCapacity) {
     Keep(cache, "b");
     Statement held;
     ASSERT_NE(Take(cache, "a", &held), nullptr);
-    cache.Keep(ToUtf16("a"), std::move(held));  // "a" is now the most recent
+    sqlite3_stmt* raw = held.get();
+    cache.Keep(ToUtf16("a"), std::move(held), ColumnsNaming(raw));  // "a" is now the most recent
     Keep(cache, "c");
     EXPECT_EQ(cache.idle(), 2u);
     EXPECT_EQ(Statements(), 2) << "the statement let go is finalized";

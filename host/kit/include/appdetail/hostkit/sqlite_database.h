@@ -78,6 +78,7 @@ struct StatementCacheStatistics {
 };
 
 class SqliteRecordset;
+struct ResultColumns;
 
 class SqliteDatabase final : public IHostDatabase {
 public:
@@ -177,13 +178,16 @@ private:
 
     // Every statement comes from AcquireStatement and goes back through
     // ReturnStatement. A statement from the cache comes with its template
-    // text in *key and its literals bound; one compiled from the query's own
-    // text comes with an empty key. ReturnStatement keeps a keyed statement
-    // in the cache and finalizes every other one.
-    HRESULT AcquireStatement(const wchar16* sql, Statement* statement, WideText* key, Source* source) noexcept;
-    bool AcquireCached(const wchar16* sql, Statement* statement, WideText* key, Source* source) noexcept;
+    // text in *key, its literals bound and the columns kept with it; one
+    // compiled from the query's own text comes with an empty key.
+    // ReturnStatement keeps a keyed statement in the cache and finalizes
+    // every other one; it may run on any thread (a recordset's last Release).
+    HRESULT AcquireStatement(const wchar16* sql, Statement* statement, WideText* key, ResultColumns* columns,
+                             Source* source) noexcept;
+    bool AcquireCached(const wchar16* sql, Statement* statement, WideText* key, ResultColumns* columns,
+                       Source* source) noexcept;
     HRESULT Compile(const wchar16* sql, Statement* statement) noexcept;
-    void ReturnStatement(Statement statement, WideText key) noexcept;
+    void ReturnStatement(Statement statement, WideText key, ResultColumns columns) noexcept;
     // Makes the recordset over the query's statement; a kept statement whose
     // first step fails gives way to the query's own text.
     HRESULT Run(const wchar16* sql, SqliteRecordset** made) noexcept;

@@ -36,6 +36,17 @@ namespace appdetail::hostkit {
 
 class SqliteDatabase;
 
+// A statement's result columns: their names, valid for the compilation of
+// the statement that made them (its re-prepare count; "SELECT *" changes
+// with its table), and room for a row's storage classes. The kit keeps them
+// with a cached statement, so that a reused statement names its columns
+// without asking SQLite again.
+struct ResultColumns {
+    std::vector<WideText> names;
+    std::vector<int> types;  // storage class per column on the current row
+    int generation = -1;     // the re-prepare count the names belong to
+};
+
 class SqliteRecordset final : public IHostRecordset {
 public:
     // Slot 0 and slot 1: reference counting; both answer the new count.
@@ -117,9 +128,9 @@ public:
     // The result's columns, for tools that show any query: their count, and
     // the name of column `index` as the readers match it (null beyond the
     // last), valid while the recordset lives.
-    uint32_t ColumnCount() const noexcept { return static_cast<uint32_t>(names_.size()); }
+    uint32_t ColumnCount() const noexcept { return static_cast<uint32_t>(columns_.names.size()); }
     const wchar16* ColumnName(uint32_t index) const noexcept {
-        return index < names_.size() ? names_[index].c_str() : nullptr;
+        return index < columns_.names.size() ? columns_.names[index].c_str() : nullptr;
     }
 
 private:
@@ -130,12 +141,15 @@ private:
     // Makes a recordset over `statement`, taking a reference on `database`,
     // and steps it to its first row. On failure the statement is given back.
     // `cacheKey` is the statement's template text when it came from the
-    // statement cache (empty otherwise); it goes back with the statement.
-    static HRESULT Create(SqliteDatabase* database, Statement statement, WideText cacheKey,
+    // statement cache (empty otherwise), `columns` what was kept with it;
+    // both go back with the statement.
+    static HRESULT Create(SqliteDatabase* database, Statement statement, WideText cacheKey, ResultColumns columns,
                           SqliteRecordset** out) noexcept;
 
     // Steps once; records the row's storage classes.
     HRESULT Step() noexcept;
+    // Takes the columns' names from SQLite unless the kept ones are current.
+    bool NameColumns() noexcept;
     // The reader's common checks (see above), giving the column's index.
     HRESULT Locate(const wchar16* column, const void* out, int* index) noexcept;
     // GetInt64 and GetDouble: the value as SQLite's `convert` gives it.
@@ -149,8 +163,13 @@ private:
     SqliteDatabase* database_;  // one reference, given back in the destructor
     Statement statement_;
     WideText cacheKey_;
-    std::vector<WideText> names_;  // the result columns' names
-    std::vector<int> types_;       // storage class per column on the current row
+    ResultColumns columns_;
+    size_t lastColumn_ = 0;  // the column found last: readers ask for one column twice in a row
+    struct {
+        int index = -1;  // the column GetString read last on this row, or -1
+        const wchar16* units16 = nullptr;
+        uint32_t units = 0;
+    } text_;
     bool onRow_ = false;
     bool finished_ = false;  // the end was reached or a step failed
 };
