@@ -257,6 +257,7 @@ bool SqliteDatabase::AcquireCached(const wchar16* sql, Statement* statement, Wid
     if (!BindLiterals(statement->get(), shape, prepared_->literal)) {
         statement->reset();
         key->clear();
+        *columns = ResultColumns();  // they named the statement just given up
         *source = Source::Own;
         return false;
     }

@@ -4,9 +4,10 @@
 //
 // Ownership: the recordset owns its statement and one reference on its
 // database, both given back when its own count reaches 0 (statement first,
-// then the database reference), so a recordset stays usable after every other
-// reference on the database is gone. Counts are atomic; the other methods are
-// for one thread at a time.
+// to the database's statement cache or finalized, then the database
+// reference), so a recordset stays usable after every other reference on the
+// database is gone. Counts are atomic, and the last Release may come on any
+// thread; the other methods are for one thread at a time.
 //
 // Columns are found by the name SQLite gives them in the result ("count" for
 // "count(*) AS count", the table's column names for "SELECT *"), comparing
