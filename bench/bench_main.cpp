@@ -2,7 +2,8 @@
 // and hand-written SQLite beside them, with a summary table at the end.
 //   appdetail_bench [--scale=full|smoke] [Google Benchmark options]
 // --scale=smoke runs every benchmark at small sizes (CI's check that they
-// build and run); full, the default, runs the sizes the table reports.
+// build and run); full, the default, runs the sizes the table reports. The
+// exit status is 1 when a benchmark reported an error.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -46,5 +47,8 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintTables(scale, std::cout);
     benchmark::Shutdown();
-    return 0;
+    // A benchmark that went wrong fails the run, so that CI's brief run
+    // checks that every one works.
+    for (const std::string& name : reporter.failed()) std::cerr << "failed: " << name << "\n";
+    return reporter.failed().empty() ? 0 : 1;
 }

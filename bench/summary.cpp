@@ -44,6 +44,7 @@ const char* Verdict(bool met, double measured) {
 
 void SummaryReporter::ReportRuns(const std::vector<Run>& runs) {
     for (const Run& run : runs) {
+        if (run.error_occurred) failed_.insert(run.run_name.function_name);
         if (run.error_occurred || run.iterations == 0) continue;
         // With repetitions, the median stands for the benchmark.
         const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";

@@ -22,6 +22,9 @@ public:
     // as "-". With --benchmark_repetitions, each figure is the median.
     void PrintTables(const Scale& scale, std::ostream& out) const;
 
+    // Benchmarks that reported an error (a wrong count, a failed statement).
+    const std::set<std::string>& failed() const noexcept { return failed_; }
+
 private:
     struct Figures {
         double nanosecondsPerItem;  // real time per ID (or record)
@@ -31,6 +34,7 @@ private:
 
     std::map<std::string, Figures> runs_;
     std::set<std::string> medians_;  // benchmarks whose figures are a median
+    std::set<std::string> failed_;
 };
 
 }  // namespace bench
