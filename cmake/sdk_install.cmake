@@ -1,0 +1,42 @@
+# The SDK a host project builds against, put in place by `cmake --install`:
+#   include/appdetail/            the public headers (and hostkit/ with the kit)
+#   lib/ (bin/ on Windows)        the module, loaded at run time by path
+#   lib/libappdetail_hostkit.a    the SQLite host kit (native builds)
+#   bin/appdetail-host            the host program (native builds)
+#   lib/cmake/appdetail/          the package: find_package(appdetail) gives
+#                                 appdetail::headers, appdetail::hostkit,
+#                                 APPDETAIL_MODULE_PATH and appdetail::module
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+set(APPDETAIL_PACKAGE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/appdetail)
+
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/appdetail DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+# The module is no link-time dependency of anything, so it stays out of the
+# export set; the package names its file instead.
+install(TARGETS appdetail LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(WIN32)
+  set(APPDETAIL_MODULE_INSTALL_PATH ${CMAKE_INSTALL_BINDIR}/appdetail.dll)
+else()
+  set(APPDETAIL_MODULE_INSTALL_PATH
+    ${CMAKE_INSTALL_LIBDIR}/${CMAKE_SHARED_LIBRARY_PREFIX}appdetail${CMAKE_SHARED_LIBRARY_SUFFIX})
+endif()
+
+set(APPDETAIL_EXPORTED_TARGETS appdetail_headers)
+if(APPDETAIL_BUILD_HOST)
+  install(DIRECTORY ${PROJECT_SOURCE_DIR}/host/kit/include/appdetail DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+  list(APPEND APPDETAIL_EXPORTED_TARGETS appdetail_hostkit)
+  install(TARGETS appdetail-host RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
+install(TARGETS ${APPDETAIL_EXPORTED_TARGETS} EXPORT appdetailTargets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+install(EXPORT appdetailTargets NAMESPACE appdetail:: DESTINATION ${APPDETAIL_PACKAGE_DIR})
+
+set(APPDETAIL_WITH_HOSTKIT ${APPDETAIL_BUILD_HOST})
+configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/appdetailConfig.cmake.in
+  ${PROJECT_BINARY_DIR}/appdetailConfig.cmake
+  INSTALL_DESTINATION ${APPDETAIL_PACKAGE_DIR}
+  PATH_VARS APPDETAIL_MODULE_INSTALL_PATH)
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/appdetailConfigVersion.cmake
+  VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/appdetailConfig.cmake ${PROJECT_BINARY_DIR}/appdetailConfigVersion.cmake
+  DESTINATION ${APPDETAIL_PACKAGE_DIR})

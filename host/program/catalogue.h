@@ -1,0 +1,52 @@
+// The catalogue side of the program: opening the catalogue a query reads,
+// writing the sample to a file, and checking a file for the tables and
+// columns the module reads.
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "appdetail/hostkit/sqlite_database.h"
+#include "interface_ref.h"
+
+namespace appdetail::host {
+
+// The catalogue file at `path`, read-only; with an empty path, the built-in
+// sample with its detail table numbered `detailTableNumber`. Throws
+// RuntimeFailure for a file that is missing or not a catalogue, UsageError
+// for a sample number that cannot name a table.
+Ref<hostkit::SqliteDatabase> OpenCatalogue(const std::string& path, int32_t detailTableNumber);
+
+// Writes the sample catalogue (schema and rows) to a new file. Throws
+// RuntimeFailure when the file exists already or cannot be written (a
+// partly written file is removed), UsageError for an unusable number.
+void CreateCatalogueFile(const std::string& path, int32_t detailTableNumber);
+
+// One table the module reads, as a catalogue holds it.
+struct TableCheck {
+    std::string name;
+    const char* role;
+    bool present = false;
+    int64_t rows = 0;
+    std::vector<std::string> expectedColumns;
+    std::vector<std::string> missingColumns;  // of the expected ones, in a present table
+};
+
+// The three tables the module reads (detail table, localized strings,
+// install packages), each checked for presence, rows and columns. Column
+// names compare without regard to ASCII case, as SQLite does.
+std::vector<TableCheck> CheckCatalogue(hostkit::SqliteDatabase* database, int32_t detailTableNumber);
+
+// True when `table` exists in the catalogue.
+bool HasTable(hostkit::SqliteDatabase* database, const std::string& table);
+
+// The checks as aligned lines, one per table.
+void WriteCatalogueCheck(std::ostream& out, const std::string& path, const std::vector<TableCheck>& checks);
+
+// "" when every table and column is there; otherwise what is missing, for
+// the one error line: "table Table_1002_Detail, column Table_1001_Detail_Ext.Size".
+std::string MissingParts(const std::vector<TableCheck>& checks);
+
+}  // namespace appdetail::host

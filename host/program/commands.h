@@ -1,0 +1,18 @@
+// The program's sub-commands, each writing its output to `out` and its
+// diagnostics to `err`, answering the exit code or throwing UsageError or
+// RuntimeFailure (errors.h).
+#pragma once
+
+#include <ostream>
+#include <string>
+
+#include "query.h"
+
+namespace appdetail::host {
+
+int QueryCommand(const QueryOptions& options, bool json, std::ostream& out, std::ostream& err);
+int CatalogueCreateCommand(const std::string& path, int32_t detailTableNumber, std::ostream& out);
+int CatalogueCheckCommand(const std::string& path, int32_t detailTableNumber, std::ostream& out, std::ostream& err);
+int ReportDecodeCommand(const std::string& path, bool json, std::ostream& out);
+
+}  // namespace appdetail::host

@@ -1,0 +1,89 @@
+#include "json_output.h"
+
+#include "appdetail/hostkit/catalogue.h"
+#include "appdetail/hostkit/report_text.h"
+#include "result_names.h"
+#include "value_text.h"
+
+namespace appdetail::host {
+namespace {
+
+template <class Value>
+Json Optional(const std::optional<Value>& value) {
+    return value ? Json(*value) : Json(nullptr);
+}
+
+Json PackageJson(const PackageValues& package) {
+    Json json;
+    json["Language"] = Optional(package.language);
+    json["Size"] = Optional(package.size);
+    json["InstallMethod"] = Optional(package.installMethod);
+    json["PackageURL"] = Optional(package.packageUrl);
+    json["InstallSize"] = Optional(package.installSize);
+    json["ConfigString"] = Optional(package.configString);
+    return json;
+}
+
+Json RecordJson(const ApplicationValues& record) {
+    Json json;
+    json["ApplicationID"] = Optional(record.applicationId);
+    json["Name"] = Optional(record.name);
+    json["Company"] = Optional(record.company);
+    json["Version"] = Optional(record.version);
+    json["IconURL"] = Optional(record.iconUrl);
+    // The date as an ISO-8601 text, and the OLE Automation date it came from.
+    json["ReleaseDate"] = record.releaseDate ? Optional(IsoDateFromOleDate(*record.releaseDate)) : Json(nullptr);
+    json["ReleaseDateValue"] = Optional(record.releaseDate);
+    json["OrderIndex"] = Optional(record.orderIndex);
+    json["Description"] = Optional(record.description);
+    json["PriceUnit"] = Optional(record.priceUnit);
+    json["Price"] = Optional(record.price);
+    json["DetailURL"] = Optional(record.detailUrl);
+    if (record.packagesAsked) {
+        // null when GetPackages failed (the catalogue has no package table).
+        Json packages = record.packagesResult == S_OK ? Json::array() : Json(nullptr);
+        for (const PackageValues& package : record.packages) packages.push_back(PackageJson(package));
+        json["Packages"] = std::move(packages);
+    }
+    return json;
+}
+
+}  // namespace
+
+Json ResultJson(HRESULT result) {
+    return Json{{"name", ResultName(result)}, {"code", ResultHex(result)}, {"success", SUCCEEDED(result)}};
+}
+
+Json MissingDataJson(const MissingData& missing) {
+    Json json;
+    json["requestId"] = hostkit::FormatGuid(missing.requestId);
+    json["clientTag"] = missing.clientTag;
+    json["language"] = missing.language;
+    json["applications"] = missing.applications;
+    json["strings"] = missing.strings;
+    json["messages"] = missing.messages;
+    json["bytes"] = missing.bytes;
+    return json;
+}
+
+Json QueryJson(const QueryOutcome& outcome) {
+    const QueryDescription& query = outcome.query;
+    Json json;
+    json["catalogue"] = Json{{"path", query.cataloguePath.empty() ? Json(nullptr) : Json(query.cataloguePath)},
+                             {"sample", query.cataloguePath.empty()},
+                             {"detailTable", hostkit::DetailTableName(query.detailTableNumber)}};
+    json["language"] = query.language;
+    json["clientTag"] = query.clientTag;
+    json["requested"] = query.requested;
+    json["found"] = outcome.records.size();
+    Json records = Json::array();
+    for (const ApplicationValues& record : outcome.records) records.push_back(RecordJson(record));
+    json["records"] = std::move(records);
+    // All zeros from the call means that nothing was missing.
+    json["requestId"] = SameGuid(outcome.requestId, GUID{}) ? Json(nullptr) : Json(hostkit::FormatGuid(outcome.requestId));
+    json["missingData"] = outcome.missingData ? MissingDataJson(*outcome.missingData) : Json(nullptr);
+    json["result"] = ResultJson(outcome.result);
+    return json;
+}
+
+}  // namespace appdetail::host

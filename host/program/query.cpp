@@ -1,0 +1,123 @@
+#include "query.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "appdetail/appdetail.h"
+#include "appdetail/hostkit/catalogue.h"
+#include "appdetail/hostkit/recording_sink.h"
+#include "appdetail/hostkit/text.h"
+#include "catalogue.h"
+#include "errors.h"
+#include "interface_ref.h"
+#include "module_library.h"
+#include "record_reading.h"
+#include "report_messages.h"
+#include "result_names.h"
+
+namespace appdetail::host {
+namespace {
+
+using hostkit::RecordingSink;
+using hostkit::SqliteDatabase;
+
+constexpr size_t kLanguageUnits = sizeof(DetailQueryRequest::language) / sizeof(wchar16);
+
+void Require(HRESULT result, const char* call) {
+    if (result != S_OK) throw RuntimeFailure(std::string(call) + " answered " + DescribeResult(result));
+}
+
+// One line per statement: the text as the module sent it and the result.
+void TraceStatement(std::ostream& out, const hostkit::TraceEvent& event) {
+    std::string line = "sql: " + hostkit::ToUtf8(event.sql) + "  ->  ";
+    if (event.result >= 0) {
+        line += std::string(ResultName(event.result)) + (event.onRow ? ", on a row" : ", no row");
+    } else {
+        line += DescribeResult(event.result);
+        if (event.error != nullptr && event.error[0] != 0) line += std::string(": ") + event.error;
+    }
+    line += '\n';
+    out << line;
+}
+
+DetailQueryRequest MakeRequest(const std::string& language) {
+    DetailQueryRequest request{};
+    const hostkit::WideText units = hostkit::ToUtf16(language);
+    std::copy(units.begin(), units.end(), request.language);
+    return request;
+}
+
+// The messages the sink recorded, checked against the call's answer: a
+// message goes out exactly when the result is S_DATA_MISSING, and all of
+// them under the request GUID the call gave back.
+std::optional<MissingData> CollectMissingData(const RecordingSink& sink, const QueryOutcome& outcome) {
+    const std::vector<MissingData> joined = JoinMessages(DecodePostedMessages(sink.Messages()));
+    if (joined.size() > 1) throw RuntimeFailure("the module posted messages for more than one request");
+    if (joined.empty() != (outcome.result != S_DATA_MISSING))
+        throw RuntimeFailure("the module answered " + DescribeResult(outcome.result) + " but posted " +
+                             std::to_string(sink.MessageCount()) + " messages");
+    if (joined.empty()) return std::nullopt;
+    if (!SameGuid(joined[0].requestId, outcome.requestId))
+        throw RuntimeFailure("the report's request GUID differs from the one the query gave back");
+    return joined[0];
+}
+
+}  // namespace
+
+void CheckLanguage(const std::string& language) {
+    if (hostkit::ToUtf16(language).size() >= kLanguageUnits)
+        throw UsageError("language '" + language + "' is too long: at most " + std::to_string(kLanguageUnits - 1) +
+                         " UTF-16 units");
+}
+
+QueryOutcome RunQuery(const QueryOptions& options, std::ostream& diagnostics) {
+    CheckLanguage(options.language);
+    if (options.ids.size() > std::numeric_limits<uint32_t>::max()) throw UsageError("too many IDs for one query");
+
+    QueryOutcome outcome;
+    outcome.query = {options.cataloguePath, options.detailTableNumber, options.language, options.clientTag,
+                     options.ids.size()};
+
+    // Declared first, so unloaded last: every module object is gone by then.
+    ModuleLibrary module(options.modulePath);
+    Ref<SqliteDatabase> database = OpenCatalogue(options.cataloguePath, options.detailTableNumber);
+    const std::string detailTable = hostkit::DetailTableName(options.detailTableNumber);
+    if (!HasTable(database.get(), detailTable))
+        diagnostics << "appdetail-host: warning: the catalogue has no table " << detailTable
+                    << ", so every ID is reported missing (see: appdetail-host catalogue check)\n";
+
+    Ref<RecordingSink> sink = Ref<RecordingSink>::Adopt(RecordingSink::Create());
+    if (!sink) throw RuntimeFailure("no memory for the notification sink");
+
+    Ref<IApplicationDetailService> service;
+    Require(module.factory()(&IID_IApplicationDetailService, service.PutVoid()), "CreateServiceObject");
+    Ref<IServiceContext> context;
+    Require(service->QueryInterface(IID_IServiceContext, context.PutVoid()), "QueryInterface(IServiceContext)");
+    // SetDatabase adopts the reference it is given: hand it one of its own.
+    Require(context->SetDatabase(Ref<SqliteDatabase>::Copy(database.get()).Detach()), "SetDatabase");
+    Require(context->SetNotificationSink(sink.get()), "SetNotificationSink");
+    Require(context->SetDetailTableNumber(options.detailTableNumber), "SetDetailTableNumber");
+    Require(context->SetClientTag(options.clientTag), "SetClientTag");
+
+    if (options.traceSql)
+        database->SetTraceHook([&diagnostics](const hostkit::TraceEvent& event) { TraceStatement(diagnostics, event); });
+
+    Ref<IRecordCollection> collection;
+    outcome.result = service->QueryApplicationDetails(MakeRequest(options.language), options.ids.data(),
+                                                      static_cast<uint32_t>(options.ids.size()), collection.Put(),
+                                                      &outcome.requestId);
+    if (FAILED(outcome.result))
+        throw RuntimeFailure("QueryApplicationDetails answered " + DescribeResult(outcome.result));
+    outcome.records = ReadApplications(collection.get(), options.packages);
+    database->SetTraceHook({});
+
+    collection.Reset();
+    context.Reset();
+    service.Reset();  // gives back the service's references on the database and the sink
+
+    outcome.missingData = CollectMissingData(*sink.get(), outcome);
+    if (!options.saveReport.empty()) WriteReportFile(options.saveReport, sink->Messages());
+    return outcome;
+}
+
+}  // namespace appdetail::host

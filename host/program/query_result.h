@@ -1,0 +1,75 @@
+// What one query brought back, as plain values: the program reads every
+// record through the module's interfaces into these, releases the objects,
+// and only then writes text or JSON. An empty optional is a value the record
+// does not have (its getter answered E_FAIL); texts are UTF-8.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "appdetail/base_types.h"
+
+namespace appdetail::host {
+
+struct PackageValues {
+    std::optional<std::string> language;
+    std::optional<int64_t> size;
+    std::optional<uint8_t> installMethod;
+    std::optional<std::string> packageUrl;
+    std::optional<int64_t> installSize;
+    std::optional<std::string> configString;
+};
+
+struct ApplicationValues {
+    std::optional<int32_t> applicationId;
+    std::optional<std::string> name;
+    std::optional<std::string> company;
+    std::optional<std::string> version;
+    std::optional<std::string> iconUrl;
+    std::optional<double> releaseDate;  // OLE Automation date, as the module handed it out
+    std::optional<int32_t> orderIndex;
+    std::optional<std::string> description;
+    std::optional<std::string> priceUnit;
+    std::optional<double> price;
+    std::optional<std::string> detailUrl;
+
+    // Filled only when packages were asked for: GetPackages's result, and
+    // the packages when it succeeded.
+    bool packagesAsked = false;
+    HRESULT packagesResult = S_OK;
+    std::vector<PackageValues> packages;
+};
+
+// Everything missing-data messages said about one request: consecutive
+// messages under one request GUID and client tag (a report too large for one
+// message comes as several) joined in order.
+struct MissingData {
+    GUID requestId = {};
+    uint32_t clientTag = 0;
+    std::string language;
+    std::vector<int32_t> applications;  // tag 1001 sections, in order
+    std::vector<int32_t> strings;       // tag 1002 sections, in order
+    size_t messages = 0;
+    size_t bytes = 0;
+};
+
+// Where the records came from and what was asked.
+struct QueryDescription {
+    std::string cataloguePath;  // empty for the built-in sample
+    int32_t detailTableNumber = 0;
+    std::string language;
+    uint32_t clientTag = 0;
+    size_t requested = 0;
+};
+
+struct QueryOutcome {
+    QueryDescription query;
+    std::vector<ApplicationValues> records;
+    GUID requestId = {};                     // as QueryApplicationDetails gave it back
+    std::optional<MissingData> missingData;  // empty when no message was posted
+    HRESULT result = S_OK;
+};
+
+}  // namespace appdetail::host

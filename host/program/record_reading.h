@@ -1,0 +1,26 @@
+// Reads the module's records into plain values (query_result.h), through
+// the public interfaces only. Every getter answer other than S_OK and the
+// E_FAIL of an absent value is a fault of the module, and throws
+// RuntimeFailure naming the getter and the code.
+#pragma once
+
+#include <vector>
+
+#include "appdetail/interfaces.h"
+#include "query_result.h"
+
+namespace appdetail::host {
+
+// The eleven values of one record. With `withPackages`, also its packages
+// (GetPackages); a GetPackages failure is recorded, not thrown.
+ApplicationValues ReadApplication(IApplicationDetail* record, bool withPackages);
+
+// The six values of one package, through both of its interfaces.
+PackageValues ReadPackage(IInstallPackage* package, IInstallPackageEx* extra);
+
+// Walks a collection from First to the S_FALSE of Next, asking every item
+// for IApplicationDetail, and reads each. Throws for an item that does not
+// answer the interface.
+std::vector<ApplicationValues> ReadApplications(IRecordCollection* collection, bool withPackages);
+
+}  // namespace appdetail::host

@@ -1,0 +1,142 @@
+#include "text_output.h"
+
+#include <iomanip>
+#include <string>
+
+#include "appdetail/hostkit/catalogue.h"
+#include "appdetail/hostkit/report_text.h"
+#include "result_names.h"
+#include "value_text.h"
+
+namespace appdetail::host {
+namespace {
+
+constexpr int kLabelWidth = 14;
+constexpr size_t kIdsPerLine = 10;
+constexpr const char* kAbsent = "(absent)";
+
+// "label         value", the label padded so that values line up.
+void Line(std::ostream& out, const std::string& indent, const std::string& label, const std::string& value) {
+    out << indent << std::left << std::setw(kLabelWidth) << label << value << "\n";
+}
+
+std::string Text(const std::optional<std::string>& text) {
+    if (!text) return kAbsent;
+    return text->empty() ? "(empty)" : *text;
+}
+
+template <class Value>
+std::string Number(const std::optional<Value>& value) {
+    return value ? std::to_string(*value) : kAbsent;
+}
+
+std::string Date(const std::optional<double>& date) {
+    if (!date) return kAbsent;
+    std::optional<std::string> iso = IsoDateFromOleDate(*date);
+    return iso ? *iso : "not a date (" + ShortestNumber(*date) + ")";
+}
+
+std::string Price(const std::optional<double>& price, const std::optional<std::string>& unit) {
+    const bool hasUnit = unit && !unit->empty();
+    if (!price) return hasUnit ? std::string(kAbsent) + ", unit " + *unit : kAbsent;
+    return hasUnit ? ShortestNumber(*price) + " " + *unit : ShortestNumber(*price);
+}
+
+std::string Size(const std::optional<int64_t>& bytes) {
+    if (!bytes) return kAbsent;
+    if (*bytes > -1024 && *bytes < 1024) return HumanSize(*bytes);
+    return HumanSize(*bytes) + " (" + std::to_string(*bytes) + " bytes)";
+}
+
+std::string Plural(size_t count, const char* one, const char* many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+void WritePackages(std::ostream& out, const ApplicationValues& record) {
+    if (record.packagesResult != S_OK) {
+        Line(out, "  ", "Packages", "unavailable: GetPackages answered " + DescribeResult(record.packagesResult) +
+                                        " (no package table?)");
+        return;
+    }
+    Line(out, "  ", "Packages", record.packages.empty() ? "none" : std::to_string(record.packages.size()));
+    size_t number = 0;
+    for (const PackageValues& package : record.packages) {
+        const std::string first = "    " + std::to_string(++number) + ". ";
+        const std::string indent(first.size(), ' ');
+        Line(out, first, "Language", Text(package.language));
+        Line(out, indent, "Size", Size(package.size));
+        Line(out, indent, "Install size", Size(package.installSize));
+        Line(out, indent, "Method", package.installMethod ? std::to_string(*package.installMethod) : kAbsent);
+        Line(out, indent, "URL", Text(package.packageUrl));
+        Line(out, indent, "Config", Text(package.configString));
+    }
+}
+
+void WriteRecord(std::ostream& out, const ApplicationValues& record) {
+    out << "Application " << Number(record.applicationId) << "\n";
+    Line(out, "  ", "Name", Text(record.name));
+    Line(out, "  ", "Company", Text(record.company));
+    Line(out, "  ", "Version", Text(record.version));
+    Line(out, "  ", "Release date", Date(record.releaseDate));
+    Line(out, "  ", "Price", Price(record.price, record.priceUnit));
+    Line(out, "  ", "Order index", Number(record.orderIndex));
+    Line(out, "  ", "Description", Text(record.description));
+    Line(out, "  ", "Icon URL", Text(record.iconUrl));
+    Line(out, "  ", "Detail URL", Text(record.detailUrl));
+    if (record.packagesAsked) WritePackages(out, record);
+}
+
+// IDs, ten to a line, the lines after the first aligned under it.
+void IdLines(std::ostream& out, const std::string& label, const std::vector<int32_t>& ids) {
+    if (ids.empty()) {
+        Line(out, "  ", label, "none");
+        return;
+    }
+    std::string row;
+    std::string current = label;
+    for (size_t i = 0; i < ids.size(); ++i) {
+        row += (row.empty() ? "" : ", ") + std::to_string(ids[i]);
+        if ((i + 1) % kIdsPerLine == 0 || i + 1 == ids.size()) {
+            Line(out, "  ", current, row + (i + 1 == ids.size() ? "" : ","));
+            row.clear();
+            current.clear();
+        }
+    }
+}
+
+}  // namespace
+
+void WriteMissingDataText(std::ostream& out, const MissingData& missing) {
+    out << "Missing data: " << Plural(missing.applications.size(), "application", "applications") << ", "
+        << Plural(missing.strings.size(), "string", "strings") << ", reported in "
+        << Plural(missing.messages, "message", "messages") << " (" << missing.bytes << " bytes)\n";
+    Line(out, "  ", "Request ID", hostkit::FormatGuid(missing.requestId));
+    Line(out, "  ", "Client tag", std::to_string(missing.clientTag));
+    Line(out, "  ", "Language", missing.language.empty() ? "(empty)" : missing.language);
+    IdLines(out, "Applications", missing.applications);
+    IdLines(out, "Strings", missing.strings);
+}
+
+void WriteQueryText(std::ostream& out, const QueryOutcome& outcome) {
+    const QueryDescription& query = outcome.query;
+    out << "Query: " << Plural(query.requested, "application ID", "application IDs") << " in "
+        << (query.language.empty() ? "(empty language)" : query.language) << ", from "
+        << (query.cataloguePath.empty() ? "the built-in sample catalogue" : "catalogue " + query.cataloguePath)
+        << ", table " << hostkit::DetailTableName(query.detailTableNumber) << "\n";
+    out << "Found: " << outcome.records.size() << " of " << query.requested << "\n";
+    for (const ApplicationValues& record : outcome.records) {
+        out << "\n";
+        WriteRecord(out, record);
+    }
+    out << "\n";
+    if (outcome.missingData) {
+        WriteMissingDataText(out, *outcome.missingData);
+    } else {
+        out << "Missing data: none\n";
+    }
+    out << "\nResult: " << DescribeResult(outcome.result);
+    if (outcome.result == S_DATA_MISSING) out << ", a success: the catalogue lacks the data listed above";
+    out << "\n";
+}
+
+}  // namespace appdetail::host

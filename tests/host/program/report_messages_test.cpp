@@ -1,0 +1,142 @@
+// Saved report files: messages back to back, split by their payload length,
+// each decoded, and consecutive messages of one request joined.
+#include "report_messages.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "appdetail/report_format.h"
+#include "errors.h"
+#include "program_runner.h"
+
+namespace {
+
+using appdetail::host::DecodedMessage;
+using appdetail::host::DecodeReportBytes;
+using appdetail::host::JoinMessages;
+using appdetail::host::MissingData;
+using appdetail::host::ReadReportFile;
+using appdetail::host::RuntimeFailure;
+using appdetail::host::WriteReportFile;
+using appdetail::hostkit::PostedMessage;
+using Bytes = std::vector<uint8_t>;
+
+struct Section {
+    uint32_t tag;
+    std::vector<int32_t> ids;
+};
+
+// A well-formed message in language "en-US" (the build is little-endian,
+// as the layout is).
+Bytes Message(uint32_t guidData1, uint32_t clientTag, const std::vector<Section>& sections) {
+    Bytes body;
+    for (const Section& section : sections) {
+        ReportSectionHeader header{};
+        header.tag = section.tag;
+        const char language[] = "en-US";
+        for (size_t i = 0; i + 1 < sizeof language; ++i) header.language[i] = static_cast<wchar16>(language[i]);
+        header.count = static_cast<uint32_t>(section.ids.size());
+        const uint8_t* raw = reinterpret_cast<const uint8_t*>(&header);
+        body.insert(body.end(), raw, raw + sizeof header);
+        const uint8_t* ids = reinterpret_cast<const uint8_t*>(section.ids.data());
+        body.insert(body.end(), ids, ids + 4 * section.ids.size());
+    }
+    ReportHeader header{};
+    header.requestId.Data1 = guidData1;
+    header.clientTag = clientTag;
+    header.payloadLength = static_cast<uint32_t>(body.size());
+    Bytes out(reinterpret_cast<const uint8_t*>(&header), reinterpret_cast<const uint8_t*>(&header) + sizeof header);
+    out.insert(out.end(), body.begin(), body.end());
+    return out;
+}
+
+Bytes Joined(std::initializer_list<Bytes> parts) {
+    Bytes out;
+    for (const Bytes& part : parts) out.insert(out.end(), part.begin(), part.end());
+    return out;
+}
+
+const Bytes kFirst = Message(1, 7, {{kReportTagApplications, {42, 43}}, {kReportTagStrings, {5}}});
+const Bytes kSecond = Message(1, 7, {{kReportTagStrings, {6, 7}}});
+const Bytes kOther = Message(2, 7, {{kReportTagApplications, {99}}});
+
+TEST(DecodeReportBytes, SplitsMessagesByTheirPayloadLength) {
+    const Bytes file = Joined({kFirst, kSecond, kOther});
+    std::vector<DecodedMessage> messages;
+    std::string error;
+    ASSERT_TRUE(DecodeReportBytes(file.data(), file.size(), &messages, &error)) << error;
+    ASSERT_EQ(messages.size(), 3u);
+    EXPECT_EQ(messages[0].offset, 0u);
+    EXPECT_EQ(messages[0].length, kFirst.size());
+    EXPECT_EQ(messages[1].offset, kFirst.size());
+    EXPECT_EQ(messages[2].offset, kFirst.size() + kSecond.size());
+    EXPECT_EQ(messages[2].report.requestId.Data1, 2u);
+
+    const std::vector<MissingData> joined = JoinMessages(messages);
+    ASSERT_EQ(joined.size(), 2u) << "a new GUID starts a new request";
+    EXPECT_EQ(joined[0].applications, (std::vector<int32_t>{42, 43}));
+    EXPECT_EQ(joined[0].strings, (std::vector<int32_t>{5, 6, 7}));
+    EXPECT_EQ(joined[0].messages, 2u);
+    EXPECT_EQ(joined[0].bytes, kFirst.size() + kSecond.size());
+    EXPECT_EQ(joined[0].clientTag, 7u);
+    EXPECT_EQ(joined[0].language, "en-US");
+    EXPECT_EQ(joined[1].applications, (std::vector<int32_t>{99}));
+    EXPECT_TRUE(joined[1].strings.empty());
+}
+
+TEST(DecodeReportBytes, NoBytesAreNoMessages) {
+    std::vector<DecodedMessage> messages(1);
+    EXPECT_TRUE(DecodeReportBytes(nullptr, 0, &messages, nullptr));
+    EXPECT_TRUE(messages.empty());
+    EXPECT_TRUE(JoinMessages(messages).empty());
+}
+
+TEST(DecodeReportBytes, NamesTheMessageOffsetAndFault) {
+    Bytes shortPayload = kFirst;
+    shortPayload[20] = static_cast<uint8_t>(shortPayload[20] - 4);  // one ID less than the sections hold
+    Bytes badTag = kSecond;
+    badTag[24] = 0x01;
+    const struct {
+        const char* label;
+        Bytes bytes;
+        const char* error;
+    } cases[] = {
+        {"a header cut short", Bytes(kFirst.begin(), kFirst.begin() + 10), "message 1 (offset 0): header cut short"},
+        {"a message cut short", Bytes(kFirst.begin(), kFirst.end() - 1),
+         "message 1 (offset 0): the payload length field says 68 bytes, but 67 follow the header"},
+        {"garbage after a good message", Joined({kFirst, Bytes(5, 0xAB)}),
+         "message 2 (offset 92): header cut short: 5 bytes"},
+        {"a payload length one ID short", Joined({shortPayload, kSecond}), "message 1 (offset 0): "},
+        {"an unknown tag in the second message", Joined({kFirst, badTag}),
+         "message 2 (offset 92): section 1 (offset 24): unknown tag"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::vector<DecodedMessage> messages(1);
+        std::string error;
+        EXPECT_FALSE(DecodeReportBytes(c.bytes.data(), c.bytes.size(), &messages, &error));
+        EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
+        EXPECT_EQ(messages.size(), 1u) << "left as it was";
+    }
+}
+
+TEST(ReportFile, WritesMessagesBackToBackAndReadsThemBack) {
+    host_program_test::ScratchFolder folder;
+    std::vector<PostedMessage> posted(2);
+    posted[0].message = kFirst;
+    posted[1].message = kSecond;
+    const std::string path = folder.File("report.bin");
+    WriteReportFile(path, posted);
+    const std::string bytes = folder.Read("report.bin");
+    EXPECT_EQ(Bytes(bytes.begin(), bytes.end()), Joined({kFirst, kSecond}));
+    const std::vector<DecodedMessage> messages = ReadReportFile(path);
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(JoinMessages(messages).at(0).strings, (std::vector<int32_t>{5, 6, 7}));
+
+    EXPECT_THROW(WriteReportFile(folder.File("no/such/folder/report.bin"), posted), RuntimeFailure);
+    EXPECT_THROW(ReadReportFile(folder.File("absent.bin")), RuntimeFailure);
+}
+
+}  // namespace
