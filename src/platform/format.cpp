@@ -22,7 +22,7 @@ size_t DecimalDigits(int32_t value, wchar16 (&digits)[11]) noexcept {
 // Walks the format once. With out == nullptr it only measures. Answers false
 // for a malformed format or mismatched arguments; otherwise *length is the
 // number of units the text needs, terminator not counted. Writing stops at
-// `capacity - 1` units, so a measuring pass must come first.
+// `capacity - 1` units, whatever the text needs.
 bool Walk(const wchar16* format, const FormatArg* args, size_t count, wchar16* out, size_t capacity,
           size_t* length) {
     size_t used = 0;
@@ -72,10 +72,10 @@ constexpr size_t kWsprintfMaxArgs = 4;
 bool FormatText(wchar16* out, size_t capacity, const wchar16* format, const FormatArg* args, size_t count) noexcept {
     if (out == nullptr || capacity == 0) return false;
     out[0] = 0;
+    if (format == nullptr) return false;
     size_t length = 0;
-    if (format == nullptr || !Walk(format, args, count, nullptr, 0, &length)) return false;
-    if (length + 1 > capacity) return false;
 #if defined(_WIN32)
+    if (!Walk(format, args, count, nullptr, 0, &length) || length + 1 > capacity) return false;
     if (length + 1 <= kWsprintfLimit && count <= kWsprintfMaxArgs) {
         // Every argument travels as one pointer-sized value: %d reads its 32
         // bits as an int, %s reads it as a text address. Unused trailing
@@ -92,7 +92,13 @@ bool FormatText(wchar16* out, size_t capacity, const wchar16* format, const Form
         return false;
     }
 #endif
-    Walk(format, args, count, out, capacity, &length);
+    // One pass: Walk writes no further than capacity - 1 units and counts
+    // what the whole text needs, so a text that does not fit is refused
+    // after the fact, with nothing written past the buffer.
+    if (!Walk(format, args, count, out, capacity, &length) || length + 1 > capacity) {
+        out[0] = 0;
+        return false;
+    }
     out[length] = 0;
     return true;
 }

@@ -22,8 +22,9 @@ struct FormatArg {
     FormatArg(const wchar16* value) noexcept : kind(Kind::Text), number(0), text(value) {}           // NOLINT
 };
 
-// Formats into out[capacity]. Answers true with the terminated text on
-// success. Answers false, with out holding the empty text when capacity > 0,
+// Formats into out[capacity], never writing past it. Answers true with the
+// terminated text on success. Answers false, with out holding the empty text
+// when capacity > 0 (units after the first may have been written),
 // when the result does not fit, a directive is not one of %d %s %%, the
 // arguments do not match the directives in number or kind, or a text is null.
 bool FormatText(wchar16* out, size_t capacity, const wchar16* format, const FormatArg* args, size_t count) noexcept;

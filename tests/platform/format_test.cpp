@@ -49,7 +49,7 @@ TEST(FormatText, ExactFitSucceedsOneUnitShortFailsWithoutWritingPastTheBuffer) {
     for (wchar16& unit : guard) unit = 0x7777;
     EXPECT_FALSE(FormatText(guard, 24, AD_TEXT("Table_%d_Detail"), std::vector<FormatArg>{INT32_MIN}.data(), 1));
     EXPECT_EQ(guard[0], 0) << "a failed format leaves the empty text";
-    for (int i = 1; i < 40; ++i) EXPECT_EQ(guard[i], 0x7777) << "unit " << i;
+    for (int i = 24; i < 40; ++i) EXPECT_EQ(guard[i], 0x7777) << "nothing past the buffer, unit " << i;
 }
 
 TEST(FormatText, LongTextsNearTheWsprintfLimit) {

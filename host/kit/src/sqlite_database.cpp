@@ -3,11 +3,14 @@
 #include <sqlite3.h>
 
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <utility>
 
 #include "appdetail/hostkit/sqlite_recordset.h"
 #include "appdetail/hostkit/text.h"
+#include "statement_cache.h"
+#include "statement_template.h"
 
 namespace appdetail::hostkit {
 namespace {
@@ -39,14 +42,58 @@ HRESULT Refuse(std::string* error, HRESULT code, const std::string& text) {
     return code;
 }
 
+// Binds a template's literals to its statement's parameters.
+bool BindLiterals(sqlite3_stmt* statement, const StatementTemplate& shape, WideText& text) noexcept {
+    int parameter = 0;
+    for (const TemplateLiteral& literal : shape.literals) {
+        ++parameter;
+        int code = SQLITE_OK;
+        if (literal.kind == TemplateLiteral::Kind::Integer) {
+            code = sqlite3_bind_int64(statement, parameter, literal.integer);
+        } else {
+            const wchar16* units = literal.text;
+            size_t count = literal.units;
+            if (literal.doubledQuotes) {
+                try {
+                    LiteralText(literal, text);
+                } catch (...) {
+                    return false;
+                }
+                units = text.data();
+                count = text.size();
+            }
+            code = sqlite3_bind_text16(statement, parameter, units, static_cast<int>(count * sizeof(wchar16)),
+                                       SQLITE_TRANSIENT);
+        }
+        if (code != SQLITE_OK) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
-SqliteDatabase::SqliteDatabase(Connection connection) noexcept : connection_(std::move(connection)) {}
+struct SqliteDatabase::Prepared {
+    // A recordset may give its statement back on any thread, while this
+    // connection runs a query on another: the cache takes a lock.
+    std::mutex lock;
+    StatementCache cache{kDefaultStatementCacheCapacity};
+    StatementTemplate shape;  // the latest query's template; its storage is reused
+    WideText literal;         // a text literal with '' while it is bound
+    Statement julianDay;      // "SELECT julianday(?1)", compiled at its first use
+    StatementCacheStatistics counts{};
+};
+
+SqliteDatabase::SqliteDatabase(Connection connection, std::unique_ptr<Prepared> prepared) noexcept
+    : connection_(std::move(connection)), prepared_(std::move(prepared)) {}
+
+SqliteDatabase::~SqliteDatabase() = default;
 
 HRESULT SqliteDatabase::Adopt(Connection connection, SqliteDatabase** database, std::string* error) noexcept {
     sqlite3_busy_timeout(connection.get(), kBusyTimeoutMilliseconds);
     sqlite3_extended_result_codes(connection.get(), 1);
-    SqliteDatabase* made = new (std::nothrow) SqliteDatabase(std::move(connection));
+    std::unique_ptr<Prepared> prepared(new (std::nothrow) Prepared);
+    SqliteDatabase* made =
+        prepared ? new (std::nothrow) SqliteDatabase(std::move(connection), std::move(prepared)) : nullptr;
     if (made == nullptr) {
         try {
             return Refuse(error, E_OUTOFMEMORY, "no memory for the database object");
@@ -137,16 +184,87 @@ HRESULT APPDETAIL_CALL SqliteDatabase::ExecuteQuery(const wchar16* sql, IHostRec
         SetError("ExecuteQuery: the recordset address must hold null on entry");
         hr = E_INVALIDARG;
     } else {
-        Statement statement;
-        hr = AcquireStatement(sql, &statement);
-        if (hr >= 0) hr = SqliteRecordset::Create(this, std::move(statement), &made);
+        hr = Run(sql, &made);
     }
     if (made != nullptr) *recordset = made;
     Trace(sql, hr, made != nullptr && made->onRow_);
     return hr;
 }
 
-HRESULT SqliteDatabase::AcquireStatement(const wchar16* sql, Statement* statement) noexcept {
+HRESULT SqliteDatabase::Run(const wchar16* sql, SqliteRecordset** made) noexcept {
+    Statement statement;
+    WideText key;
+    ResultColumns columns;
+    Source source = Source::Own;
+    HRESULT hr = AcquireStatement(sql, &statement, &key, &columns, &source);
+    if (hr >= 0) hr = SqliteRecordset::Create(this, std::move(statement), std::move(key), std::move(columns), made);
+    if (hr < 0 && source != Source::Own) {
+        // The text compiled afresh decides: a schema change since the
+        // statement was kept, say, shows as it would without the cache.
+        lastError_.clear();
+        source = Source::Own;
+        hr = Compile(sql, &statement);
+        if (hr >= 0) hr = SqliteRecordset::Create(this, std::move(statement), WideText(), ResultColumns(), made);
+    }
+    StatementCacheStatistics& counts = prepared_->counts;
+    ++(source == Source::Hit ? counts.hits : source == Source::Miss ? counts.misses : counts.uncached);
+    return hr;
+}
+
+HRESULT SqliteDatabase::AcquireStatement(const wchar16* sql, Statement* statement, WideText* key,
+                                         ResultColumns* columns, Source* source) noexcept {
+    *source = Source::Own;
+    if (AcquireCached(sql, statement, key, columns, source)) return S_OK;
+    return Compile(sql, statement);
+}
+
+bool SqliteDatabase::AcquireCached(const wchar16* sql, Statement* statement, WideText* key, ResultColumns* columns,
+                                   Source* source) noexcept {
+    {
+        std::lock_guard<std::mutex> hold(prepared_->lock);
+        if (prepared_->cache.capacity() == 0) return false;
+    }
+    StatementTemplate& shape = prepared_->shape;
+    try {
+        if (!MakeStatementTemplate(sql, shape)) return false;
+    } catch (...) {
+        return false;
+    }
+    bool taken = false;
+    {
+        std::lock_guard<std::mutex> hold(prepared_->lock);
+        taken = prepared_->cache.Take(shape.key, statement, key, columns);
+    }
+    if (taken) {
+        *source = Source::Hit;
+    } else {
+        // A template that does not compile (a string literal where SQLite
+        // takes a name, "FROM 't'") leaves the text to compile as it stands.
+        if (Compile(shape.key.c_str(), statement) < 0 ||
+            sqlite3_bind_parameter_count(statement->get()) != static_cast<int>(shape.literals.size())) {
+            statement->reset();
+            lastError_.clear();
+            return false;
+        }
+        try {
+            *key = shape.key;
+        } catch (...) {
+            statement->reset();
+            return false;
+        }
+        *source = Source::Miss;
+    }
+    if (!BindLiterals(statement->get(), shape, prepared_->literal)) {
+        statement->reset();
+        key->clear();
+        *columns = ResultColumns();  // they named the statement just given up
+        *source = Source::Own;
+        return false;
+    }
+    return true;
+}
+
+HRESULT SqliteDatabase::Compile(const wchar16* sql, Statement* statement) noexcept {
     sqlite3_stmt* raw = nullptr;
     const void* tail = nullptr;
     int code = sqlite3_prepare16_v2(connection_.get(), sql, -1, &raw, &tail);
@@ -180,19 +298,44 @@ HRESULT SqliteDatabase::AcquireStatement(const wchar16* sql, Statement* statemen
     return S_OK;
 }
 
-void SqliteDatabase::ReturnStatement(Statement statement) noexcept {
-    statement.reset();
+void SqliteDatabase::ReturnStatement(Statement statement, WideText key, ResultColumns columns) noexcept {
+    if (!statement || key.empty()) return;  // finalized here
+    sqlite3_stmt* raw = statement.get();
+    // A statement whose latest step failed is not kept. The bindings stay
+    // until the next use binds every parameter anew.
+    if (sqlite3_reset(raw) != SQLITE_OK) return;
+    std::lock_guard<std::mutex> hold(prepared_->lock);
+    prepared_->cache.Keep(std::move(key), std::move(statement), std::move(columns));
+}
+
+void SqliteDatabase::SetStatementCacheCapacity(uint32_t statements) noexcept {
+    std::lock_guard<std::mutex> hold(prepared_->lock);
+    prepared_->cache.SetCapacity(statements);
+}
+
+StatementCacheStatistics SqliteDatabase::CacheStatistics() const noexcept {
+    StatementCacheStatistics counts = prepared_->counts;
+    std::lock_guard<std::mutex> hold(prepared_->lock);
+    counts.idle = prepared_->cache.idle();
+    counts.capacity = prepared_->cache.capacity();
+    return counts;
 }
 
 bool SqliteDatabase::JulianDay(const wchar16* text, size_t units, double* day) noexcept {
-    sqlite3_stmt* raw = nullptr;
-    if (sqlite3_prepare_v2(connection_.get(), "SELECT julianday(?1)", -1, &raw, nullptr) != SQLITE_OK) return false;
-    Statement statement(raw);
-    if (sqlite3_bind_text16(raw, 1, text, static_cast<int>(units * sizeof(wchar16)), SQLITE_TRANSIENT) != SQLITE_OK)
-        return false;
-    if (sqlite3_step(raw) != SQLITE_ROW || sqlite3_column_type(raw, 0) == SQLITE_NULL) return false;
-    *day = sqlite3_column_double(raw, 0);
-    return true;
+    Statement& held = prepared_->julianDay;
+    if (!held) {
+        sqlite3_stmt* raw = nullptr;
+        if (sqlite3_prepare_v2(connection_.get(), "SELECT julianday(?1)", -1, &raw, nullptr) != SQLITE_OK) return false;
+        held.reset(raw);
+    }
+    sqlite3_stmt* raw = held.get();
+    const bool read =
+        sqlite3_bind_text16(raw, 1, text, static_cast<int>(units * sizeof(wchar16)), SQLITE_TRANSIENT) == SQLITE_OK &&
+        sqlite3_step(raw) == SQLITE_ROW && sqlite3_column_type(raw, 0) != SQLITE_NULL;
+    if (read) *day = sqlite3_column_double(raw, 0);
+    sqlite3_reset(raw);
+    sqlite3_clear_bindings(raw);
+    return read;
 }
 
 HRESULT SqliteDatabase::ExecuteScript(const char* script) noexcept {

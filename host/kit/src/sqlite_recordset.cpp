@@ -42,47 +42,63 @@ bool ColumnText16(sqlite3_stmt* statement, int index, const wchar16** text, uint
 
 }  // namespace
 
-SqliteRecordset::SqliteRecordset(SqliteDatabase* database, Statement statement) noexcept
-    : database_(database), statement_(std::move(statement)) {
+SqliteRecordset::SqliteRecordset(SqliteDatabase* database) noexcept : database_(database) {
     database_->AddRef();
 }
 
 SqliteRecordset::~SqliteRecordset() {
     // The statement goes before the database reference: the connection may
     // close with that reference, and must have no statement left by then.
-    database_->ReturnStatement(std::move(statement_));
+    database_->ReturnStatement(std::move(statement_), std::move(cacheKey_), std::move(columns_));
     database_->Release();
 }
 
-HRESULT SqliteRecordset::Create(SqliteDatabase* database, Statement statement, SqliteRecordset** out) noexcept {
-    SqliteRecordset* made = new (std::nothrow) SqliteRecordset(database, Statement());
+HRESULT SqliteRecordset::Create(SqliteDatabase* database, Statement statement, WideText cacheKey,
+                                ResultColumns columns, SqliteRecordset** out) noexcept {
+    SqliteRecordset* made = new (std::nothrow) SqliteRecordset(database);
     if (made == nullptr) {
-        database->ReturnStatement(std::move(statement));
+        database->ReturnStatement(std::move(statement), std::move(cacheKey), std::move(columns));
         database->SetError("no memory for a recordset");
         return E_OUTOFMEMORY;
     }
     made->statement_ = std::move(statement);
-    sqlite3_stmt* raw = made->statement_.get();
-    int columns = sqlite3_column_count(raw);
-    try {
-        made->names_.reserve(static_cast<size_t>(columns));
-        for (int i = 0; i < columns; ++i) {
-            const void* name = sqlite3_column_name16(raw, i);
-            made->names_.emplace_back(name != nullptr ? static_cast<const wchar16*>(name) : AD_TEXT(""));
-        }
-        made->types_.assign(static_cast<size_t>(columns), SQLITE_NULL);
-    } catch (...) {
-        made->Release();
-        database->SetError("no memory for a recordset");
-        return E_OUTOFMEMORY;
-    }
+    made->cacheKey_ = std::move(cacheKey);
+    made->columns_ = std::move(columns);
+    // Names after the first step: a step that recompiles the statement (the
+    // schema changed) may change its columns.
     HRESULT hr = made->Step();
+    if (hr >= 0 && !made->NameColumns()) {
+        database->SetError("no memory for a recordset");
+        hr = E_OUTOFMEMORY;
+    }
     if (hr < 0) {
         made->Release();
         return hr;
     }
     *out = made;
     return S_OK;
+}
+
+bool SqliteRecordset::NameColumns() noexcept {
+    sqlite3_stmt* raw = statement_.get();
+    const int generation = sqlite3_stmt_status(raw, SQLITE_STMTSTATUS_REPREPARE, 0);
+    const size_t count = static_cast<size_t>(sqlite3_column_count(raw));
+    std::vector<WideText>& names = columns_.names;
+    if (columns_.generation == generation && names.size() == count) return true;
+    columns_.generation = -1;
+    try {
+        names.clear();
+        names.reserve(count);
+        for (size_t i = 0; i < count; ++i) {
+            const void* name = sqlite3_column_name16(raw, static_cast<int>(i));
+            names.emplace_back(name != nullptr ? static_cast<const wchar16*>(name) : AD_TEXT(""));
+        }
+    } catch (...) {
+        names.clear();
+        return false;
+    }
+    columns_.generation = generation;
+    return true;
 }
 
 ULONG APPDETAIL_CALL SqliteRecordset::AddRef() noexcept {
@@ -102,14 +118,29 @@ HRESULT SqliteRecordset::Step() noexcept {
     sqlite3_stmt* raw = statement_.get();
     int code = sqlite3_step(raw);
     onRow_ = code == SQLITE_ROW;
+    text_.index = -1;
     if (onRow_) {
-        for (size_t i = 0; i < types_.size(); ++i) types_[i] = sqlite3_column_type(raw, static_cast<int>(i));
+        std::vector<int>& types = columns_.types;
+        const size_t count = static_cast<size_t>(sqlite3_column_count(raw));
+        try {
+            types.resize(count);  // the same size every row but the first
+        } catch (...) {
+            onRow_ = false;
+            finished_ = true;
+            database_->SetError("no memory for a row");
+            return E_OUTOFMEMORY;
+        }
+        for (size_t i = 0; i < count; ++i) types[i] = sqlite3_column_type(raw, static_cast<int>(i));
         return S_OK;
     }
     finished_ = true;
     if (code == SQLITE_DONE) return S_FALSE;
-    const char* sql = sqlite3_sql(raw);
+    // A cached statement's own text holds ?1, ?2...; the error names the
+    // query with its literals filled back in.
+    char* expanded = sqlite3_bind_parameter_count(raw) > 0 ? sqlite3_expanded_sql(raw) : nullptr;
+    const char* sql = expanded != nullptr ? expanded : sqlite3_sql(raw);
     database_->SetSqliteError("fails to step", sql != nullptr ? sql : "");
+    sqlite3_free(expanded);
     return E_HOSTKIT_SQL;
 }
 
@@ -132,13 +163,18 @@ HRESULT SqliteRecordset::Refuse(HRESULT code, const wchar16* column, const char*
 HRESULT SqliteRecordset::Locate(const wchar16* column, const void* out, int* index) noexcept {
     if (column == nullptr || out == nullptr) return E_POINTER;
     if (!onRow_) return Refuse(E_HOSTKIT_NOROW, column, "the recordset stands on no row");
-    for (size_t i = 0; i < names_.size(); ++i) {
-        if (SameName(names_[i], column)) {
-            *index = static_cast<int>(i);
-            return types_[i] == SQLITE_NULL ? E_HOSTDB_NULLVALUE : S_OK;
+    const std::vector<WideText>& names = columns_.names;
+    // The column found last is the first of its name, so it answers for
+    // this name as a search from the start would.
+    size_t i = lastColumn_;
+    if (i >= names.size() || !SameName(names[i], column)) {
+        for (i = 0; i < names.size() && !SameName(names[i], column); ++i) {
         }
+        if (i == names.size()) return Refuse(E_HOSTKIT_NOCOLUMN, column, "no result column has this name");
+        lastColumn_ = i;
     }
-    return Refuse(E_HOSTKIT_NOCOLUMN, column, "no result column has this name");
+    *index = static_cast<int>(i);
+    return columns_.types[i] == SQLITE_NULL ? E_HOSTDB_NULLVALUE : S_OK;
 }
 
 HRESULT SqliteRecordset::ReadInteger(const wchar16* column, int64_t least, int64_t most, int64_t* value) noexcept {
@@ -147,7 +183,7 @@ HRESULT SqliteRecordset::ReadInteger(const wchar16* column, int64_t least, int64
     if (hr != S_OK) return hr;
     sqlite3_stmt* raw = statement_.get();
     int64_t number = 0;
-    switch (types_[static_cast<size_t>(index)]) {
+    switch (columns_.types[static_cast<size_t>(index)]) {
         case SQLITE_INTEGER:
             number = sqlite3_column_int64(raw, index);
             break;
@@ -209,7 +245,7 @@ HRESULT APPDETAIL_CALL SqliteRecordset::GetDate(const wchar16* column, double* v
     if (hr != S_OK) return hr;
     sqlite3_stmt* raw = statement_.get();
     double date = 0;
-    switch (types_[static_cast<size_t>(index)]) {
+    switch (columns_.types[static_cast<size_t>(index)]) {
         case SQLITE_FLOAT:
             date = sqlite3_column_double(raw, index);
             break;
@@ -237,10 +273,16 @@ HRESULT APPDETAIL_CALL SqliteRecordset::GetString(const wchar16* column, wchar16
     int index = 0;
     HRESULT hr = Locate(column, length, &index);
     if (hr != S_OK) return hr;
-    const wchar16* text = nullptr;
-    uint32_t units = 0;
-    if (!ColumnText16(statement_.get(), index, &text, &units))
-        return Refuse(E_OUTOFMEMORY, column, "no memory for the text");
+    // The size query and the read that follows it ask for one text: SQLite's
+    // pointer stays valid until the next step, as no reader converts a
+    // column's text to another encoding.
+    if (text_.index != index) {
+        if (!ColumnText16(statement_.get(), index, &text_.units16, &text_.units))
+            return Refuse(E_OUTOFMEMORY, column, "no memory for the text");
+        text_.index = index;
+    }
+    const wchar16* text = text_.units16;
+    const uint32_t units = text_.units;
     uint32_t needed = units + 1;
     if (buffer == nullptr) {
         *length = needed;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <string>
 
@@ -24,6 +25,14 @@ template <class T>
 uint32_t RefCount(T* object) {
     object->AddRef();
     return object->Release();
+}
+
+// Statements alive on a connection: held by recordsets, kept by the cache,
+// or any other.
+inline int LiveStatements(sqlite3* connection) {
+    int n = 0;
+    for (sqlite3_stmt* s = sqlite3_next_stmt(connection, nullptr); s; s = sqlite3_next_stmt(connection, s)) ++n;
+    return n;
 }
 
 inline RefPtr<SqliteDatabase> OpenMemory(const char* script, OpenMode mode = OpenMode::ReadWrite) {

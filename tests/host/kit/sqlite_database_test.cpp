@@ -283,12 +283,10 @@ TEST(SqliteDatabaseQuery, SeveralRecordsetsReadSideBySide) {
 TEST(SqliteDatabaseLifetime, EachRecordsetHoldsItsStatementAndADatabaseReference) {
     SqliteDatabase* database = hostkit_test::OpenMemory(kTwoRows).detach();
     ASSERT_NE(database, nullptr);
-    auto statements = [&] {
-        int n = 0;
-        for (sqlite3_stmt* s = sqlite3_next_stmt(database->handle(), nullptr); s; s = sqlite3_next_stmt(database->handle(), s))
-            ++n;
-        return n;
-    };
+    // Without the cache, a statement lives exactly as long as its recordset
+    // (sqlite_database_cache_test.cpp follows statements into the cache).
+    database->SetStatementCacheCapacity(0);
+    auto statements = [&] { return hostkit_test::LiveStatements(database->handle()); };
     IHostRecordset* first = nullptr;
     IHostRecordset* second = nullptr;
     ASSERT_EQ(database->ExecuteQuery(AD_TEXT("SELECT name FROM t WHERE id = 1"), &first), S_OK);

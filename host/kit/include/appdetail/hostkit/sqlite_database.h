@@ -17,16 +17,31 @@
 // No method throws: the interface methods and the C++ extras alike answer
 // allocation failure with a result (E_OUTOFMEMORY where nothing more
 // specific applies).
+//
+// Statement cache (on by default, kDefaultStatementCacheCapacity statements):
+// ExecuteQuery keeps the statements it compiled once their recordsets are
+// gone and reuses them for later texts that differ only in integer and
+// string literals, which it binds as parameters: the module's pattern (the
+// same few queries, one ID or language apart) then compiles each query once.
+// Only a single SELECT is rewritten, and only where a bound value means what
+// the literal meant; every other text compiles as it stands, as it does with
+// the cache off. Answers, results and error texts are the same either way
+// (an error inside a later row names the statement with its literals filled
+// back in). An open recordset's statement is never shared. The idle
+// statements are reset, so they hold no lock on a catalogue file; each costs
+// a few kilobytes. SetStatementCacheCapacity(0) turns the cache off.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "appdetail/host_database.h"
 #include "appdetail/hostkit/ref_count.h"
 #include "appdetail/hostkit/result_codes.h"
 #include "appdetail/hostkit/sqlite_handles.h"
+#include "appdetail/hostkit/text.h"
 
 namespace appdetail::hostkit {
 
@@ -47,7 +62,23 @@ struct TraceEvent {
 };
 using TraceHook = std::function<void(const TraceEvent&)>;
 
+// Idle statements a connection keeps unless told otherwise: far more than the
+// module's handful of query shapes.
+constexpr uint32_t kDefaultStatementCacheCapacity = 64;
+
+// What the statement cache did since the connection was opened. Every
+// ExecuteQuery that gets as far as compiling counts once in one of the three.
+struct StatementCacheStatistics {
+    uint64_t hits;      // answered by a kept statement
+    uint64_t misses;    // cacheable, but compiled: no idle statement of its shape
+    uint64_t uncached;  // compiled from its own text: the cache is off, the text
+                        // is not cacheable, or a kept statement failed its first step
+    uint32_t idle;      // statements kept now
+    uint32_t capacity;  // the most it keeps; 0 when off
+};
+
 class SqliteRecordset;
+struct ResultColumns;
 
 class SqliteDatabase final : public IHostDatabase {
 public:
@@ -121,6 +152,13 @@ public:
     // inside ExecuteQuery; an exception it throws is swallowed.
     void SetTraceHook(TraceHook hook) noexcept;
 
+    // Sets how many idle statements the cache keeps, finalizing the least
+    // recently used beyond that; 0 turns the cache off (statements then go
+    // when their recordsets go). Statements of open recordsets are not
+    // affected until they come back. Never fails.
+    void SetStatementCacheCapacity(uint32_t statements) noexcept;
+    StatementCacheStatistics CacheStatistics() const noexcept;
+
     // The connection, for tools that need SQLite's own API. Owned by this
     // object; valid while it lives.
     sqlite3* handle() const noexcept { return connection_.get(); }
@@ -128,15 +166,31 @@ public:
 private:
     friend class SqliteRecordset;
 
-    explicit SqliteDatabase(Connection connection) noexcept;
-    ~SqliteDatabase() = default;
+    // The statement cache, the scratch space of its templates, and the
+    // statement behind JulianDay.
+    struct Prepared;
+    // Where a query's statement came from.
+    enum class Source { Hit, Miss, Own };
+
+    SqliteDatabase(Connection connection, std::unique_ptr<Prepared> prepared) noexcept;
+    ~SqliteDatabase();
     static HRESULT Adopt(Connection connection, SqliteDatabase** database, std::string* error) noexcept;
 
     // Every statement comes from AcquireStatement and goes back through
-    // ReturnStatement: the one place where a prepared-statement cache would
-    // keep and reuse them. Today one compiles, the other finalizes.
-    HRESULT AcquireStatement(const wchar16* sql, Statement* statement) noexcept;
-    void ReturnStatement(Statement statement) noexcept;
+    // ReturnStatement. A statement from the cache comes with its template
+    // text in *key, its literals bound and the columns kept with it; one
+    // compiled from the query's own text comes with an empty key.
+    // ReturnStatement keeps a keyed statement in the cache and finalizes
+    // every other one; it may run on any thread (a recordset's last Release).
+    HRESULT AcquireStatement(const wchar16* sql, Statement* statement, WideText* key, ResultColumns* columns,
+                             Source* source) noexcept;
+    bool AcquireCached(const wchar16* sql, Statement* statement, WideText* key, ResultColumns* columns,
+                       Source* source) noexcept;
+    HRESULT Compile(const wchar16* sql, Statement* statement) noexcept;
+    void ReturnStatement(Statement statement, WideText key, ResultColumns columns) noexcept;
+    // Makes the recordset over the query's statement; a kept statement whose
+    // first step fails gives way to the query's own text.
+    HRESULT Run(const wchar16* sql, SqliteRecordset** made) noexcept;
 
     // Julian day of a date text, by SQLite's julianday(); false when SQLite
     // does not read the text as a date.
@@ -153,6 +207,7 @@ private:
     Connection connection_;
     std::string lastError_;
     TraceHook traceHook_;
+    std::unique_ptr<Prepared> prepared_;  // its statements go before the connection
 };
 
 }  // namespace appdetail::hostkit

@@ -4,9 +4,10 @@
 //
 // Ownership: the recordset owns its statement and one reference on its
 // database, both given back when its own count reaches 0 (statement first,
-// then the database reference), so a recordset stays usable after every other
-// reference on the database is gone. Counts are atomic; the other methods are
-// for one thread at a time.
+// to the database's statement cache or finalized, then the database
+// reference), so a recordset stays usable after every other reference on the
+// database is gone. Counts are atomic, and the last Release may come on any
+// thread; the other methods are for one thread at a time.
 //
 // Columns are found by the name SQLite gives them in the result ("count" for
 // "count(*) AS count", the table's column names for "SELECT *"), comparing
@@ -35,6 +36,17 @@
 namespace appdetail::hostkit {
 
 class SqliteDatabase;
+
+// A statement's result columns: their names, valid for the compilation of
+// the statement that made them (its re-prepare count; "SELECT *" changes
+// with its table), and room for a row's storage classes. The kit keeps them
+// with a cached statement, so that a reused statement names its columns
+// without asking SQLite again.
+struct ResultColumns {
+    std::vector<WideText> names;
+    std::vector<int> types;  // storage class per column on the current row
+    int generation = -1;     // the re-prepare count the names belong to
+};
 
 class SqliteRecordset final : public IHostRecordset {
 public:
@@ -114,17 +126,31 @@ public:
     // reached, or a step failed), 0 on a row.
     int32_t APPDETAIL_CALL IsEOF() noexcept override;
 
+    // The result's columns, for tools that show any query: their count, and
+    // the name of column `index` as the readers match it (null beyond the
+    // last), valid while the recordset lives.
+    uint32_t ColumnCount() const noexcept { return static_cast<uint32_t>(columns_.names.size()); }
+    const wchar16* ColumnName(uint32_t index) const noexcept {
+        return index < columns_.names.size() ? columns_.names[index].c_str() : nullptr;
+    }
+
 private:
     friend class SqliteDatabase;
 
-    SqliteRecordset(SqliteDatabase* database, Statement statement) noexcept;
+    explicit SqliteRecordset(SqliteDatabase* database) noexcept;
     ~SqliteRecordset();
     // Makes a recordset over `statement`, taking a reference on `database`,
     // and steps it to its first row. On failure the statement is given back.
-    static HRESULT Create(SqliteDatabase* database, Statement statement, SqliteRecordset** out) noexcept;
+    // `cacheKey` is the statement's template text when it came from the
+    // statement cache (empty otherwise), `columns` what was kept with it;
+    // both go back with the statement.
+    static HRESULT Create(SqliteDatabase* database, Statement statement, WideText cacheKey, ResultColumns columns,
+                          SqliteRecordset** out) noexcept;
 
     // Steps once; records the row's storage classes.
     HRESULT Step() noexcept;
+    // Takes the columns' names from SQLite unless the kept ones are current.
+    bool NameColumns() noexcept;
     // The reader's common checks (see above), giving the column's index.
     HRESULT Locate(const wchar16* column, const void* out, int* index) noexcept;
     // GetInt64 and GetDouble: the value as SQLite's `convert` gives it.
@@ -137,8 +163,14 @@ private:
     RefCount refs_;
     SqliteDatabase* database_;  // one reference, given back in the destructor
     Statement statement_;
-    std::vector<WideText> names_;  // the result columns' names
-    std::vector<int> types_;       // storage class per column on the current row
+    WideText cacheKey_;
+    ResultColumns columns_;
+    size_t lastColumn_ = 0;  // the column found last: readers ask for one column twice in a row
+    struct {
+        int index = -1;  // the column GetString read last on this row, or -1
+        const wchar16* units16 = nullptr;
+        uint32_t units = 0;
+    } text_;
     bool onRow_ = false;
     bool finished_ = false;  // the end was reached or a step failed
 };

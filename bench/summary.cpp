@@ -1,0 +1,163 @@
+#include "bench/summary.h"
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <thread>
+
+namespace bench {
+namespace {
+
+constexpr double kMissing = std::nan("");
+
+std::string Fixed(double value, int digits) {
+    if (std::isnan(value)) return "-";
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", digits, value);
+    return text;
+}
+
+std::string Ratio(double value) {
+    return std::isnan(value) ? "-" : Fixed(value, 2) + "×";
+}
+
+std::string Percent(double value) {
+    return std::isnan(value) ? "-" : Fixed(value * 100, 1) + " %";
+}
+
+std::string CpuModel() {
+    std::ifstream cpuinfo("/proc/cpuinfo");
+    for (std::string line; std::getline(cpuinfo, line);) {
+        if (line.rfind("model name", 0) == 0) {
+            const size_t colon = line.find(':');
+            if (colon != std::string::npos) return line.substr(line.find_first_not_of(" \t", colon + 1));
+        }
+    }
+    return "unknown CPU";
+}
+
+const char* Verdict(bool met, double measured) {
+    return std::isnan(measured) ? "not measured" : met ? "met" : "MISSED";
+}
+
+}  // namespace
+
+void SummaryReporter::ReportRuns(const std::vector<Run>& runs) {
+    for (const Run& run : runs) {
+        if (run.error_occurred) failed_.insert(run.run_name.function_name);
+        if (run.error_occurred || run.iterations == 0) continue;
+        // With repetitions, the median stands for the benchmark.
+        const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+        if (run.run_type == Run::RT_Aggregate && !median) continue;
+        if (!median && medians_.count(run.run_name.function_name)) continue;
+        if (median) medians_.insert(run.run_name.function_name);
+        Figures figures{kMissing, {}};
+        for (const auto& [name, counter] : run.counters) figures.counters[name] = counter.value;
+        const double items = figures.counters.count(kCountIds) ? figures.counters[kCountIds] : 1;
+        figures.nanosecondsPerItem = run.real_accumulated_time * 1e9 / static_cast<double>(run.iterations) / items;
+        runs_[run.run_name.function_name] = figures;  // the name as registered
+    }
+    ConsoleReporter::ReportRuns(runs);
+}
+
+const SummaryReporter::Figures* SummaryReporter::Find(const std::string& name) const {
+    auto found = runs_.find(name);
+    return found == runs_.end() ? nullptr : &found->second;
+}
+
+void SummaryReporter::PrintTables(const Scale& scale, std::ostream& out) const {
+    auto time = [&](const std::string& name) { const Figures* f = Find(name); return f ? f->nanosecondsPerItem : kMissing; };
+    auto counter = [&](const std::string& name, const char* which) {
+        const Figures* f = Find(name);
+        if (f == nullptr) return kMissing;
+        auto found = f->counters.find(which);
+        return found == f->counters.end() ? kMissing : found->second;
+    };
+    auto micro = [](double ns) { return Fixed(ns / 1000, 2); };
+
+    out << "\n## Summary\n\nMachine: " << CpuModel() << ", " << std::thread::hardware_concurrency()
+        << " CPUs (nproc). Every ratio compares figures of this one run"
+        << (medians_.empty() ? "" : "; each figure is the median of its repetitions") << ".\n";
+
+    out << "\n### Module alone (a host database that answers at once)\n\n"
+        << "| IDs per call | ns per ID | module allocations per ID | module bytes held per record | in blocks |\n"
+        << "|---:|---:|---:|---:|---:|\n";
+    for (int32_t ids : scale.moduleIds) {
+        const std::string name = ModuleName(ids);
+        out << "| " << ids << " | " << Fixed(time(name), 0) << " | " << Fixed(counter(name, kCountAllocations), 1)
+            << " | " << Fixed(counter(name, kCountBytes), 0) << " | " << Fixed(counter(name, kCountBlocks), 1)
+            << " |\n";
+    }
+
+    struct Row {
+        Variant variant;
+        const char* label;
+    };
+    const Row rows[] = {
+        {Variant::KitCached, "module over the host kit, statement cache on"},
+        {Variant::KitUncached, "module over the host kit, statement cache off"},
+        {Variant::CompiledPerQuery, "A: the same SQL texts, compiled per query"},
+        {Variant::Prepared, "B: prepared statements, bound parameters"},
+        {Variant::Joined, "C: one prepared JOIN per ID"},
+    };
+    for (int32_t size : scale.endToEnd) {
+        const double b = time(EndToEndName(Variant::Prepared, size, size));
+        const double c = time(EndToEndName(Variant::Joined, size, size));
+        out << "\n### End to end: " << size << " applications, all " << size << " asked for in one call\n\n"
+            << "| | µs per ID | ÷ B | ÷ C | statements compiled per query |\n|---|---:|---:|---:|---:|\n";
+        for (const Row& row : rows) {
+            const std::string name = EndToEndName(row.variant, size, size);
+            const double t = time(name);
+            out << "| " << row.label << " | " << micro(t) << " | " << Ratio(t / b) << " | " << Ratio(t / c) << " | "
+                << Fixed(counter(name, kCountCompiles), 4) << " |\n";
+        }
+    }
+
+    out << "\n### Scaling: " << scale.scalingCatalogue << " applications, IDs per call varied\n\n"
+        << "| IDs per call | module alone, ns per ID | over the kit (cache on), µs per ID | ÷ first | B, µs per ID | "
+           "kit ÷ B |\n|---:|---:|---:|---:|---:|---:|\n";
+    const double firstKit = time(EndToEndName(Variant::KitCached, scale.scalingCatalogue, scale.scalingIds.front()));
+    for (int32_t ids : scale.scalingIds) {
+        const double kit = time(EndToEndName(Variant::KitCached, scale.scalingCatalogue, ids));
+        const double b = time(EndToEndName(Variant::Prepared, scale.scalingCatalogue, ids));
+        out << "| " << ids << " | " << Fixed(time(ModuleName(ids)), 0) << " | " << micro(kit) << " | "
+            << Ratio(kit / firstKit) << " | " << micro(b) << " | " << Ratio(kit / b) << " |\n";
+    }
+
+    const int32_t records = scale.packageRecords;
+    const double packagesB = time(PackagesName(Variant::Prepared, records));
+    out << "\n### GetPackages on each of " << records << " records (two packages each)\n\n"
+        << "| | µs per record | ÷ B | statements compiled per query |\n|---|---:|---:|---:|\n";
+    for (const Row& row : rows) {
+        if (row.variant == Variant::CompiledPerQuery || row.variant == Variant::Joined) continue;
+        const std::string name = PackagesName(row.variant, records);
+        const double t = time(name);
+        out << "| " << (row.variant == Variant::Prepared ? "B: prepared probe and package query" : row.label) << " | "
+            << micro(t) << " | " << Ratio(t / packagesB) << " | " << Fixed(counter(name, kCountCompiles), 4)
+            << " |\n";
+    }
+
+    const int32_t primary = scale.endToEnd.front();
+    const double kit = time(EndToEndName(Variant::KitCached, primary, primary));
+    const double overB = kit / time(EndToEndName(Variant::Prepared, primary, primary));
+    const double share = time(ModuleName(primary)) / kit;
+    const double lastKit = time(EndToEndName(Variant::KitCached, scale.scalingCatalogue, scale.scalingIds.back()));
+    double spread = 0;
+    for (int32_t ids : scale.scalingIds)
+        spread = std::fmax(spread, std::fabs(time(EndToEndName(Variant::KitCached, scale.scalingCatalogue, ids)) /
+                                                  firstKit - 1));
+    if (std::isnan(lastKit) || std::isnan(firstKit)) spread = kMissing;
+    const double bytes = counter(EndToEndName(Variant::KitCached, primary, primary), kCountBytes);
+    const double blocks = counter(EndToEndName(Variant::KitCached, primary, primary), kCountBlocks);
+    out << "\n### Targets\n\n| target | measured | |\n|---|---:|---|\n"
+        << "| end to end at " << primary << " IDs, cache on, within 2× of B | " << Ratio(overB) << " | "
+        << Verdict(overB <= 2, overB) << " |\n"
+        << "| the module's own cost at most 5 % of end to end (cache on), " << primary << " IDs | " << Percent(share)
+        << " | " << Verdict(share <= 0.05, share) << " |\n"
+        << "| per-ID time (cache on) from " << scale.scalingIds.front() << " to " << scale.scalingIds.back()
+        << " IDs within 25 % | " << Percent(spread) << " | " << Verdict(spread <= 0.25, spread) << " |\n"
+        << "| module memory held per record, end to end | " << Fixed(bytes, 0) << " bytes in " << Fixed(blocks, 1)
+        << " blocks | reported |\n";
+}
+
+}  // namespace bench

@@ -1,0 +1,56 @@
+// The cacheable form of a query text: the text with its integer and string
+// literals replaced by numbered parameters (?1, ?2, ...), and the literals to
+// bind to them. Texts that differ only in those literals share one template,
+// so one prepared statement serves them all.
+//
+// Only a single SELECT is rewritten, and only where a bound value means what
+// the literal meant. A template is refused (the caller runs the text as it
+// stands) when:
+//   - the text is not one SELECT (DDL, PRAGMA, DML, WITH, EXPLAIN, a second
+//     statement after a semicolon);
+//   - a literal stands in an ORDER BY or GROUP BY clause (an integer there is
+//     a column position), or in LIMIT/OFFSET;
+//   - the text holds OVER, FILTER or WINDOW, or IS [NOT] DISTINCT FROM, whose
+//     clauses this lexer does not follow;
+//   - the text holds parameters of its own, an unterminated literal, quoted
+//     name or comment, a number running into a name, or any unit SQLite's
+//     tokenizer would not take: whatever the lexer is unsure of.
+// Literals that stay in the text as they are (still part of the template):
+//   - every literal in a select list, at any depth: an expression's text
+//     names its result column ("SELECT 5" answers a column named "5");
+//   - hex, real and blob literals, and integers beyond 64 bits (their
+//     meaning hangs on their spelling, e.g. -9223372036854775808).
+// Comments and spacing stay as written.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "appdetail/hostkit/text.h"
+
+namespace appdetail::hostkit {
+
+// A literal taken out of the text, bound to parameter ?(index + 1).
+struct TemplateLiteral {
+    enum class Kind { Integer, Text };
+    Kind kind;
+    int64_t integer;       // Integer: its value
+    const wchar16* text;   // Text: the units between the quotes, in the original text
+    size_t units;          //       their count
+    bool doubledQuotes;    //       true when '' stands in it for one quote
+};
+
+struct StatementTemplate {
+    WideText key;                          // the rewritten text
+    std::vector<TemplateLiteral> literals; // in parameter order
+};
+
+// Fills `out` (cleared first, its storage reused) with the template of
+// `sql`; false when `sql` must run as it stands. May throw std::bad_alloc.
+bool MakeStatementTemplate(const wchar16* sql, StatementTemplate& out);
+
+// A text literal's value: its units with every '' made one quote.
+void LiteralText(const TemplateLiteral& literal, WideText& out);
+
+}  // namespace appdetail::hostkit
