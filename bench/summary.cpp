@@ -3,12 +3,14 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <limits>
 #include <thread>
 
 namespace bench {
 namespace {
 
-constexpr double kMissing = std::nan("");
+// Not std::nan(""): that is no constant expression (clang refuses it).
+constexpr double kMissing = std::numeric_limits<double>::quiet_NaN();
 
 std::string Fixed(double value, int digits) {
     if (std::isnan(value)) return "-";
