@@ -16,7 +16,6 @@ constexpr int kProbeAttempts = 11;  // the first attempt and up to 10 retries
 
 constexpr const wchar16* kDetailTableFormat = AD_TEXT("Table_%d_Detail");
 constexpr int32_t kStringDataSet = 1002;
-constexpr size_t kTableNameUnits = 25;  // "Table_-2147483648_Detail" and its terminator
 constexpr const wchar16* kStringColumn = AD_TEXT("String");
 
 // The largest text size taken from GetString: its byte count must fit in 32
@@ -90,6 +89,10 @@ bool FormDetailProbeText(wchar16 (&out)[kQueryTextUnits], const wchar16* tableNa
 
 bool FormPackageProbeText(wchar16 (&out)[kQueryTextUnits], const wchar16* tableName) noexcept {
     return FormatText(out, AD_TEXT("%s%s%s"), kProbePrefix, tableName, AD_TEXT("';"));
+}
+
+bool FormRowQueryText(wchar16 (&out)[kQueryTextUnits], const wchar16* tableName, int32_t applicationId) noexcept {
+    return FormatText(out, AD_TEXT("SELECT * FROM %s where ApplicationID = %d"), tableName, applicationId);
 }
 
 uint32_t ProbeTable(IHostDatabase* database, const wchar16* probeText) noexcept {

@@ -16,6 +16,9 @@
 namespace appdetail {
 
 constexpr size_t kQueryTextUnits = 1024;  // query text buffers, terminator included
+// Table name buffers: "Table_-2147483648_Detail_Ext" and its terminator fit,
+// so every int32 names a table in either form.
+constexpr size_t kTableNameUnits = 32;
 
 // The probe texts for a table name, both naming the table between single
 // quotes. The detail form ends with the closing quote:
@@ -26,6 +29,11 @@ constexpr size_t kQueryTextUnits = 1024;  // query text buffers, terminator incl
 // not fit; a text is never cut.
 bool FormDetailProbeText(wchar16 (&out)[kQueryTextUnits], const wchar16* tableName) noexcept;
 bool FormPackageProbeText(wchar16 (&out)[kQueryTextUnits], const wchar16* tableName) noexcept;
+
+// The row query of a detail or package table for one application:
+//   SELECT * FROM Table_7_Detail where ApplicationID = 42
+// False when the text does not fit.
+bool FormRowQueryText(wchar16 (&out)[kQueryTextUnits], const wchar16* tableName, int32_t applicationId) noexcept;
 
 // Runs a probe text and answers the "count" it read: 0 when the table is
 // absent or no attempt delivered a count. A failing query is tried again at

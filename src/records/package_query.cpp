@@ -29,14 +29,12 @@ void FillPackage(InstallPackageRecord* package, IHostRecordset* row) noexcept {
 }  // namespace
 
 HRESULT QueryPackages(IHostDatabase* database, int32_t applicationId, IRecordCollection** packages) noexcept {
-    wchar16 tableName[32];
+    wchar16 tableName[kTableNameUnits];
     wchar16 query[kQueryTextUnits];
     if (!FormatText(tableName, AD_TEXT("Table_%d_Detail_Ext"), kPackageDataSet)) return E_FAIL;
     if (!FormPackageProbeText(query, tableName) || ProbeTable(database, query) == 0) return E_FAIL;
 
-    if (!FormatText(query, AD_TEXT("SELECT * FROM %s where ApplicationID = %d"), tableName, applicationId)) {
-        return E_FAIL;
-    }
+    if (!FormRowQueryText(query, tableName, applicationId)) return E_FAIL;
     RefPtr<IHostRecordset> row;
     if (database->ExecuteQuery(query, row.put()) < 0 || !row) return E_FAIL;
 

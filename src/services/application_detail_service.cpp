@@ -16,8 +16,6 @@
 namespace appdetail {
 namespace {
 
-// "Table_-2147483648_Detail" and its terminator fit: any int32 names a table.
-constexpr size_t kTableNameUnits = 32;
 constexpr size_t kLanguageUnits = sizeof(DetailQueryRequest::language) / sizeof(wchar16);
 using TextSetter = void (ApplicationDetailRecord::*)(const wchar16*) noexcept;
 
@@ -126,7 +124,7 @@ HRESULT APPDETAIL_CALL ApplicationDetailService::QueryApplicationDetails(DetailQ
     } else {
         for (uint32_t i = 0; i < count; ++i) {
             const int32_t id = ids[i];
-            if (!FormatText(query, AD_TEXT("SELECT * FROM %s where ApplicationID = %d"), tableName, id)) continue;
+            if (!FormRowQueryText(query, tableName, id)) continue;
             RefPtr<IHostRecordset> row;
             if (database->ExecuteQuery(query, row.put()) < 0 || !row) continue;
             if (row->IsEOF() != 0) {
