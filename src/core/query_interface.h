@@ -7,6 +7,7 @@
 #include <cstddef>
 
 #include "appdetail/base_types.h"
+#include "core/guarded_call.h"
 
 namespace appdetail {
 
@@ -24,19 +25,22 @@ void* PartOf(Object* self) noexcept {
 
 // E_POINTER for a null out address (the ID is not looked at); otherwise the
 // first matching row's part, with one reference added for the caller, or
-// E_NOINTERFACE.
+// E_NOINTERFACE. Every class's QueryInterface is this call, so its boundary
+// is here; an exception answers E_NOINTERFACE.
 template <class Object, size_t N>
 HRESULT QueryInterfaceFromTable(Object* self, const InterfaceEntry<Object> (&table)[N], REFIID iid,
                                 void** out) noexcept {
-    if (out == nullptr) return E_POINTER;
-    for (const InterfaceEntry<Object>& entry : table) {
-        if (SameGuid(*entry.iid, iid)) {
-            *out = entry.part(self);
-            self->AddRef();
-            return S_OK;
+    return GuardedCall(E_NOINTERFACE, [&] {
+        if (out == nullptr) return E_POINTER;
+        for (const InterfaceEntry<Object>& entry : table) {
+            if (SameGuid(*entry.iid, iid)) {
+                *out = entry.part(self);
+                self->AddRef();
+                return S_OK;
+            }
         }
-    }
-    return E_NOINTERFACE;
+        return E_NOINTERFACE;
+    });
 }
 
 }  // namespace appdetail

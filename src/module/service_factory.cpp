@@ -1,6 +1,7 @@
 #include "module/service_factory.h"
 
 #include "appdetail/interface_ids.h"
+#include "core/guarded_call.h"
 #include "services/application_detail_service.h"
 #include "services/reserved_service.h"
 
@@ -17,12 +18,17 @@ HRESULT Make(void** object) noexcept {
 
 }  // namespace
 
+// The export's boundary: no memory is E_OUTOFMEMORY, anything else E_FAIL.
 HRESULT CreateService(const IID* iid, void** object) noexcept {
-    if (object == nullptr) return E_POINTER;
-    if (iid == nullptr) return E_POINTER;
-    if (SameGuid(*iid, IID_IApplicationDetailService)) return Make<ApplicationDetailService, IApplicationDetailService>(object);
-    if (SameGuid(*iid, IID_IReservedService)) return Make<ReservedService, IReservedService>(object);
-    return E_NOINTERFACE;
+    return GuardedCall(E_FAIL, E_OUTOFMEMORY, [&] {
+        if (object == nullptr) return E_POINTER;
+        if (iid == nullptr) return E_POINTER;
+        if (SameGuid(*iid, IID_IApplicationDetailService)) {
+            return Make<ApplicationDetailService, IApplicationDetailService>(object);
+        }
+        if (SameGuid(*iid, IID_IReservedService)) return Make<ReservedService, IReservedService>(object);
+        return E_NOINTERFACE;
+    });
 }
 
 }  // namespace appdetail

@@ -1,5 +1,6 @@
 #include "records/application_detail_record.h"
 
+#include "core/guarded_call.h"
 #include "core/query_interface.h"
 #include "records/number_getter.h"
 #include "records/package_query.h"
@@ -10,6 +11,8 @@ namespace appdetail {
 ApplicationDetailRecord::~ApplicationDetailRecord() {
     ServiceContextBase::SetDatabase(nullptr);  // the database's one Release
 }
+
+// Every getter's boundary answers E_FAIL, the answer for an absent value.
 
 // IApplicationDetail, then IUnknown; never IServiceContext.
 HRESULT APPDETAIL_CALL ApplicationDetailRecord::QueryInterface(REFIID iid, void** out) noexcept {
@@ -22,63 +25,65 @@ HRESULT APPDETAIL_CALL ApplicationDetailRecord::QueryInterface(REFIID iid, void*
 }
 
 HRESULT APPDETAIL_CALL ApplicationDetailRecord::GetApplicationID(int32_t* id) noexcept {
-    return GetNumber(hasApplicationId_ != 0, applicationId_, id);
+    return GuardedCall(E_FAIL, [&] { return GetNumber(hasApplicationId_ != 0, applicationId_, id); });
 }
 
 HRESULT APPDETAIL_CALL ApplicationDetailRecord::GetName(wchar16* buffer, uint32_t capacity,
                                                         uint32_t* length) noexcept {
-    return GetText(hasName_ != 0, name_, buffer, capacity, length);
+    return GuardedCall(E_FAIL, [&] { return GetText(hasName_ != 0, name_, buffer, capacity, length); });
 }
 
 HRESULT APPDETAIL_CALL ApplicationDetailRecord::GetCompany(wchar16* buffer, uint32_t capacity,
                                                            uint32_t* length) noexcept {
-    return GetText(hasCompany_ != 0, company_, buffer, capacity, length);
+    return GuardedCall(E_FAIL, [&] { return GetText(hasCompany_ != 0, company_, buffer, capacity, length); });
 }
 
 HRESULT APPDETAIL_CALL ApplicationDetailRecord::GetVersion(wchar16* buffer, uint32_t capacity,
                                                            uint32_t* length) noexcept {
-    return GetText(hasVersion_ != 0, version_, buffer, capacity, length);
+    return GuardedCall(E_FAIL, [&] { return GetText(hasVersion_ != 0, version_, buffer, capacity, length); });
 }
 
 HRESULT APPDETAIL_CALL ApplicationDetailRecord::GetIconURL(wchar16* buffer, uint32_t capacity,
                                                            uint32_t* length) noexcept {
-    return GetText(hasIconUrl_ != 0, iconUrl_, buffer, capacity, length);
+    return GuardedCall(E_FAIL, [&] { return GetText(hasIconUrl_ != 0, iconUrl_, buffer, capacity, length); });
 }
 
 HRESULT APPDETAIL_CALL ApplicationDetailRecord::GetReleaseDate(double* date) noexcept {
-    return GetEightBytes(hasReleaseDate_ != 0, releaseDate_, date);
+    return GuardedCall(E_FAIL, [&] { return GetEightBytes(hasReleaseDate_ != 0, releaseDate_, date); });
 }
 
 HRESULT APPDETAIL_CALL ApplicationDetailRecord::GetOrderIndex(int32_t* index) noexcept {
-    return GetNumber(hasOrderIndex_ != 0, orderIndex_, index);
+    return GuardedCall(E_FAIL, [&] { return GetNumber(hasOrderIndex_ != 0, orderIndex_, index); });
 }
 
 HRESULT APPDETAIL_CALL ApplicationDetailRecord::GetDescription(wchar16* buffer, uint32_t capacity,
                                                                uint32_t* length) noexcept {
-    return GetText(hasDescription_ != 0, description_, buffer, capacity, length);
+    return GuardedCall(E_FAIL, [&] { return GetText(hasDescription_ != 0, description_, buffer, capacity, length); });
 }
 
 HRESULT APPDETAIL_CALL ApplicationDetailRecord::GetPriceUnit(wchar16* buffer, uint32_t capacity,
                                                              uint32_t* length) noexcept {
-    return GetText(hasPriceUnit_ != 0, priceUnit_, buffer, capacity, length);
+    return GuardedCall(E_FAIL, [&] { return GetText(hasPriceUnit_ != 0, priceUnit_, buffer, capacity, length); });
 }
 
 HRESULT APPDETAIL_CALL ApplicationDetailRecord::GetPrice(double* price) noexcept {
-    return GetEightBytes(hasPrice_ != 0, price_, price);
+    return GuardedCall(E_FAIL, [&] { return GetEightBytes(hasPrice_ != 0, price_, price); });
 }
 
 HRESULT APPDETAIL_CALL ApplicationDetailRecord::GetDetailURL(wchar16* buffer, uint32_t capacity,
                                                              uint32_t* length) noexcept {
-    return GetText(hasDetailUrl_ != 0, detailUrl_, buffer, capacity, length);
+    return GuardedCall(E_FAIL, [&] { return GetText(hasDetailUrl_ != 0, detailUrl_, buffer, capacity, length); });
 }
 
 // Reads the package table afresh on every call, through the held database,
 // for the stored application ID (0 when it was never set).
 HRESULT APPDETAIL_CALL ApplicationDetailRecord::GetPackages(IRecordCollection** packages) noexcept {
-    if (packages == nullptr) return E_POINTER;
-    IHostDatabase* const held = database();
-    if (held == nullptr) return E_FAIL;
-    return QueryPackages(held, applicationId_, packages);
+    return GuardedCall(E_FAIL, [&] {
+        if (packages == nullptr) return E_POINTER;
+        IHostDatabase* const held = database();
+        if (held == nullptr) return E_FAIL;
+        return QueryPackages(held, applicationId_, packages);
+    });
 }
 
 void ApplicationDetailRecord::SetApplicationID(int32_t id) noexcept {

@@ -1,10 +1,14 @@
 #include "records/install_package_record.h"
 
+#include "core/guarded_call.h"
 #include "core/query_interface.h"
 #include "records/number_getter.h"
 #include "records/text_getter.h"
 
 namespace appdetail {
+
+// Every getter's boundary answers E_FAIL, the answer for an absent value.
+
 HRESULT APPDETAIL_CALL InstallPackageRecord::QueryInterface(REFIID iid, void** out) noexcept {
     using Self = InstallPackageRecord;
     static constexpr InterfaceEntry<Self> kInterfaces[] = {
@@ -17,29 +21,29 @@ HRESULT APPDETAIL_CALL InstallPackageRecord::QueryInterface(REFIID iid, void** o
 
 HRESULT APPDETAIL_CALL InstallPackageRecord::GetLanguage(wchar16* buffer, uint32_t capacity,
                                                         uint32_t* length) noexcept {
-    return GetText(hasLanguage_ != 0, language_, buffer, capacity, length);
+    return GuardedCall(E_FAIL, [&] { return GetText(hasLanguage_ != 0, language_, buffer, capacity, length); });
 }
 
 HRESULT APPDETAIL_CALL InstallPackageRecord::GetSize(int64_t* size) noexcept {
-    return GetEightBytes(hasSize_ != 0, size_, size);
+    return GuardedCall(E_FAIL, [&] { return GetEightBytes(hasSize_ != 0, size_, size); });
 }
 
 HRESULT APPDETAIL_CALL InstallPackageRecord::GetInstallMethod(uint8_t* method) noexcept {
-    return GetNumber(hasInstallMethod_ != 0, installMethod_, method);  // exactly one byte
+    return GuardedCall(E_FAIL, [&] { return GetNumber(hasInstallMethod_ != 0, installMethod_, method); });  // exactly one byte
 }
 
 HRESULT APPDETAIL_CALL InstallPackageRecord::GetPackageURL(wchar16* buffer, uint32_t capacity,
                                                           uint32_t* length) noexcept {
-    return GetText(hasPackageUrl_ != 0, packageUrl_, buffer, capacity, length);
+    return GuardedCall(E_FAIL, [&] { return GetText(hasPackageUrl_ != 0, packageUrl_, buffer, capacity, length); });
 }
 
 HRESULT APPDETAIL_CALL InstallPackageRecord::GetInstallSize(int64_t* size) noexcept {
-    return GetEightBytes(hasInstallSize_ != 0, installSize_, size);
+    return GuardedCall(E_FAIL, [&] { return GetEightBytes(hasInstallSize_ != 0, installSize_, size); });
 }
 
 HRESULT APPDETAIL_CALL InstallPackageRecord::GetConfigString(wchar16* buffer, uint32_t capacity,
                                                             uint32_t* length) noexcept {
-    return GetText(hasConfigString_ != 0, configString_, buffer, capacity, length);
+    return GuardedCall(E_FAIL, [&] { return GetText(hasConfigString_ != 0, configString_, buffer, capacity, length); });
 }
 
 void InstallPackageRecord::SetLanguage(const wchar16* text) noexcept {

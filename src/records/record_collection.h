@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "appdetail/interfaces.h"
+#include "core/guarded_call.h"
 #include "core/memory.h"
 #include "core/query_interface.h"
 #include "core/ref_counted_core.h"
@@ -36,25 +37,41 @@ public:
     ULONG APPDETAIL_CALL AddRef() noexcept override { return CoreAddRef(); }
     ULONG APPDETAIL_CALL Release() noexcept override { return CoreRelease(); }
 
+    // The three methods' boundary answers E_FAIL. The cursor moves only once
+    // an item has been handed out.
     HRESULT APPDETAIL_CALL GetCount(uint32_t* count) noexcept override {
-        if (count == nullptr) return E_POINTER;
-        *count = size();
-        return S_OK;
+        return GuardedCall(E_FAIL, [&] {
+            if (count == nullptr) return E_POINTER;
+            *count = size();
+            return S_OK;
+        });
     }
 
     // Rewinds: item 0, cursor on item 1.
     HRESULT APPDETAIL_CALL First(IUnknown** item) noexcept override {
-        if (item == nullptr) return E_POINTER;
-        if (items_.empty()) return HandOutNothing(item);
-        cursor_ = 1;
-        return HandOut(0, item);
+        return GuardedCall(E_FAIL, [&] {
+            if (item == nullptr) return E_POINTER;
+            if (items_.empty()) return HandOutNothing(item);
+            HandOut(0, item);
+            cursor_ = 1;
+            return S_OK;
+        });
     }
 
     HRESULT APPDETAIL_CALL Next(IUnknown** item) noexcept override {
-        if (item == nullptr) return E_POINTER;
-        if (cursor_ >= size()) return HandOutNothing(item);
-        return HandOut(cursor_++, item);
+        return GuardedCall(E_FAIL, [&] {
+            if (item == nullptr) return E_POINTER;
+            if (cursor_ >= size()) return HandOutNothing(item);
+            HandOut(cursor_, item);
+            ++cursor_;
+            return S_OK;
+        });
     }
+
+    // Room for `count` items in all, so that Appends up to that many cannot
+    // fail for lack of memory. Throws std::bad_alloc (or std::length_error)
+    // when the room cannot be had; the items stay as they were.
+    void Reserve(uint32_t count) { items_.reserve(count); }
 
     // Adds one reference to `item` and puts it at the end. False when the
     // storage cannot grow (or the item is null): nothing is added and no
@@ -82,10 +99,10 @@ private:
 
     // Hands out the item at `index` as the item's own answer for IUnknown
     // (its primary pointer), with the one reference that answer adds, the
-    // caller's. The query's result is not passed on.
-    HRESULT HandOut(uint32_t index, IUnknown** item) noexcept {
+    // caller's. The query's result is not passed on. Not noexcept: the item
+    // is reached through its interface, and the boundary is the caller's.
+    void HandOut(uint32_t index, IUnknown** item) {
         items_[index]->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(item));
-        return S_OK;
     }
     static HRESULT HandOutNothing(IUnknown** item) noexcept {
         *item = nullptr;

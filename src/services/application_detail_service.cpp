@@ -1,8 +1,12 @@
 #include "services/application_detail_service.h"
 
+#include <cassert>
 #include <cstring>
+#include <iterator>
+#include <stdexcept>
 
 #include "core/eight_bytes.h"
+#include "core/guarded_call.h"
 #include "core/memory.h"
 #include "core/query_interface.h"
 #include "core/ref_ptr.h"
@@ -38,10 +42,20 @@ const TextColumn kLocalizedColumns[] = {
     {AD_TEXT("Company"), &ApplicationDetailRecord::SetCompany},
     {AD_TEXT("Description"), &ApplicationDetailRecord::SetDescription},
 };
+// A record reports at most one missing string per localized column.
+constexpr size_t kMissingStringsPerRecord = std::size(kLocalizedColumns);
+
+// Room for `items` times `each` entries; throws std::length_error when that
+// count does not fit, std::bad_alloc when the room cannot be had.
+void ReserveFor(Vector<int32_t>& list, size_t items, size_t each) {
+    if (items > list.max_size() / each) throw std::length_error("missing list");
+    list.reserve(items * each);
+}
 
 // Reads the current row into the record; a failed read leaves that value
 // absent and the row goes on. String IDs whose text the catalogue lacks in
-// the language go onto missingStrings, whose room is already reserved.
+// the language go onto missingStrings, which has room for
+// kMissingStringsPerRecord more for every record still to be filled.
 void FillRecord(ApplicationDetailRecord* record, IHostRecordset* row, IHostDatabase* database,
                 const wchar16* language, Vector<int32_t>& missingStrings) noexcept {
     int32_t number = 0;
@@ -61,6 +75,7 @@ void FillRecord(ApplicationDetailRecord* record, IHostRecordset* row, IHostDatab
         if (LookupLocalizedString(database, stringId, language, found)) {
             (record->*text.set)(found.c_str());
         } else {
+            assert(missingStrings.size() < missingStrings.capacity() && "reserved for every record");
             missingStrings.push_back(stringId);
         }
     }
@@ -78,10 +93,18 @@ HRESULT APPDETAIL_CALL ApplicationDetailService::QueryInterface(REFIID iid, void
     return QueryInterfaceFromTable(this, kInterfaces, iid, out);
 }
 
+// The boundary: an exception answers E_FAIL. Nothing that can throw runs
+// after the collection has been handed to the caller, so E_FAIL always comes
+// with nothing at `details` and the request GUID all zeros.
 HRESULT APPDETAIL_CALL ApplicationDetailService::QueryApplicationDetails(DetailQueryRequest request,
                                                                          const int32_t* ids, uint32_t count,
                                                                          IRecordCollection** details,
                                                                          GUID* requestId) noexcept {
+    return GuardedCall(E_FAIL, [&] { return RunQuery(request, ids, count, details, requestId); });
+}
+
+HRESULT ApplicationDetailService::RunQuery(const DetailQueryRequest& request, const int32_t* ids, uint32_t count,
+                                           IRecordCollection** details, GUID* requestId) {
     if (details == nullptr || requestId == nullptr || (ids == nullptr && count != 0)) return E_POINTER;
     std::memset(requestId, 0, sizeof(GUID));
     IHostDatabase* const database = this->database();
@@ -104,20 +127,20 @@ HRESULT APPDETAIL_CALL ApplicationDetailService::QueryApplicationDetails(DetailQ
         tableCount = ProbeTable(database, query);
     }
 
-    // Both lists get all the room they can need up front (one entry per ID,
-    // three per record), so no ID is ever lost to a list that cannot grow.
+    // Both lists and the collection get all the room they can need before
+    // any row is read (one entry per ID, one per localized column of each
+    // record, one item per ID), so no ID is lost to a list that cannot grow
+    // and no record is dropped after its lookups ran. Room that cannot be had
+    // throws: the boundary answers E_FAIL.
     Vector<int32_t> missingApplications;
     Vector<int32_t> missingStrings;
-    try {
-        missingApplications.reserve(count);
-        missingStrings.reserve(static_cast<size_t>(count) * 3);
-    } catch (...) {
-        return E_FAIL;
-    }
+    ReserveFor(missingApplications, count, 1);
+    ReserveFor(missingStrings, count, kMissingStringsPerRecord);
 
     RefPtr<ApplicationDetailCollection> collection = RefPtr<ApplicationDetailCollection>::adopt(
         MakeObject<ApplicationDetailCollection>());
     if (!collection) return E_FAIL;
+    collection->Reserve(count);
 
     if (tableCount == 0) {
         missingApplications.assign(ids, ids + count);
@@ -138,7 +161,8 @@ HRESULT APPDETAIL_CALL ApplicationDetailService::QueryApplicationDetails(DetailQ
             database->AddRef();
             static_cast<IServiceContext*>(record.get())->SetDatabase(database);
             FillRecord(record.get(), row.get(), database, language, missingStrings);
-            collection->Append(record.get());
+            [[maybe_unused]] const bool appended = collection->Append(record.get());  // into reserved room
+            assert(appended && "the collection has room for every ID");
             record.reset();  // the collection now holds the only reference
             row->MoveNext();
             row.reset();

@@ -21,6 +21,11 @@ public:
 
 private:
     ~ApplicationDetailService() override = default;
+
+    // QueryApplicationDetails inside its boundary; throws when the room for
+    // the lists or the collection cannot be had.
+    HRESULT RunQuery(const DetailQueryRequest& request, const int32_t* ids, uint32_t count,
+                     IRecordCollection** details, GUID* requestId);
 };
 
 }  // namespace appdetail

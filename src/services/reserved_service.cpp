@@ -1,5 +1,6 @@
 #include "services/reserved_service.h"
 
+#include "core/guarded_call.h"
 #include "core/query_interface.h"
 
 namespace appdetail {
@@ -15,11 +16,14 @@ HRESULT APPDETAIL_CALL ReservedService::QueryInterface(REFIID iid, void** out) n
 }
 
 // Asks itself for IRecordCollection, which it does not answer: the call
-// writes nothing and leaves the count as it was, whatever `records` is.
+// writes nothing and leaves the count as it was, whatever `records` is. The
+// method has no failure, so its boundary answers S_OK too.
 HRESULT APPDETAIL_CALL ReservedService::QueryRecords(uint32_t, uint32_t, uint32_t, void** records,
                                                      uint32_t) noexcept {
-    QueryInterface(IID_IRecordCollection, records);
-    return S_OK;
+    return GuardedCall(S_OK, [&] {
+        QueryInterface(IID_IRecordCollection, records);
+        return S_OK;
+    });
 }
 
 }  // namespace appdetail
