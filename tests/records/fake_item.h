@@ -1,6 +1,8 @@
 // A collection item for tests of RecordCollection: an IInstallPackage that
 // counts its references and logs each Release by its label. It lives on the
-// test's stack and is never deleted; its getters must not be called.
+// test's stack and is never deleted; its getters must not be called. With
+// ThrowOnQuery(), its QueryInterface throws before writing anything: the
+// fault a collection's boundary must stop.
 #pragma once
 
 #include <string>
@@ -26,6 +28,7 @@ public:
     // Starts at 1, the test's own reference.
     int refs() const { return refs_; }
     int addRefs() const { return addRefs_; }
+    void ThrowOnQuery(bool on = true) { throwOnQuery_ = on; }
 
 private:
     HRESULT Unexpected(const char* what);
@@ -34,6 +37,7 @@ private:
     std::vector<std::string>* releases_;
     int refs_ = 1;
     int addRefs_ = 0;
+    bool throwOnQuery_ = false;
 };
 
 }  // namespace testing_support

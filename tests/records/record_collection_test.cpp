@@ -139,6 +139,34 @@ TEST(RecordCollection, NullOutAddressesAreEPointerAndMoveNothing) {
     empty->Release();
 }
 
+// An exception from an item stops at the boundary: E_FAIL, the out address
+// untouched, no reference taken, the cursor where it was.
+TEST(RecordCollection, AnItemThatThrowsIsEFailAndMovesNothing) {
+    FilledCollection filled(2);
+    InstallPackageCollection* collection = filled.collection;
+    filled.items[0].ThrowOnQuery();
+    for (auto call : {&InstallPackageCollection::First, &InstallPackageCollection::Next}) {
+        IUnknown* out = kSentinel;
+        EXPECT_EQ((collection->*call)(&out), E_FAIL);
+        EXPECT_EQ(out, kSentinel);
+        EXPECT_EQ(filled.items[0].refs(), 2);
+    }
+    filled.items[0].ThrowOnQuery(false);
+    IUnknown* out = nullptr;
+    ASSERT_EQ(collection->Next(&out), S_OK);
+    EXPECT_EQ(out, static_cast<IUnknown*>(&filled.items[0])) << "the cursor is still on item 0";
+    out->Release();
+    filled.items[1].ThrowOnQuery();
+    EXPECT_EQ(collection->Next(&out), E_FAIL);
+    filled.items[1].ThrowOnQuery(false);
+    ASSERT_EQ(collection->Next(&out), S_OK);
+    EXPECT_EQ(out, static_cast<IUnknown*>(&filled.items[1])) << "the failed Next did not move the cursor";
+    out->Release();
+    EXPECT_EQ(collection->Release(), 0u);
+    EXPECT_EQ(filled.items[0].refs(), 1);
+    EXPECT_EQ(filled.items[1].refs(), 1);
+}
+
 TEST(RecordCollection, AppendRefusesANullItem) {
     InstallPackageCollection* collection = MakeObject<InstallPackageCollection>();
     EXPECT_FALSE(collection->Append(nullptr));

@@ -1,8 +1,9 @@
 // Every allocation of the scenario failed in turn, once (transient) and from
 // then on (persistent), until a run asks for no more allocations than it is
 // allowed: after each, the outcome is one that allocation failure may cause
-// (a collection that cannot be made is E_FAIL; a record that cannot be made
-// or appended is missing and not reported; a text that cannot be held is
+// (a collection, or the room for the lists and the records, that cannot be
+// had is E_FAIL; a record that cannot be made is missing and not reported,
+// and one that was made is never dropped; a text that cannot be held is
 // absent, or empty where the lookup found the string; a report block that
 // cannot be had leaves S_OK; a package collection that cannot be made is
 // E_FAIL; a package record that cannot be made ends the rows), everything
@@ -97,12 +98,14 @@ int Degradations(const Outcome& got) {
         EXPECT_EQ(got.posts, 1u);
         EXPECT_TRUE(got.reportsWellFormed);
         EXPECT_EQ(got.missingApplications, full.missingApplications) << "a record that cannot be made is not reported";
-        // String 133 is looked up on application 13's record only; a record
-        // that was read but could not be appended has been looked up already.
+        // String 133 is looked up on application 13's record only, and a
+        // record that has been made always reaches the collection (its room
+        // is reserved before any row is read): the string is reported exactly
+        // when the record came back.
         if (withMissingString) {
             EXPECT_EQ(got.missingStrings, full.missingStrings);
         } else {
-            EXPECT_TRUE(got.missingStrings.empty() || got.missingStrings == full.missingStrings);
+            EXPECT_TRUE(got.missingStrings.empty()) << "a string reported for a record that was dropped";
         }
     } else {
         EXPECT_EQ(got.posts, 0u) << "S_OK: no block for the report, nothing posted";

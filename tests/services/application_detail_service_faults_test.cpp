@@ -1,10 +1,13 @@
 // QueryApplicationDetails when its own allocations fail: the collection, the
-// missing lists, a record.
+// room for the missing lists and the records, a record.
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 #include "module/service_factory.h"
+#include "records/application_detail_record.h"
+#include "records/record_collection.h"
+#include "support/report_reader.h"
 #include "support/test_allocator.h"
 #include "support/catalogue_script.h"
 #include "support/fake_host_database.h"
@@ -30,10 +33,14 @@ protected:
         catalogue_.DetailTableExists(true);
         catalogue_.Detail(1, DetailRow(1, 0, 0, 0));
         catalogue_.Detail(2, Reply::Empty());
+        catalogue_.Detail(3, DetailRow(3, kMissingName, 0, 0));
+        catalogue_.String(kMissingName, u"en", Reply::Empty());
         std::memset(request_.language, 0, sizeof request_.language);
         request_.language[0] = 'e';
         request_.language[1] = 'n';
     }
+    static constexpr int32_t kMissingName = 31;  // app 3's name has no text in "en"
+
     void TearDown() override {
         EXPECT_EQ(service_->Release(), 0u);
         EXPECT_EQ(db_.refs(), 0);
@@ -63,6 +70,97 @@ TEST_F(DetailQueryFaults, CollectionThatCannotBeMadeAnswersEFailAndWritesNothing
     EXPECT_TRUE(appdetail::SameGuid(guid, zero));
     EXPECT_TRUE(sink_.posts().empty());
     EXPECT_EQ(db_.queries().size(), 1u) << "the probe has already run";
+}
+
+// The first four allocations are the room the query needs before it reads a
+// row: the missing applications (one per ID), the missing strings (one per
+// localized column of each ID: Name, Company, Description), the collection
+// and its items (one per ID). Any of them failing is E_FAIL with nothing
+// written and no row read; the reservations that throw are stopped by the
+// method's boundary.
+TEST_F(DetailQueryFaults, RoomThatCannotBeHadIsEFailBeforeAnyRowIsRead) {
+    const int32_t ids[] = {1, 2};
+    {
+        AllocationScope count;
+        IRecordCollection* out = nullptr;
+        GUID guid;
+        ASSERT_EQ(service_->QueryApplicationDetails(request_, ids, 2, &out, &guid), S_DATA_MISSING);
+        out->Release();
+        const std::vector<AllocationRecord> log = count.log();
+        ASSERT_GE(log.size(), 4u);
+        EXPECT_EQ(log[0].size, 2 * sizeof(int32_t)) << "missing applications";
+        EXPECT_EQ(log[1].size, 2 * 3 * sizeof(int32_t)) << "missing strings";
+        EXPECT_EQ(log[2].size, sizeof(appdetail::ApplicationDetailCollection));
+        EXPECT_EQ(log[3].size, 2 * sizeof(appdetail::RefPtr<IApplicationDetail>)) << "the collection's items";
+    }
+    for (int64_t n = 1; n <= 4; ++n) {
+        SCOPED_TRACE(::testing::Message() << "allocation " << n << " fails");
+        const int64_t before = OutstandingAllocations();
+        const size_t queriesBefore = db_.queries().size();
+        const size_t postsBefore = sink_.posts().size();
+        IRecordCollection* const sentinel = reinterpret_cast<IRecordCollection*>(static_cast<uintptr_t>(0xDEADBEEF));
+        IRecordCollection* out = sentinel;
+        GUID guid;
+        std::memset(&guid, 0xAB, sizeof guid);
+        {
+            AllocationScope fault(n);
+            EXPECT_EQ(service_->QueryApplicationDetails(request_, ids, 2, &out, &guid), E_FAIL);
+            EXPECT_EQ(fault.failures(), 1);
+        }
+        EXPECT_EQ(out, sentinel);
+        const GUID zero = {};
+        EXPECT_TRUE(appdetail::SameGuid(guid, zero));
+        EXPECT_EQ(db_.queries().size(), queriesBefore + 1) << "the probe only";
+        EXPECT_EQ(sink_.posts().size(), postsBefore) << "no report";
+        EXPECT_EQ(OutstandingAllocations(), before);
+        EXPECT_EQ(db_.refs(), 1);
+    }
+}
+
+// Once a record has been made, no allocation stands between its lookups and
+// its place in the collection: whichever later allocation fails, the record
+// comes back, and a string reported missing belongs to a record the caller
+// holds.
+TEST_F(DetailQueryFaults, AFoundRecordIsNeverDroppedAfterItsLookupsRan) {
+    const int32_t ids[] = {3};
+    int64_t recordAt = 0;
+    int64_t allocations = 0;
+    {
+        AllocationScope count;
+        IRecordCollection* out = nullptr;
+        GUID guid;
+        ASSERT_EQ(service_->QueryApplicationDetails(request_, ids, 1, &out, &guid), S_DATA_MISSING);
+        out->Release();
+        const std::vector<AllocationRecord> log = count.log();
+        for (size_t i = 0; i < log.size() && recordAt == 0; ++i) {
+            if (log[i].size == sizeof(appdetail::ApplicationDetailRecord)) recordAt = static_cast<int64_t>(i) + 1;
+        }
+        allocations = count.attempts();
+    }
+    ASSERT_GT(recordAt, 0);
+    ASSERT_GT(allocations, recordAt) << "the record's texts and the report allocate after it";
+    for (int64_t n = recordAt + 1; n <= allocations; ++n) {
+        SCOPED_TRACE(::testing::Message() << "allocation " << n << " of " << allocations << " fails");
+        const size_t postsBefore = sink_.posts().size();
+        IRecordCollection* out = nullptr;
+        GUID guid;
+        HRESULT hr;
+        {
+            AllocationScope fault(n);
+            hr = service_->QueryApplicationDetails(request_, ids, 1, &out, &guid);
+            EXPECT_EQ(fault.failures(), 1);
+        }
+        ASSERT_TRUE(hr == S_OK || hr == S_DATA_MISSING) << std::hex << hr;
+        ASSERT_NE(out, nullptr);
+        const std::vector<DetailValues> records = ReadDetails(out);
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(records[0].applicationId, 3);
+        EXPECT_EQ(out->Release(), 0u);
+        if (hr == S_DATA_MISSING) {
+            ASSERT_EQ(sink_.posts().size(), postsBefore + 1);
+            EXPECT_EQ(ParseReport(sink_.posts().back().message).strings, std::vector<int32_t>{kMissingName});
+        }
+    }
 }
 
 TEST_F(DetailQueryFaults, EveryAllocationFailedOnceEndsInAnAllowedOutcome) {
