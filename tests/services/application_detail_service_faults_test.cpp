@@ -41,6 +41,17 @@ protected:
     }
     static constexpr int32_t kMissingName = 31;  // app 3's name has no text in "en"
 
+    // The allocations of a query for `ids` that nothing fails (it reports
+    // something missing), in order.
+    std::vector<AllocationRecord> AllocationsOf(const int32_t* ids, uint32_t count) {
+        AllocationScope counting;
+        IRecordCollection* out = nullptr;
+        GUID guid;
+        EXPECT_EQ(service_->QueryApplicationDetails(request_, ids, count, &out, &guid), S_DATA_MISSING);
+        if (out != nullptr) out->Release();
+        return counting.log();
+    }
+
     void TearDown() override {
         EXPECT_EQ(service_->Release(), 0u);
         EXPECT_EQ(db_.refs(), 0);
@@ -80,19 +91,12 @@ TEST_F(DetailQueryFaults, CollectionThatCannotBeMadeAnswersEFailAndWritesNothing
 // method's boundary.
 TEST_F(DetailQueryFaults, RoomThatCannotBeHadIsEFailBeforeAnyRowIsRead) {
     const int32_t ids[] = {1, 2};
-    {
-        AllocationScope count;
-        IRecordCollection* out = nullptr;
-        GUID guid;
-        ASSERT_EQ(service_->QueryApplicationDetails(request_, ids, 2, &out, &guid), S_DATA_MISSING);
-        out->Release();
-        const std::vector<AllocationRecord> log = count.log();
-        ASSERT_GE(log.size(), 4u);
-        EXPECT_EQ(log[0].size, 2 * sizeof(int32_t)) << "missing applications";
-        EXPECT_EQ(log[1].size, 2 * 3 * sizeof(int32_t)) << "missing strings";
-        EXPECT_EQ(log[2].size, sizeof(appdetail::ApplicationDetailCollection));
-        EXPECT_EQ(log[3].size, 2 * sizeof(appdetail::RefPtr<IApplicationDetail>)) << "the collection's items";
-    }
+    const std::vector<AllocationRecord> log = AllocationsOf(ids, 2);
+    ASSERT_GE(log.size(), 4u);
+    EXPECT_EQ(log[0].size, 2 * sizeof(int32_t)) << "missing applications";
+    EXPECT_EQ(log[1].size, 2 * 3 * sizeof(int32_t)) << "missing strings";
+    EXPECT_EQ(log[2].size, sizeof(appdetail::ApplicationDetailCollection));
+    EXPECT_EQ(log[3].size, 2 * sizeof(appdetail::RefPtr<IApplicationDetail>)) << "the collection's items";
     for (int64_t n = 1; n <= 4; ++n) {
         SCOPED_TRACE(::testing::Message() << "allocation " << n << " fails");
         const int64_t before = OutstandingAllocations();
@@ -123,19 +127,11 @@ TEST_F(DetailQueryFaults, RoomThatCannotBeHadIsEFailBeforeAnyRowIsRead) {
 // holds.
 TEST_F(DetailQueryFaults, AFoundRecordIsNeverDroppedAfterItsLookupsRan) {
     const int32_t ids[] = {3};
+    const std::vector<AllocationRecord> log = AllocationsOf(ids, 1);
+    const int64_t allocations = static_cast<int64_t>(log.size());
     int64_t recordAt = 0;
-    int64_t allocations = 0;
-    {
-        AllocationScope count;
-        IRecordCollection* out = nullptr;
-        GUID guid;
-        ASSERT_EQ(service_->QueryApplicationDetails(request_, ids, 1, &out, &guid), S_DATA_MISSING);
-        out->Release();
-        const std::vector<AllocationRecord> log = count.log();
-        for (size_t i = 0; i < log.size() && recordAt == 0; ++i) {
-            if (log[i].size == sizeof(appdetail::ApplicationDetailRecord)) recordAt = static_cast<int64_t>(i) + 1;
-        }
-        allocations = count.attempts();
+    for (size_t i = 0; i < log.size() && recordAt == 0; ++i) {
+        if (log[i].size == sizeof(appdetail::ApplicationDetailRecord)) recordAt = static_cast<int64_t>(i) + 1;
     }
     ASSERT_GT(recordAt, 0);
     ASSERT_GT(allocations, recordAt) << "the record's texts and the report allocate after it";
