@@ -12,8 +12,6 @@ ApplicationDetailRecord::~ApplicationDetailRecord() {
     ServiceContextBase::SetDatabase(nullptr);  // the database's one Release
 }
 
-// Every getter's boundary answers E_FAIL, the answer for an absent value.
-
 // IApplicationDetail, then IUnknown; never IServiceContext.
 HRESULT APPDETAIL_CALL ApplicationDetailRecord::QueryInterface(REFIID iid, void** out) noexcept {
     using Self = ApplicationDetailRecord;
@@ -24,6 +22,7 @@ HRESULT APPDETAIL_CALL ApplicationDetailRecord::QueryInterface(REFIID iid, void*
     return QueryInterfaceFromTable(this, kInterfaces, iid, out);
 }
 
+// Every getter's boundary answers E_FAIL, the answer for an absent value.
 HRESULT APPDETAIL_CALL ApplicationDetailRecord::GetApplicationID(int32_t* id) noexcept {
     return GuardedCall(E_FAIL, [&] { return GetNumber(hasApplicationId_ != 0, applicationId_, id); });
 }

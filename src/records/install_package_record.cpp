@@ -7,8 +7,6 @@
 
 namespace appdetail {
 
-// Every getter's boundary answers E_FAIL, the answer for an absent value.
-
 HRESULT APPDETAIL_CALL InstallPackageRecord::QueryInterface(REFIID iid, void** out) noexcept {
     using Self = InstallPackageRecord;
     static constexpr InterfaceEntry<Self> kInterfaces[] = {
@@ -19,6 +17,7 @@ HRESULT APPDETAIL_CALL InstallPackageRecord::QueryInterface(REFIID iid, void** o
     return QueryInterfaceFromTable(this, kInterfaces, iid, out);
 }
 
+// Every getter's boundary answers E_FAIL, the answer for an absent value.
 HRESULT APPDETAIL_CALL InstallPackageRecord::GetLanguage(wchar16* buffer, uint32_t capacity,
                                                         uint32_t* length) noexcept {
     return GuardedCall(E_FAIL, [&] { return GetText(hasLanguage_ != 0, language_, buffer, capacity, length); });
@@ -29,7 +28,8 @@ HRESULT APPDETAIL_CALL InstallPackageRecord::GetSize(int64_t* size) noexcept {
 }
 
 HRESULT APPDETAIL_CALL InstallPackageRecord::GetInstallMethod(uint8_t* method) noexcept {
-    return GuardedCall(E_FAIL, [&] { return GetNumber(hasInstallMethod_ != 0, installMethod_, method); });  // exactly one byte
+    // Exactly one byte.
+    return GuardedCall(E_FAIL, [&] { return GetNumber(hasInstallMethod_ != 0, installMethod_, method); });
 }
 
 HRESULT APPDETAIL_CALL InstallPackageRecord::GetPackageURL(wchar16* buffer, uint32_t capacity,
