@@ -121,6 +121,23 @@ TEST_F(DetailQueryFaults, RoomThatCannotBeHadIsEFailBeforeAnyRowIsRead) {
     }
 }
 
+// A count whose room cannot be had (beyond what a 32-bit build can size, or
+// more than the allocator gives) fails before any ID is read: the array
+// holds one ID only, and the rest is never touched.
+TEST_F(DetailQueryFaults, ACountBeyondAnyRoomIsEFailBeforeAnyIdIsRead) {
+    const int32_t ids[] = {1};
+    const int64_t before = OutstandingAllocations();
+    IRecordCollection* out = nullptr;
+    GUID guid;
+    {
+        AllocationScope failing(1, true);
+        EXPECT_EQ(service_->QueryApplicationDetails(request_, ids, UINT32_MAX, &out, &guid), E_FAIL);
+    }
+    EXPECT_EQ(out, nullptr);
+    EXPECT_EQ(db_.queries().size(), 1u) << "the probe only";
+    EXPECT_EQ(OutstandingAllocations(), before);
+}
+
 // Once a record has been made, no allocation stands between its lookups and
 // its place in the collection: whichever later allocation fails, the record
 // comes back, and a string reported missing belongs to a record the caller
