@@ -34,7 +34,7 @@ protected:
         catalogue_.Detail(1, DetailRow(1, 0, 0, 0));
         catalogue_.Detail(2, Reply::Empty());
         catalogue_.Detail(3, DetailRow(3, kMissingName, 0, 0));
-        catalogue_.String(kMissingName, u"en", Reply::Empty());
+        catalogue_.String(kMissingName, AD_TEXT("en"), Reply::Empty());
         std::memset(request_.language, 0, sizeof request_.language);
         request_.language[0] = 'e';
         request_.language[1] = 'n';
