@@ -140,7 +140,7 @@ HRESULT ApplicationDetailService::RunQuery(const DetailQueryRequest& request, co
     RefPtr<ApplicationDetailCollection> collection = RefPtr<ApplicationDetailCollection>::adopt(
         MakeObject<ApplicationDetailCollection>());
     if (!collection) return E_FAIL;
-    collection->Reserve(count);
+    if (tableCount != 0) collection->Reserve(count);  // no table, no record
 
     if (tableCount == 0) {
         missingApplications.assign(ids, ids + count);
