@@ -3,6 +3,8 @@
 #                                  <dir>/lib/libsqlite3.a (the Windows leg's,
 #                                  made by scripts/build-sqlite-win32)
 #   otherwise                      the system's, through find_package(SQLite3)
+# Either way the target is GLOBAL: the tests and benchmarks link it from
+# their own folders.
 if(TARGET SQLite::SQLite3)
   return()
 endif()
@@ -14,7 +16,6 @@ if(APPDETAIL_SQLITE_ROOT)
       message(FATAL_ERROR "APPDETAIL_SQLITE_ROOT=${APPDETAIL_SQLITE_ROOT} lacks ${file} (scripts/build-sqlite-win32 makes it)")
     endif()
   endforeach()
-  # GLOBAL: the tests and benchmarks link it from their own folders.
   add_library(SQLite::SQLite3 STATIC IMPORTED GLOBAL)
   set_target_properties(SQLite::SQLite3 PROPERTIES
     IMPORTED_LOCATION ${sqlite_library}
@@ -28,5 +29,5 @@ if(APPDETAIL_SQLITE_ROOT)
   string(REGEX REPLACE ".*\"(.*)\".*" "\\1" sqlite_version "${sqlite_version_line}")
   message(STATUS "SQLite ${sqlite_version} from ${APPDETAIL_SQLITE_ROOT}")
 else()
-  find_package(SQLite3 REQUIRED)
+  find_package(SQLite3 REQUIRED GLOBAL)
 endif()
