@@ -7,7 +7,12 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef _WIN32
+#include <direct.h>
+#include <io.h>
+#endif
 
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -31,6 +36,21 @@ using hostkit_test::RefPtr;
 using hostkit_test::SqliteDatabase;
 using hostkit_test::WideText;
 using testing_support::CallSlot;
+
+#ifdef _WIN32
+// The Windows C runtime's forms of the POSIX calls these tests make. File
+// permissions do not keep the owner from reading there, as for root.
+char* mkdtemp(char* pattern) {
+    return _mktemp_s(pattern, std::strlen(pattern) + 1) == 0 && _mkdir(pattern) == 0 ? pattern : nullptr;
+}
+int mkdir(const char* path, int) { return _mkdir(path); }
+bool PermissionsStopReads() { return false; }
+// The system error SQLite keeps for a folder is no errno value on Windows.
+constexpr char kFolderReason[] = "unable to open database file";
+#else
+bool PermissionsStopReads() { return geteuid() != 0; }
+constexpr char kFolderReason[] = "Is a directory";
+#endif
 
 constexpr char kTwoRows[] = "CREATE TABLE t (id INTEGER PRIMARY KEY, name TEXT); "
                             "INSERT INTO t VALUES (1, 'one'), (2, 'two');";
@@ -130,14 +150,14 @@ TEST_F(CatalogueFiles, BadFilesFailAtOpenWithTheirReason) {
         {"missing, read-write", missing, OpenMode::ReadWrite, "No such file or directory"},
         {"not SQLite", text, OpenMode::ReadOnly, "file is not a database"},
         {"not SQLite, read-write", text, OpenMode::ReadWrite, "file is not a database"},
-        {"a folder", folder, OpenMode::ReadOnly, "Is a directory"},
+        {"a folder", folder, OpenMode::ReadOnly, kFolderReason},
         {"no permission", locked, OpenMode::ReadOnly, "Permission denied"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        if (c.path == locked && geteuid() == 0) {
-            // Permissions do not stop root; the folder case covers an
-            // unreadable path there.
+        if (c.path == locked && !PermissionsStopReads()) {
+            // Permissions do not stop root (nor the owner on Windows); the
+            // folder case covers an unreadable path there.
             continue;
         }
         SqliteDatabase* database = reinterpret_cast<SqliteDatabase*>(0xdeadbeef);

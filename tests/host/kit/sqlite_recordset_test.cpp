@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <ios>
 #include <string>
 
 #include "kit_test_support.h"
@@ -170,6 +171,30 @@ TEST_F(Readers, GetDateReadsRealsIntegersAndIsoTexts) {
         {"NULL", E_HOSTDB_NULLVALUE, 0},
     };
     ExpectReads(&IHostRecordset::GetDate, cases);
+}
+
+// Unix seconds whose OLE date, rounded once to a double as on x86-64, differs
+// in its last bit when the division and the sum are first rounded to the
+// x87 unit's 64-bit mantissa (plain i686 code): every build must hand the
+// host these exact bytes.
+TEST_F(Readers, GetDateFromUnixSecondsGivesTheSameBytesEverywhere) {
+    const struct {
+        const char* seconds;
+        uint64_t bits;  // the IEEE-754 double, written out
+    } cases[] = {
+        {"1600000007", 0x40e586f0985e0e6aull},  // 2020-09-13 12:26:47, 44087.518599537041
+        {"1600000009", 0x40e586f0988e99faull},  // 12:26:49
+        {"1600000010", 0x40e586f098a6dfc4ull},  // 12:26:50
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.seconds);
+        RefPtr<IHostRecordset> row = Select(c.seconds);
+        double date = 0;
+        ASSERT_EQ(row->GetDate(AD_TEXT("x"), &date), S_OK);
+        uint64_t bits = 0;
+        std::memcpy(&bits, &date, sizeof bits);
+        EXPECT_EQ(bits, c.bits) << std::hex << "got 0x" << bits << ", want 0x" << c.bits;
+    }
 }
 
 TEST_F(Readers, GetStringGivesAnyValueAsItsText) {
