@@ -9,6 +9,8 @@
 // struct whose one member lpVtbl points at a table of function pointers in slot
 // order taking the object first (This), with one call macro per method:
 //   IServiceContext_SetClientTag(context, 42)  is  context->lpVtbl->SetClientTag(context, 42)
+// The call macros of the module's and the host's interfaces are always there;
+// IUnknown's, the system's own on Windows, need COBJMACROS on every platform.
 // Constants (interface IDs, result codes, report layout) are usable from both.
 #pragma once
 
@@ -118,9 +120,12 @@ typedef struct IUnknownVtbl {
 struct IUnknown {
     const IUnknownVtbl* lpVtbl;
 };
+// As with the system's IUnknown, its call macros come with COBJMACROS.
+#ifdef COBJMACROS
 #define IUnknown_QueryInterface(This, iid, out) (This)->lpVtbl->QueryInterface(This, iid, out)
 #define IUnknown_AddRef(This) (This)->lpVtbl->AddRef(This)
 #define IUnknown_Release(This) (This)->lpVtbl->Release(This)
+#endif
 #endif
 
 #if defined(__cplusplus)

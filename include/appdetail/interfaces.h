@@ -260,8 +260,9 @@ typedef struct IApplicationDetailServiceVtbl {
     HRESULT(APPDETAIL_CALL* QueryInterface)(IApplicationDetailService* This, REFIID iid, void** out);
     ULONG(APPDETAIL_CALL* AddRef)(IApplicationDetailService* This);
     ULONG(APPDETAIL_CALL* Release)(IApplicationDetailService* This);
-    HRESULT(APPDETAIL_CALL* QueryApplicationDetails)(IApplicationDetailService* This,
-                                                     DetailQueryRequest request, const int32_t* ids, uint32_t count, IRecordCollection** details, GUID* requestId);  // slot 3
+    HRESULT(APPDETAIL_CALL* QueryApplicationDetails)(IApplicationDetailService* This, DetailQueryRequest request,
+                                                     const int32_t* ids, uint32_t count, IRecordCollection** details,
+                                                     GUID* requestId);  // slot 3
 } IApplicationDetailServiceVtbl;
 struct IApplicationDetailService {
     const IApplicationDetailServiceVtbl* lpVtbl;
