@@ -6,19 +6,29 @@
 
 namespace {
 
+// AddRef and Release over one count, starting at the creator's reference;
+// the last Release deletes the object (Object, the class deriving from this).
+template <class Object, class Interface>
+class Counted : public Interface {
+public:
+    ULONG APPDETAIL_CALL AddRef() override { return ++references_; }
+    ULONG APPDETAIL_CALL Release() override {
+        const ULONG left = --references_;
+        if (left == 0) delete static_cast<Object*>(this);
+        return left;
+    }
+
+private:
+    ULONG references_ = 1;
+};
+
 // A recordset of at most one row: the probe's "count", or the application's
 // ApplicationID, OrderIndex and Version, or none.
-class Recordset final : public IHostRecordset {
+class Recordset final : public Counted<Recordset, IHostRecordset> {
 public:
     enum class Kind { Count, Application, Empty };
     Recordset(Kind kind, uint32_t count) : kind_(kind), count_(count), onRow_(kind != Kind::Empty) {}
 
-    ULONG APPDETAIL_CALL AddRef() override { return ++references_; }
-    ULONG APPDETAIL_CALL Release() override {
-        const ULONG left = --references_;
-        if (left == 0) delete this;
-        return left;
-    }
     HRESULT APPDETAIL_CALL Reserved2() override { return E_NOTIMPL; }
     HRESULT APPDETAIL_CALL Reserved3() override { return E_NOTIMPL; }
     HRESULT APPDETAIL_CALL Reserved4() override { return E_NOTIMPL; }
@@ -70,17 +80,10 @@ private:
     Kind kind_;
     uint32_t count_;
     bool onRow_;
-    ULONG references_ = 1;
 };
 
-class Catalogue final : public IHostDatabase {
+class Catalogue final : public Counted<Catalogue, IHostDatabase> {
 public:
-    ULONG APPDETAIL_CALL AddRef() override { return ++references_; }
-    ULONG APPDETAIL_CALL Release() override {
-        const ULONG left = --references_;
-        if (left == 0) delete this;
-        return left;
-    }
     HRESULT APPDETAIL_CALL Reserved2() override { return E_NOTIMPL; }
     HRESULT APPDETAIL_CALL Reserved3() override { return E_NOTIMPL; }
     HRESULT APPDETAIL_CALL Reserved4() override { return E_NOTIMPL; }
@@ -107,9 +110,6 @@ public:
         *recordset = new (std::nothrow) Recordset(kind, count);
         return *recordset != nullptr ? S_OK : E_OUTOFMEMORY;
     }
-
-private:
-    ULONG references_ = 1;
 };
 
 }  // namespace

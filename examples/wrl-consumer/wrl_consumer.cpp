@@ -1,9 +1,10 @@
 // A Windows host in C++ that holds every module object in WRL's ComPtr and
-// asks for interfaces the Windows way: ComPtr::As and IID_PPV_ARGS, both
-// through __uuidof. It hands the module a catalogue of one application, asks
+// asks for interfaces the Windows way: ComPtr::As, IID_PPV_ARGS and the
+// compiler's _com_ptr_t, all through __uuidof. It hands the module a catalogue of one application, asks
 // for it and for one the catalogue lacks, and reads the record it gets.
 //
 //   wrl-consumer [MODULE]     (default: appdetail.dll, beside the program)
+#include <comdef.h>
 #include <windows.h>
 #include <wrl/client.h>
 
@@ -13,6 +14,8 @@
 #include "one_application_catalogue.h"
 
 using Microsoft::WRL::ComPtr;
+
+_COM_SMARTPTR_TYPEDEF(IServiceContext, __uuidof(IServiceContext));  // IServiceContextPtr
 
 namespace {
 
@@ -64,6 +67,8 @@ int main(int argc, char** argv) {
     ComPtr<IServiceContext> same;
     if (FAILED(service->QueryInterface(IID_PPV_ARGS(&same))) || same.Get() != context.Get())
         return Fail("IID_PPV_ARGS did not reach the same IServiceContext");
+    const IServiceContextPtr viaComPtrT(service.Get());  // QueryInterface on construction
+    if (viaComPtrT.GetInterfacePtr() != context.Get()) return Fail("_com_ptr_t did not reach the same IServiceContext");
 
     IHostDatabase* catalogue = CreateOneApplicationCatalogue();
     if (catalogue == nullptr) return Fail("no memory for the catalogue");
