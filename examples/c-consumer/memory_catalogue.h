@@ -1,5 +1,5 @@
 // A small catalogue held in memory, offered to the module as IHostDatabase
-// through the C declarations: four applications in table 7, their install
+// through the C declarations: two applications in table 7, their install
 // packages and a string table in English and German. It answers the four
 // statements the module sends (the table probe, the detail row, the package
 // rows, the string lookup) and refuses any other.
