@@ -4,6 +4,7 @@
 // IID_IApplicationDetailService (or IID_IReservedService); the object comes
 // back holding one reference, the caller's. Configure it through
 // IServiceContext (QueryInterface), then call QueryApplicationDetails.
+// The headers serve C99 and later and C++11 and later (base_types.h says how).
 #pragma once
 
 #include "appdetail/base_types.h"
@@ -20,4 +21,9 @@
 //   S_OK           *object holds the new service's primary interface.
 typedef HRESULT(APPDETAIL_CALL* CreateServiceObjectFunction)(const IID* iid, void** object);
 
+// The factory's export name, for dlsym and GetProcAddress.
+#if defined(__cplusplus)
 constexpr const char kCreateServiceObjectName[] = "CreateServiceObject";
+#else
+static const char kCreateServiceObjectName[] = "CreateServiceObject";
+#endif
