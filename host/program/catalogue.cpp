@@ -36,16 +36,16 @@ void RefuseNumber(int32_t number) {
 }
 
 // Runs one statement of the program's own (never the module's).
-Ref<IHostRecordset> Run(SqliteDatabase* database, const std::string& sql) {
-    Ref<IHostRecordset> rows;
+RefPtr<IHostRecordset> Run(SqliteDatabase* database, const std::string& sql) {
+    RefPtr<IHostRecordset> rows;
     const hostkit::WideText text = hostkit::ToUtf16(sql);
-    if (database->ExecuteQuery(text.c_str(), rows.Put()) < 0)
+    if (database->ExecuteQuery(text.c_str(), rows.put()) < 0)
         throw RuntimeFailure("catalogue query failed: " + database->LastError());
     return rows;
 }
 
 int64_t ReadCount(SqliteDatabase* database, const std::string& sql) {
-    Ref<IHostRecordset> rows = Run(database, sql);
+    RefPtr<IHostRecordset> rows = Run(database, sql);
     int64_t count = 0;
     if (rows->IsEOF() || rows->GetInt64(AD_TEXT("count"), &count) < 0)
         throw RuntimeFailure("catalogue query gave no count: " + sql);
@@ -80,7 +80,7 @@ TableCheck Check(SqliteDatabase* database, const std::string& name, const Expect
     if (!check.present) return check;
     check.rows = ReadCount(database, "SELECT count(*) AS count FROM " + name);
     std::vector<std::string> found;
-    for (Ref<IHostRecordset> rows = Run(database, "SELECT name FROM pragma_table_info('" + name + "')");
+    for (RefPtr<IHostRecordset> rows = Run(database, "SELECT name FROM pragma_table_info('" + name + "')");
          !rows->IsEOF(); rows->MoveNext())
         found.push_back(ReadText(rows.get(), AD_TEXT("name")));
     for (const std::string& column : expected.columns) {
@@ -93,7 +93,7 @@ TableCheck Check(SqliteDatabase* database, const std::string& name, const Expect
 
 }  // namespace
 
-Ref<SqliteDatabase> OpenCatalogue(const std::string& path, int32_t detailTableNumber) {
+RefPtr<SqliteDatabase> OpenCatalogue(const std::string& path, int32_t detailTableNumber) {
     SqliteDatabase* database = nullptr;
     std::string error;
     HRESULT hr;
@@ -104,7 +104,7 @@ Ref<SqliteDatabase> OpenCatalogue(const std::string& path, int32_t detailTableNu
         hr = SqliteDatabase::OpenFile(path.c_str(), OpenMode::ReadOnly, &database, &error);
     }
     if (hr < 0) throw RuntimeFailure(error.empty() ? "cannot open the catalogue" : error);
-    return Ref<SqliteDatabase>::Adopt(database);
+    return RefPtr<SqliteDatabase>::adopt(database);
 }
 
 void CreateCatalogueFile(const std::string& path, int32_t detailTableNumber) {
@@ -115,12 +115,12 @@ void CreateCatalogueFile(const std::string& path, int32_t detailTableNumber) {
     SqliteDatabase* made = nullptr;
     std::string error;
     if (SqliteDatabase::OpenFile(path.c_str(), OpenMode::Create, &made, &error) < 0) throw RuntimeFailure(error);
-    Ref<SqliteDatabase> database = Ref<SqliteDatabase>::Adopt(made);
+    RefPtr<SqliteDatabase> database = RefPtr<SqliteDatabase>::adopt(made);
     const std::string script = "BEGIN;\n" + hostkit::CatalogueSchemaSql(detailTableNumber) +
                                hostkit::SampleCatalogueSql(detailTableNumber) + "COMMIT;\n";
     if (database->ExecuteScript(script.c_str()) < 0) {
         error = database->LastError();
-        database.Reset();
+        database.reset();
         std::filesystem::remove(path, ignored);
         throw RuntimeFailure("cannot write the catalogue '" + path + "': " + error);
     }

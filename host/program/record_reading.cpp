@@ -4,7 +4,7 @@
 
 #include "appdetail/hostkit/text.h"
 #include "errors.h"
-#include "interface_ref.h"
+#include "appdetail/ref_ptr.h"
 #include "result_names.h"
 
 namespace appdetail::host {
@@ -56,13 +56,13 @@ void WalkCollection(IRecordCollection* collection, const IID& iid, const char* n
     if (hr != S_OK) Fault("IRecordCollection::GetCount", hr);
     reserve(count);
     uint32_t visited = 0;
-    Ref<IUnknown> item;
-    for (hr = collection->First(item.Put()); hr == S_OK; hr = collection->Next(item.Put()), ++visited) {
+    RefPtr<IUnknown> item;
+    for (hr = collection->First(item.put()); hr == S_OK; hr = collection->Next(item.put()), ++visited) {
         if (!item) throw RuntimeFailure("a collection handed out a null item with S_OK");
-        Ref<Interface> typed;
-        if (item->QueryInterface(iid, typed.PutVoid()) != S_OK)
+        RefPtr<Interface> typed;
+        if (item->QueryInterface(iid, typed.put_void()) != S_OK)
             throw RuntimeFailure(std::string("a collection item does not answer ") + name);
-        item.Reset();
+        item.reset();
         read(typed.get());
     }
     if (hr != S_FALSE) Fault("IRecordCollection::Next", hr);
@@ -76,8 +76,8 @@ std::vector<PackageValues> ReadPackages(IRecordCollection* collection) {
     WalkCollection<IInstallPackage>(
         collection, IID_IInstallPackage, "IInstallPackage", [&](uint32_t count) { packages.reserve(count); },
         [&](IInstallPackage* package) {
-            Ref<IInstallPackageEx> extra;
-            if (package->QueryInterface(IID_IInstallPackageEx, extra.PutVoid()) != S_OK)
+            RefPtr<IInstallPackageEx> extra;
+            if (package->QueryInterface(IID_IInstallPackageEx, extra.put_void()) != S_OK)
                 throw RuntimeFailure("an install package does not answer IInstallPackageEx");
             packages.push_back(ReadPackage(package, extra.get()));
         });
@@ -114,8 +114,8 @@ ApplicationValues ReadApplication(IApplicationDetail* record, bool withPackages)
     if (!withPackages) return values;
 
     values.packagesAsked = true;
-    Ref<IRecordCollection> packages;
-    values.packagesResult = record->GetPackages(packages.Put());
+    RefPtr<IRecordCollection> packages;
+    values.packagesResult = record->GetPackages(packages.put());
     if (values.packagesResult == S_OK) {
         values.packages = ReadPackages(packages.get());
     } else if (values.packagesResult != E_FAIL) {

@@ -10,7 +10,7 @@
 #include "appdetail/hostkit/sqlite_database.h"
 #include "appdetail/hostkit/sqlite_recordset.h"
 #include "appdetail/hostkit/text.h"
-#include "core/ref_ptr.h"
+#include "appdetail/ref_ptr.h"
 
 namespace hostkit_test {
 
