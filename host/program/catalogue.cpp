@@ -7,6 +7,7 @@
 #include "appdetail/hostkit/catalogue.h"
 #include "appdetail/hostkit/sample_catalogue.h"
 #include "appdetail/hostkit/text.h"
+#include "appdetail/hostkit/text_reader.h"
 #include "errors.h"
 
 namespace appdetail::host {
@@ -53,11 +54,9 @@ int64_t ReadCount(SqliteDatabase* database, const std::string& sql) {
 }
 
 std::string ReadText(IHostRecordset* rows, const wchar16* column) {
-    uint32_t length = 0;
-    if (rows->GetString(column, nullptr, &length) < 0 || length == 0) return std::string();
-    hostkit::WideText text(length, wchar16(0));
-    if (rows->GetString(column, text.data(), &length) < 0) return std::string();
-    return hostkit::ToUtf8(text.c_str());
+    hostkit::WideText text;
+    if (hostkit::ReadColumnText(rows, column, &text) != S_OK) return std::string();
+    return hostkit::ToUtf8(text);
 }
 
 bool SameName(const std::string& a, const std::string& b) {

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "appdetail/hostkit/text.h"
+#include "appdetail/hostkit/text_reader.h"
 #include "errors.h"
 #include "appdetail/ref_ptr.h"
 #include "result_names.h"
@@ -17,22 +18,16 @@ using hostkit::WideText;
     throw RuntimeFailure(std::string(method) + " answered " + DescribeResult(result));
 }
 
-// A text getter read with the two-call protocol: ask for the length with a
-// null buffer, then read into a buffer one unit longer for the terminator.
+// A text getter read with the two-call protocol. E_FAIL from the length
+// query is an absent value; S_FALSE from the read would mean the text no
+// longer fits: records never change once handed out, so that is a fault.
 template <class Interface>
-std::optional<std::string> ReadText(Interface* object,
-                                    HRESULT (APPDETAIL_CALL Interface::*getter)(wchar16*, uint32_t, uint32_t*),
-                                    const char* method) {
-    uint32_t length = 0;
-    HRESULT hr = (object->*getter)(nullptr, 0, &length);
-    if (hr == E_FAIL) return std::nullopt;
+std::optional<std::string> ReadText(Interface* object, hostkit::TextGetter<Interface> getter, const char* method) {
+    WideText text;
+    hostkit::TextCall last;
+    const HRESULT hr = hostkit::ReadText(object, getter, &text, &last);
+    if (hr == E_FAIL && last == hostkit::TextCall::Length) return std::nullopt;
     if (hr != S_OK) Fault(method, hr);
-    WideText text(static_cast<size_t>(length) + 1, wchar16(0));
-    hr = (object->*getter)(text.data(), length + 1, &length);
-    // S_FALSE would mean the text no longer fits: records never change once
-    // handed out, so that too is a fault.
-    if (hr != S_OK) Fault(method, hr);
-    text.resize(length);
     return ToUtf8(text);
 }
 

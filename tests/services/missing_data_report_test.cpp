@@ -19,7 +19,7 @@ using testing_support::AllocationRecord;
 using testing_support::AllocationScope;
 using testing_support::FakeSink;
 using testing_support::PostedReport;
-using testing_support::Text16;
+using testing_support::WideText;
 using testing_support::Wide;
 using Bytes = std::vector<uint8_t>;
 
@@ -160,21 +160,21 @@ TEST_F(ReportTest, IdsGoAsListedDuplicatesIncluded) {
 }
 
 TEST_F(ReportTest, LanguageFieldHoldsAtMostNineUnitsAndItsTerminator) {
-    const Text16 nine = Wide("abcdefghi");
+    const WideText nine = Wide("abcdefghi");
     struct Case {
         const char* label;
-        Text16 language;
+        WideText language;
         bool null;
-        Text16 field;  // the 10 units expected
+        WideText field;  // the 10 units expected
     } cases[] = {
-        {"two units", Wide("en"), false, Wide("en") + Text16(8, 0)},
-        {"empty: 20 zero bytes", Text16(), false, Text16(10, 0)},
-        {"null reads as empty", Text16(), true, Text16(10, 0)},
-        {"9 units: the terminator in the tenth", nine, false, nine + Text16(1, 0)},
-        {"10 units: cut to 9", Wide("abcdefghij"), false, nine + Text16(1, 0)},
-        {"32 units: cut to 9", Wide("abcdefghijklmnopqrstuvwxyzABCDEF"), false, nine + Text16(1, 0)},
-        {"units beyond ASCII, little-endian", Text16{0x00E9, 0x4E2D, 0xFFFF}, false,
-         Text16{0x00E9, 0x4E2D, 0xFFFF} + Text16(7, 0)},
+        {"two units", Wide("en"), false, Wide("en") + WideText(8, 0)},
+        {"empty: 20 zero bytes", WideText(), false, WideText(10, 0)},
+        {"null reads as empty", WideText(), true, WideText(10, 0)},
+        {"9 units: the terminator in the tenth", nine, false, nine + WideText(1, 0)},
+        {"10 units: cut to 9", Wide("abcdefghij"), false, nine + WideText(1, 0)},
+        {"32 units: cut to 9", Wide("abcdefghijklmnopqrstuvwxyzABCDEF"), false, nine + WideText(1, 0)},
+        {"units beyond ASCII, little-endian", WideText{0x00E9, 0x4E2D, 0xFFFF}, false,
+         WideText{0x00E9, 0x4E2D, 0xFFFF} + WideText(7, 0)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);

@@ -49,7 +49,7 @@ void PrintValue(std::ostream* out, const char* name, const std::optional<T>& val
     *out << ' ' << name << '=';
     if (!value) {
         *out << '-';
-    } else if constexpr (std::is_same_v<T, Text16>) {
+    } else if constexpr (std::is_same_v<T, WideText>) {
         *out << '"' << Narrow(*value) << '"';
     } else {
         *out << +*value;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "appdetail/hostkit/text_reader.h"
 #include "appdetail/interfaces.h"
 #include "support/wide_text.h"
 
@@ -15,21 +16,21 @@ namespace testing_support {
 
 struct DetailValues {
     std::optional<int32_t> applicationId;
-    std::optional<Text16> name, company, version, iconUrl;
+    std::optional<WideText> name, company, version, iconUrl;
     std::optional<uint64_t> releaseDate;  // the 8 bytes as delivered
     std::optional<int32_t> orderIndex;
-    std::optional<Text16> description, priceUnit;
+    std::optional<WideText> description, priceUnit;
     std::optional<uint64_t> price;
-    std::optional<Text16> detailUrl;
+    std::optional<WideText> detailUrl;
 };
 
 struct PackageValues {
-    std::optional<Text16> language;
+    std::optional<WideText> language;
     std::optional<int64_t> size;
     std::optional<uint8_t> installMethod;
-    std::optional<Text16> packageUrl;
+    std::optional<WideText> packageUrl;
     std::optional<int64_t> installSize;
-    std::optional<Text16> configString;
+    std::optional<WideText> configString;
 };
 
 bool operator==(const DetailValues& a, const DetailValues& b);
@@ -41,14 +42,11 @@ void PrintTo(const DetailValues& values, std::ostream* out);
 void PrintTo(const PackageValues& values, std::ostream* out);
 
 // A text through the two-call protocol; nullopt when the getter fails.
-template <class Object, class Getter>
-std::optional<Text16> ReadText(Object* object, Getter getter) {
-    uint32_t length = 0;
-    if ((object->*getter)(nullptr, 0, &length) != S_OK) return std::nullopt;
-    Text16 buffer(length + 1, wchar16(0x7777));
-    if ((object->*getter)(&buffer[0], length + 1, nullptr) != S_OK) return std::nullopt;
-    buffer.resize(length);
-    return buffer;
+template <class Object>
+std::optional<WideText> ReadText(Object* object, appdetail::hostkit::TextGetter<Object> getter) {
+    WideText text;
+    if (appdetail::hostkit::ReadText(object, getter, &text) != S_OK) return std::nullopt;
+    return text;
 }
 
 DetailValues ReadDetail(IApplicationDetail* detail);

@@ -12,7 +12,7 @@ namespace testing_support {
 
 struct ParsedSection {
     uint32_t tag = 0;
-    Text16 language;                // up to the terminator
+    WideText language;                // up to the terminator
     std::vector<uint8_t> languageField;  // all 20 bytes
     std::vector<int32_t> ids;
 };

@@ -33,7 +33,7 @@ using hostkit_test::RefPtr;
 using hostkit_test::SqliteDatabase;
 using hostkit_test::Utf8;
 
-std::string Show(const std::optional<testing_support::Text16>& text) {
+std::string Show(const std::optional<testing_support::WideText>& text) {
     return text ? "'" + Utf8(*text) + "'" : "absent";
 }
 template <class Number>
