@@ -6,19 +6,19 @@
 // the process.
 //
 //   consumer [MODULE]     (default: the module of the installed SDK)
-#include <dlfcn.h>
-
 #include <cinttypes>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "appdetail/appdetail.h"
+#include "appdetail/hostkit/module_loader.h"
 #include "appdetail/hostkit/recording_sink.h"
 #include "appdetail/hostkit/report_decoder.h"
 #include "appdetail/hostkit/report_text.h"
 #include "appdetail/hostkit/sample_catalogue.h"
 #include "appdetail/hostkit/text.h"
+#include "appdetail/hostkit/text_reader.h"
 
 using namespace appdetail::hostkit;
 
@@ -29,16 +29,14 @@ int Fail(const std::string& text) {
     return 1;
 }
 
-// Reads a text with the two-call protocol: first the length (a null buffer),
-// then the text into a buffer with room for the terminator. E_FAIL means the
-// record has no such value.
+// A text of a record, read by the kit with the two-call protocol (the length
+// first, then the text). E_FAIL means the record has no such value.
 template <class Interface>
-std::string ReadText(Interface* object, HRESULT (APPDETAIL_CALL Interface::*getter)(wchar16*, uint32_t, uint32_t*)) {
-    uint32_t length = 0;
-    if ((object->*getter)(nullptr, 0, &length) != S_OK) return "(absent)";
-    std::vector<wchar16> buffer(length + 1);
-    if ((object->*getter)(buffer.data(), length + 1, &length) != S_OK) return "(changed while read)";
-    return ToUtf8(buffer.data());
+std::string Text(Interface* object, TextGetter<Interface> getter) {
+    WideText text;
+    const HRESULT hr = ReadText(object, getter, &text);
+    if (hr == E_FAIL) return "(absent)";
+    return hr == S_OK ? ToUtf8(text) : "(unreadable)";
 }
 
 // Prints one package. `item` is the IUnknown that Next handed out.
@@ -47,7 +45,7 @@ bool PrintPackage(IUnknown* item) {
     if (item->QueryInterface(IID_IInstallPackage, reinterpret_cast<void**>(&package)) != S_OK) return false;
     int64_t size = 0;
     package->GetSize(&size);
-    std::printf("    package %s, %" PRId64 " bytes\n", ReadText(package, &IInstallPackage::GetLanguage).c_str(), size);
+    std::printf("    package %s, %" PRId64 " bytes\n", Text(package, &IInstallPackage::GetLanguage).c_str(), size);
     package->Release();  // the reference QueryInterface added
     return true;
 }
@@ -61,7 +59,7 @@ bool PrintRecord(IUnknown* item) {
     IRecordCollection* packages = nullptr;  // a new collection, ours alone
     uint32_t count = 0;
     if (record->GetPackages(&packages) == S_OK) packages->GetCount(&count);
-    std::printf("%d %s (%u packages)\n", id, ReadText(record, &IApplicationDetail::GetName).c_str(), count);
+    std::printf("%d %s (%u packages)\n", id, Text(record, &IApplicationDetail::GetName).c_str(), count);
     bool ok = true;
     if (packages != nullptr) {
         IUnknown* package = nullptr;
@@ -78,11 +76,10 @@ bool PrintRecord(IUnknown* item) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const char* modulePath = argc > 1 ? argv[1] : APPDETAIL_MODULE;
-    void* module = dlopen(modulePath, RTLD_NOW | RTLD_LOCAL);
-    if (module == nullptr) return Fail(std::string("cannot load the module: ") + dlerror());
-    auto create = reinterpret_cast<CreateServiceObjectFunction>(dlsym(module, kCreateServiceObjectName));
-    if (create == nullptr) return Fail(std::string(modulePath) + " does not export CreateServiceObject");
+    // The module stays loaded until `module` goes, at the end of main.
+    const LoadedModule module(argc > 1 ? argv[1] : APPDETAIL_MODULE);
+    if (!module.loaded()) return Fail(module.error());
+    const CreateServiceObjectFunction create = module.factory();
 
     // 1. The service, holding one reference: ours.
     IApplicationDetailService* service = nullptr;
@@ -138,6 +135,5 @@ int main(int argc, char** argv) {
     }
     const bool reported = sink->MessageCount() == 1 && hr == S_DATA_MISSING;
     sink->Release();
-    dlclose(module);
     return ok && reported ? 0 : 1;
 }

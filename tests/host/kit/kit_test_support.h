@@ -12,6 +12,7 @@
 #include "appdetail/hostkit/text.h"
 #include "appdetail/hostkit/text_reader.h"
 #include "appdetail/ref_ptr.h"
+#include "support/expect_ref.h"
 
 namespace hostkit_test {
 
@@ -19,14 +20,6 @@ using appdetail::RefPtr;
 using appdetail::hostkit::OpenMode;
 using appdetail::hostkit::SqliteDatabase;
 using appdetail::hostkit::WideText;
-
-// References held on a kit object, seen through one AddRef/Release pair
-// (both answer the count after the change).
-template <class T>
-uint32_t RefCount(T* object) {
-    object->AddRef();
-    return object->Release();
-}
 
 // Statements alive on a connection: held by recordsets, kept by the cache,
 // or any other.
