@@ -59,15 +59,6 @@ std::string ReadText(IHostRecordset* rows, const wchar16* column) {
     return hostkit::ToUtf8(text);
 }
 
-bool SameName(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
-}
-
 // Table names come from numbers and fixed texts only, so they are written
 // into the statements as they stand.
 TableCheck Check(SqliteDatabase* database, const std::string& name, const ExpectedTable& expected) {
@@ -84,7 +75,7 @@ TableCheck Check(SqliteDatabase* database, const std::string& name, const Expect
         found.push_back(ReadText(rows.get(), AD_TEXT("name")));
     for (const std::string& column : expected.columns) {
         bool present = false;
-        for (const std::string& have : found) present = present || SameName(have, column);
+        for (const std::string& have : found) present = present || hostkit::SameAsciiName<char>(have, column);
         if (!present) check.missingColumns.push_back(column);
     }
     return check;
