@@ -92,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool result = appdetail::FormatText(out.data(), capacity, format.c_str(), args.data(), args.size());
     Check(result == fits, "FormatText and the reference disagree on whether the text is formed and fits");
     if (result) {
-        Check(Text(out.data(), expected.size()) == expected, "FormatText wrote another text");
+        Check(WideText(out.data(), expected.size()) == expected, "FormatText wrote another text");
         Check(out[expected.size()] == 0, "FormatText did not terminate its text");
     } else if (capacity > 0) {
         Check(out[0] == 0, "a refused text did not leave the empty text");
