@@ -75,11 +75,11 @@ DetailValues ExpectedDetail(int32_t app) {
     v.company = TranslatedText(CompanyId(app));
     v.version = Cell(row, "Version").text;
     v.iconUrl = Cell(row, "IconURL").text;
-    v.releaseDate = Cell(row, "ReleaseDate").bits;
+    v.releaseDate = testing_support::FromBits(Cell(row, "ReleaseDate").bits);
     v.orderIndex = static_cast<int32_t>(Cell(row, "OrderIndex").number);
     v.description = TranslatedText(DescriptionId(app));
     v.priceUnit = Cell(row, "PriceUnit").text;
-    v.price = Cell(row, "Price").bits;
+    v.price = testing_support::FromBits(Cell(row, "Price").bits);
     v.detailUrl = Cell(row, "DetailURL").text;
     return v;
 }

@@ -209,10 +209,10 @@ TEST_F(DetailQuery, EveryColumnReachesItsGetter) {
     EXPECT_EQ(r.description, WideText(AD_TEXT("Ein Rechner.")));
     EXPECT_EQ(r.version, WideText(AD_TEXT("12.0")));
     EXPECT_EQ(r.iconUrl, WideText(AD_TEXT("https://icons.example/12.png")));
-    EXPECT_EQ(r.releaseDate, 0x40E5000000000000ull + 12);
+    EXPECT_EQ(testing_support::Bits(r.releaseDate), 0x40E5000000000000ull + 12);
     EXPECT_EQ(r.orderIndex, 120);
     EXPECT_EQ(r.priceUnit, WideText(AD_TEXT("EUR")));
-    EXPECT_EQ(r.price, 0x4023FAE147AE147Bull + 12);
+    EXPECT_EQ(testing_support::Bits(r.price), 0x4023FAE147AE147Bull + 12);
     EXPECT_EQ(r.detailUrl, WideText(AD_TEXT("https://apps.example/12")));
 }
 
@@ -305,7 +305,7 @@ TEST_F(DetailQuery, FailedColumnReadsLeaveValuesAbsentAndReportNothing) {
     EXPECT_EQ(records[0].price, std::nullopt);
     EXPECT_EQ(records[0].version, std::nullopt);
     EXPECT_EQ(records[0].orderIndex, std::nullopt);
-    EXPECT_EQ(records[0].releaseDate, 0x40E5000000000000ull + 6) << "the other values are present";
+    EXPECT_EQ(testing_support::Bits(records[0].releaseDate), 0x40E5000000000000ull + 6) << "the other values are present";
     EXPECT_EQ(records[0].priceUnit, WideText(AD_TEXT("EUR")));
     EXPECT_TRUE(sink_.posts().empty());
 }

@@ -1,45 +1,36 @@
-// Reads everything a host can read from the module's collections into plain
-// values, through the public interfaces, giving back every reference it takes.
+// Reads everything a host can read from the module's collections into the
+// toolkit's record values (UTF-16 texts as delivered), through the public
+// interfaces, giving back every reference it takes. A getter that fails
+// leaves its value empty; a collection that breaks its contract fails the
+// running test.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <ostream>
-#include <string>
 #include <vector>
 
+#include "appdetail/hostkit/record_reader.h"
 #include "appdetail/hostkit/text_reader.h"
 #include "appdetail/interfaces.h"
 #include "support/wide_text.h"
 
+namespace appdetail::hostkit {
+// For test failure messages: every value, "-" for an absent one. Here, in
+// the values' namespace, so that GoogleTest finds them.
+void PrintTo(const ApplicationValues& values, std::ostream* out);
+void PrintTo(const PackageValues& values, std::ostream* out);
+}  // namespace appdetail::hostkit
+
 namespace testing_support {
 
-struct DetailValues {
-    std::optional<int32_t> applicationId;
-    std::optional<WideText> name, company, version, iconUrl;
-    std::optional<uint64_t> releaseDate;  // the 8 bytes as delivered
-    std::optional<int32_t> orderIndex;
-    std::optional<WideText> description, priceUnit;
-    std::optional<uint64_t> price;
-    std::optional<WideText> detailUrl;
-};
+using DetailValues = appdetail::hostkit::ApplicationValues;
+using PackageValues = appdetail::hostkit::PackageValues;
 
-struct PackageValues {
-    std::optional<WideText> language;
-    std::optional<int64_t> size;
-    std::optional<uint8_t> installMethod;
-    std::optional<WideText> packageUrl;
-    std::optional<int64_t> installSize;
-    std::optional<WideText> configString;
-};
-
-bool operator==(const DetailValues& a, const DetailValues& b);
-bool operator==(const PackageValues& a, const PackageValues& b);
-inline bool operator!=(const DetailValues& a, const DetailValues& b) { return !(a == b); }
-inline bool operator!=(const PackageValues& a, const PackageValues& b) { return !(a == b); }
-// For test failure messages: every value, "-" for an absent one.
-void PrintTo(const DetailValues& values, std::ostream* out);
-void PrintTo(const PackageValues& values, std::ostream* out);
+// The 8 bytes of a double as delivered, and back.
+std::optional<uint64_t> Bits(const std::optional<double>& value);
+double FromBits(uint64_t bits);
+std::optional<double> FromBits(const std::optional<uint64_t>& bits);
 
 // A text through the two-call protocol; nullopt when the getter fails.
 template <class Object>

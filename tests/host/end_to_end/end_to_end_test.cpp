@@ -158,7 +158,7 @@ TEST_F(EndToEnd, NullTextsAndDatesInEachStoredForm) {
     double ole = 44927.5;
     uint64_t bits;
     std::memcpy(&bits, &ole, sizeof bits);
-    EXPECT_EQ(records[1].releaseDate, bits) << "a REAL OLE date is handed out as stored";
+    EXPECT_EQ(testing_support::Bits(records[1].releaseDate), bits) << "a REAL OLE date is handed out as stored";
     EXPECT_EQ(records[2].description, WideText()) << "string ID 0";
     EXPECT_EQ(records[2].releaseDate, std::nullopt) << "a NULL date fails the read";
 }
