@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "appdetail/hostkit/sqlite_database.h"
-#include "core/ref_ptr.h"
+#include "appdetail/ref_ptr.h"
 
 namespace bench {
 

@@ -1,10 +1,12 @@
 # The SDK a host project builds against, put in place by `cmake --install`:
 #   include/appdetail/            the public headers (and hostkit/ with the kit)
 #   lib/ (bin/ on Windows)        the module, loaded at run time by path
-#   lib/libappdetail_hostkit.a    the SQLite host kit (native builds)
+#   lib/libappdetail_hostkit.a    the host toolkit's core (every build)
+#   lib/libappdetail_hostkit_sqlite.a  its SQLite adapter (native builds)
 #   bin/appdetail-host            the host program (native builds)
 #   lib/cmake/appdetail/          the package: find_package(appdetail) gives
 #                                 appdetail::headers, appdetail::hostkit,
+#                                 appdetail::hostkit_sqlite,
 #                                 APPDETAIL_MODULE_PATH and appdetail::module
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
@@ -22,10 +24,11 @@ else()
     ${CMAKE_INSTALL_LIBDIR}/${CMAKE_SHARED_LIBRARY_PREFIX}appdetail${CMAKE_SHARED_LIBRARY_SUFFIX})
 endif()
 
-set(APPDETAIL_EXPORTED_TARGETS appdetail_headers)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/host/kit/core/include/appdetail DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+set(APPDETAIL_EXPORTED_TARGETS appdetail_headers appdetail_hostkit)
 if(APPDETAIL_BUILD_HOST)
-  install(DIRECTORY ${PROJECT_SOURCE_DIR}/host/kit/include/appdetail DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
-  list(APPEND APPDETAIL_EXPORTED_TARGETS appdetail_hostkit)
+  install(DIRECTORY ${PROJECT_SOURCE_DIR}/host/kit/sqlite/include/appdetail DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+  list(APPEND APPDETAIL_EXPORTED_TARGETS appdetail_hostkit_sqlite)
   install(TARGETS appdetail-host RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
 install(TARGETS ${APPDETAIL_EXPORTED_TARGETS} EXPORT appdetailTargets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})

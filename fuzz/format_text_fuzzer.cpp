@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "appdetail/hostkit/text.h"
 #include "fuzz_input.h"
 #include "platform/format.h"
 
@@ -17,7 +18,7 @@ namespace {
 using appdetail::FormatArg;
 using appdetail_fuzz::FuzzInput;
 using appdetail_fuzz::Violation;
-using Text = std::basic_string<wchar16>;
+using appdetail::hostkit::WideText;
 
 void Check(bool holds, const char* what) {
     if (!holds) Violation(what);
@@ -26,7 +27,7 @@ void Check(bool holds, const char* what) {
 // The text the format and arguments stand for, or false when they do not
 // form one: an unknown directive, a lone % at the end, arguments that do not
 // match the directives in number or kind, a null text.
-bool Reference(const Text& format, const std::vector<FormatArg>& args, Text* out) {
+bool Reference(const WideText& format, const std::vector<FormatArg>& args, WideText* out) {
     size_t next = 0;
     for (size_t i = 0; i < format.size(); ++i) {
         if (format[i] != u'%') {
@@ -64,10 +65,10 @@ wchar16 FormatUnit(FuzzInput& in) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzInput in(data, size);
     const size_t capacity = in.U16() % 1100;
-    Text format(in.Choice(64), u'x');
+    WideText format(in.Choice(64), u'x');
     for (wchar16& unit : format) unit = FormatUnit(in);
 
-    std::vector<Text> texts(4);
+    std::vector<WideText> texts(4);
     std::vector<FormatArg> args;
     const uint32_t count = in.Choice(5);
     for (uint32_t i = 0; i < count; ++i) {
@@ -83,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
 
-    Text expected;
+    WideText expected;
     const bool formed = Reference(format, args, &expected);
     const bool fits = formed && capacity > 0 && expected.size() + 1 <= capacity;
 
@@ -91,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool result = appdetail::FormatText(out.data(), capacity, format.c_str(), args.data(), args.size());
     Check(result == fits, "FormatText and the reference disagree on whether the text is formed and fits");
     if (result) {
-        Check(Text(out.data(), expected.size()) == expected, "FormatText wrote another text");
+        Check(WideText(out.data(), expected.size()) == expected, "FormatText wrote another text");
         Check(out[expected.size()] == 0, "FormatText did not terminate its text");
     } else if (capacity > 0) {
         Check(out[0] == 0, "a refused text did not leave the empty text");

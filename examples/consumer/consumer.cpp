@@ -1,19 +1,20 @@
 // The smallest complete host: loads the module, hands it the built-in sample
 // catalogue and a recording sink, asks for three applications in German,
-// walks the records and their packages, and decodes the missing-data report.
+// reads the records and their packages with the kit's record reader, and
+// decodes the missing-data report.
 // Every reference it gets, it gives back; the comments say who owns what.
 // On a failure it says so and exits at once, leaving the rest to the end of
 // the process.
 //
 //   consumer [MODULE]     (default: the module of the installed SDK)
-#include <dlfcn.h>
-
 #include <cinttypes>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "appdetail/appdetail.h"
+#include "appdetail/hostkit/module_loader.h"
+#include "appdetail/hostkit/record_reader.h"
 #include "appdetail/hostkit/recording_sink.h"
 #include "appdetail/hostkit/report_decoder.h"
 #include "appdetail/hostkit/report_text.h"
@@ -29,60 +30,22 @@ int Fail(const std::string& text) {
     return 1;
 }
 
-// Reads a text with the two-call protocol: first the length (a null buffer),
-// then the text into a buffer with room for the terminator. E_FAIL means the
-// record has no such value.
-template <class Interface>
-std::string ReadText(Interface* object, HRESULT (APPDETAIL_CALL Interface::*getter)(wchar16*, uint32_t, uint32_t*)) {
-    uint32_t length = 0;
-    if ((object->*getter)(nullptr, 0, &length) != S_OK) return "(absent)";
-    std::vector<wchar16> buffer(length + 1);
-    if ((object->*getter)(buffer.data(), length + 1, &length) != S_OK) return "(changed while read)";
-    return ToUtf8(buffer.data());
-}
-
-// Prints one package. `item` is the IUnknown that Next handed out.
-bool PrintPackage(IUnknown* item) {
-    IInstallPackage* package = nullptr;
-    if (item->QueryInterface(IID_IInstallPackage, reinterpret_cast<void**>(&package)) != S_OK) return false;
-    int64_t size = 0;
-    package->GetSize(&size);
-    std::printf("    package %s, %" PRId64 " bytes\n", ReadText(package, &IInstallPackage::GetLanguage).c_str(), size);
-    package->Release();  // the reference QueryInterface added
-    return true;
-}
-
-// Prints one record and its packages.
-bool PrintRecord(IUnknown* item) {
-    IApplicationDetail* record = nullptr;
-    if (item->QueryInterface(IID_IApplicationDetail, reinterpret_cast<void**>(&record)) != S_OK) return false;
-    int32_t id = 0;
-    record->GetApplicationID(&id);
-    IRecordCollection* packages = nullptr;  // a new collection, ours alone
-    uint32_t count = 0;
-    if (record->GetPackages(&packages) == S_OK) packages->GetCount(&count);
-    std::printf("%d %s (%u packages)\n", id, ReadText(record, &IApplicationDetail::GetName).c_str(), count);
-    bool ok = true;
-    if (packages != nullptr) {
-        IUnknown* package = nullptr;
-        for (HRESULT hr = packages->First(&package); hr == S_OK; hr = packages->Next(&package)) {
-            ok = PrintPackage(package) && ok;
-            package->Release();  // each item comes with one reference, ours
-        }
-        packages->Release();
-    }
-    record->Release();
-    return ok;
+// Prints one record and its packages, as the kit's record reader read them.
+void PrintRecord(const ApplicationValuesOf<std::string>& record) {
+    std::printf("%d %s (%zu packages)\n", record.applicationId.value_or(0), record.name.value_or("(absent)").c_str(),
+                record.packages.size());
+    for (const PackageValuesOf<std::string>& package : record.packages)
+        std::printf("    package %s, %" PRId64 " bytes\n", package.language.value_or("(absent)").c_str(),
+                    package.size.value_or(0));
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const char* modulePath = argc > 1 ? argv[1] : APPDETAIL_MODULE;
-    void* module = dlopen(modulePath, RTLD_NOW | RTLD_LOCAL);
-    if (module == nullptr) return Fail(std::string("cannot load the module: ") + dlerror());
-    auto create = reinterpret_cast<CreateServiceObjectFunction>(dlsym(module, kCreateServiceObjectName));
-    if (create == nullptr) return Fail(std::string(modulePath) + " does not export CreateServiceObject");
+    // The module stays loaded until `module` goes, at the end of main.
+    const LoadedModule module(argc > 1 ? argv[1] : APPDETAIL_MODULE);
+    if (!module.loaded()) return Fail(module.error());
+    const CreateServiceObjectFunction create = module.factory();
 
     // 1. The service, holding one reference: ours.
     IApplicationDetailService* service = nullptr;
@@ -119,14 +82,14 @@ int main(int argc, char** argv) {
     const HRESULT hr = service->QueryApplicationDetails(request, ids, 3, &records, &requestId);
     if (FAILED(hr)) return Fail("QueryApplicationDetails failed");
 
-    // 6. Walk the records: First, then Next until S_FALSE.
-    bool ok = true;
-    IUnknown* item = nullptr;
-    for (HRESULT step = records->First(&item); step == S_OK; step = records->Next(&item)) {
-        ok = PrintRecord(item) && ok;
-        item->Release();
-    }
+    // 6. Read the records and their packages (the kit walks First, then Next
+    //    until S_FALSE, and gives back every reference it gets), then print.
+    ReadFault fault;
+    const std::vector<ApplicationValuesOf<std::string>> read = ReadApplications<std::string>(records, true, &fault);
     records->Release();
+    const bool ok = !fault.happened();
+    if (!ok) std::fprintf(stderr, "consumer: %s\n", fault.text.empty() ? fault.method.c_str() : fault.text.c_str());
+    for (const ApplicationValuesOf<std::string>& record : read) PrintRecord(record);
     service->Release();  // the service goes, and with it its database and sink references
 
     // 7. The report: S_DATA_MISSING says that one went to the sink.
@@ -138,6 +101,5 @@ int main(int argc, char** argv) {
     }
     const bool reported = sink->MessageCount() == 1 && hr == S_DATA_MISSING;
     sink->Release();
-    dlclose(module);
     return ok && reported ? 0 : 1;
 }

@@ -7,6 +7,7 @@
 #include "appdetail/hostkit/catalogue.h"
 #include "appdetail/hostkit/sample_catalogue.h"
 #include "appdetail/hostkit/text.h"
+#include "appdetail/hostkit/text_reader.h"
 #include "errors.h"
 
 namespace appdetail::host {
@@ -36,16 +37,16 @@ void RefuseNumber(int32_t number) {
 }
 
 // Runs one statement of the program's own (never the module's).
-Ref<IHostRecordset> Run(SqliteDatabase* database, const std::string& sql) {
-    Ref<IHostRecordset> rows;
+RefPtr<IHostRecordset> Run(SqliteDatabase* database, const std::string& sql) {
+    RefPtr<IHostRecordset> rows;
     const hostkit::WideText text = hostkit::ToUtf16(sql);
-    if (database->ExecuteQuery(text.c_str(), rows.Put()) < 0)
+    if (database->ExecuteQuery(text.c_str(), rows.put()) < 0)
         throw RuntimeFailure("catalogue query failed: " + database->LastError());
     return rows;
 }
 
 int64_t ReadCount(SqliteDatabase* database, const std::string& sql) {
-    Ref<IHostRecordset> rows = Run(database, sql);
+    RefPtr<IHostRecordset> rows = Run(database, sql);
     int64_t count = 0;
     if (rows->IsEOF() || rows->GetInt64(AD_TEXT("count"), &count) < 0)
         throw RuntimeFailure("catalogue query gave no count: " + sql);
@@ -53,20 +54,9 @@ int64_t ReadCount(SqliteDatabase* database, const std::string& sql) {
 }
 
 std::string ReadText(IHostRecordset* rows, const wchar16* column) {
-    uint32_t length = 0;
-    if (rows->GetString(column, nullptr, &length) < 0 || length == 0) return std::string();
-    hostkit::WideText text(length, wchar16(0));
-    if (rows->GetString(column, text.data(), &length) < 0) return std::string();
-    return hostkit::ToUtf8(text.c_str());
-}
-
-bool SameName(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
+    hostkit::WideText text;
+    if (hostkit::ReadColumnText(rows, column, &text) != S_OK) return std::string();
+    return hostkit::ToUtf8(text);
 }
 
 // Table names come from numbers and fixed texts only, so they are written
@@ -80,12 +70,12 @@ TableCheck Check(SqliteDatabase* database, const std::string& name, const Expect
     if (!check.present) return check;
     check.rows = ReadCount(database, "SELECT count(*) AS count FROM " + name);
     std::vector<std::string> found;
-    for (Ref<IHostRecordset> rows = Run(database, "SELECT name FROM pragma_table_info('" + name + "')");
+    for (RefPtr<IHostRecordset> rows = Run(database, "SELECT name FROM pragma_table_info('" + name + "')");
          !rows->IsEOF(); rows->MoveNext())
         found.push_back(ReadText(rows.get(), AD_TEXT("name")));
     for (const std::string& column : expected.columns) {
         bool present = false;
-        for (const std::string& have : found) present = present || SameName(have, column);
+        for (const std::string& have : found) present = present || hostkit::SameAsciiName<char>(have, column);
         if (!present) check.missingColumns.push_back(column);
     }
     return check;
@@ -93,7 +83,7 @@ TableCheck Check(SqliteDatabase* database, const std::string& name, const Expect
 
 }  // namespace
 
-Ref<SqliteDatabase> OpenCatalogue(const std::string& path, int32_t detailTableNumber) {
+RefPtr<SqliteDatabase> OpenCatalogue(const std::string& path, int32_t detailTableNumber) {
     SqliteDatabase* database = nullptr;
     std::string error;
     HRESULT hr;
@@ -104,7 +94,7 @@ Ref<SqliteDatabase> OpenCatalogue(const std::string& path, int32_t detailTableNu
         hr = SqliteDatabase::OpenFile(path.c_str(), OpenMode::ReadOnly, &database, &error);
     }
     if (hr < 0) throw RuntimeFailure(error.empty() ? "cannot open the catalogue" : error);
-    return Ref<SqliteDatabase>::Adopt(database);
+    return RefPtr<SqliteDatabase>::adopt(database);
 }
 
 void CreateCatalogueFile(const std::string& path, int32_t detailTableNumber) {
@@ -115,12 +105,12 @@ void CreateCatalogueFile(const std::string& path, int32_t detailTableNumber) {
     SqliteDatabase* made = nullptr;
     std::string error;
     if (SqliteDatabase::OpenFile(path.c_str(), OpenMode::Create, &made, &error) < 0) throw RuntimeFailure(error);
-    Ref<SqliteDatabase> database = Ref<SqliteDatabase>::Adopt(made);
+    RefPtr<SqliteDatabase> database = RefPtr<SqliteDatabase>::adopt(made);
     const std::string script = "BEGIN;\n" + hostkit::CatalogueSchemaSql(detailTableNumber) +
                                hostkit::SampleCatalogueSql(detailTableNumber) + "COMMIT;\n";
     if (database->ExecuteScript(script.c_str()) < 0) {
         error = database->LastError();
-        database.Reset();
+        database.reset();
         std::filesystem::remove(path, ignored);
         throw RuntimeFailure("cannot write the catalogue '" + path + "': " + error);
     }

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "appdetail/hostkit/sqlite_database.h"
-#include "interface_ref.h"
+#include "appdetail/ref_ptr.h"
 
 namespace appdetail::host {
 
@@ -17,7 +17,7 @@ namespace appdetail::host {
 // sample with its detail table numbered `detailTableNumber`. Throws
 // RuntimeFailure for a file that is missing or not a catalogue, UsageError
 // for a sample number that cannot name a table.
-Ref<hostkit::SqliteDatabase> OpenCatalogue(const std::string& path, int32_t detailTableNumber);
+RefPtr<hostkit::SqliteDatabase> OpenCatalogue(const std::string& path, int32_t detailTableNumber);
 
 // Writes the sample catalogue (schema and rows) to a new file. Throws
 // RuntimeFailure when the file exists already or cannot be written (a

@@ -27,7 +27,7 @@ int CatalogueCreateCommand(const std::string& path, int32_t detailTableNumber, s
 }
 
 int CatalogueCheckCommand(const std::string& path, int32_t detailTableNumber, std::ostream& out, std::ostream& err) {
-    Ref<hostkit::SqliteDatabase> database = OpenCatalogue(path, detailTableNumber);
+    RefPtr<hostkit::SqliteDatabase> database = OpenCatalogue(path, detailTableNumber);
     const std::vector<TableCheck> checks = CheckCatalogue(database.get(), detailTableNumber);
     WriteCatalogueCheck(out, path, checks);
     const std::string missing = MissingParts(checks);

@@ -7,8 +7,6 @@
 
 #if defined(_WIN32)
 #include <windows.h>
-#else
-#include <dlfcn.h>
 #endif
 
 namespace appdetail::host {
@@ -29,48 +27,10 @@ std::filesystem::path ProgramFolder() {
 #endif
 }
 
-std::string SystemReason() {
-#if defined(_WIN32)
-    return "error " + std::to_string(GetLastError());
-#else
-    const char* why = dlerror();
-    return why != nullptr ? why : "unknown reason";
-#endif
-}
-
-void Unload(void* handle) noexcept {
-#if defined(_WIN32)
-    FreeLibrary(static_cast<HMODULE>(handle));
-#else
-    dlclose(handle);
-#endif
-}
-
 }  // namespace
 
-ModuleLibrary::ModuleLibrary(const std::string& path) : path_(path) {
-    std::filesystem::path given(path);
-    if (!given.has_parent_path()) given = std::filesystem::path(".") / given;
-#if defined(_WIN32)
-    handle_ = reinterpret_cast<void*>(LoadLibraryW(given.c_str()));
-#else
-    handle_ = dlopen(given.string().c_str(), RTLD_NOW | RTLD_LOCAL);
-#endif
-    if (handle_ == nullptr) throw RuntimeFailure("cannot load the module '" + path + "': " + SystemReason());
-#if defined(_WIN32)
-    void* symbol = reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle_), kCreateServiceObjectName));
-#else
-    void* symbol = dlsym(handle_, kCreateServiceObjectName);
-#endif
-    if (symbol == nullptr) {
-        Unload(handle_);  // the destructor does not run for a constructor that throws
-        throw RuntimeFailure("the module '" + path + "' does not export " + kCreateServiceObjectName);
-    }
-    factory_ = reinterpret_cast<CreateServiceObjectFunction>(symbol);
-}
-
-ModuleLibrary::~ModuleLibrary() {
-    if (handle_ != nullptr) Unload(handle_);
+ModuleLibrary::ModuleLibrary(const std::string& path) : module_(path) {
+    if (!module_.loaded()) throw RuntimeFailure(module_.error());
 }
 
 std::string DefaultModulePath() {

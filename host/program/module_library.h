@@ -1,11 +1,12 @@
-// The appdetail module, loaded by path at run time (dlopen, or LoadLibrary
-// on Windows), with its one export resolved by name. The program reaches the
+// The appdetail module, loaded by path at run time through the toolkit's
+// loader, with its one export resolved by name. The program reaches the
 // module only through this factory and the public interfaces it yields.
 #pragma once
 
 #include <string>
 
 #include "appdetail/appdetail.h"
+#include "appdetail/hostkit/module_loader.h"
 
 namespace appdetail::host {
 
@@ -16,17 +17,12 @@ public:
     // does not load or lacks the export. A path without a folder names a
     // file in the current folder, never one on the system's library path.
     explicit ModuleLibrary(const std::string& path);
-    ~ModuleLibrary();
-    ModuleLibrary(const ModuleLibrary&) = delete;
-    ModuleLibrary& operator=(const ModuleLibrary&) = delete;
 
-    CreateServiceObjectFunction factory() const noexcept { return factory_; }
-    const std::string& path() const noexcept { return path_; }
+    CreateServiceObjectFunction factory() const noexcept { return module_.factory(); }
+    const std::string& path() const noexcept { return module_.path(); }
 
 private:
-    std::string path_;
-    void* handle_ = nullptr;
-    CreateServiceObjectFunction factory_ = nullptr;
+    hostkit::LoadedModule module_;
 };
 
 // The module the program loads without --module: the one beside the program

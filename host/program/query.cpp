@@ -9,7 +9,7 @@
 #include "appdetail/hostkit/text.h"
 #include "catalogue.h"
 #include "errors.h"
-#include "interface_ref.h"
+#include "appdetail/ref_ptr.h"
 #include "module_library.h"
 #include "record_reading.h"
 #include "report_messages.h"
@@ -80,21 +80,21 @@ QueryOutcome RunQuery(const QueryOptions& options, std::ostream& diagnostics) {
 
     // Declared first, so unloaded last: every module object is gone by then.
     ModuleLibrary module(options.modulePath);
-    Ref<SqliteDatabase> database = OpenCatalogue(options.cataloguePath, options.detailTableNumber);
+    RefPtr<SqliteDatabase> database = OpenCatalogue(options.cataloguePath, options.detailTableNumber);
     const std::string detailTable = hostkit::DetailTableName(options.detailTableNumber);
     if (!HasTable(database.get(), detailTable))
         diagnostics << "appdetail-host: warning: the catalogue has no table " << detailTable
                     << ", so every ID is reported missing (see: appdetail-host catalogue check)\n";
 
-    Ref<RecordingSink> sink = Ref<RecordingSink>::Adopt(RecordingSink::Create());
+    RefPtr<RecordingSink> sink = RefPtr<RecordingSink>::adopt(RecordingSink::Create());
     if (!sink) throw RuntimeFailure("no memory for the notification sink");
 
-    Ref<IApplicationDetailService> service;
-    Require(module.factory()(&IID_IApplicationDetailService, service.PutVoid()), "CreateServiceObject");
-    Ref<IServiceContext> context;
-    Require(service->QueryInterface(IID_IServiceContext, context.PutVoid()), "QueryInterface(IServiceContext)");
+    RefPtr<IApplicationDetailService> service;
+    Require(module.factory()(&IID_IApplicationDetailService, service.put_void()), "CreateServiceObject");
+    RefPtr<IServiceContext> context;
+    Require(service->QueryInterface(IID_IServiceContext, context.put_void()), "QueryInterface(IServiceContext)");
     // SetDatabase adopts the reference it is given: hand it one of its own.
-    Require(context->SetDatabase(Ref<SqliteDatabase>::Copy(database.get()).Detach()), "SetDatabase");
+    Require(context->SetDatabase(RefPtr<SqliteDatabase>::copy(database.get()).detach()), "SetDatabase");
     Require(context->SetNotificationSink(sink.get()), "SetNotificationSink");
     Require(context->SetDetailTableNumber(options.detailTableNumber), "SetDetailTableNumber");
     Require(context->SetClientTag(options.clientTag), "SetClientTag");
@@ -102,18 +102,18 @@ QueryOutcome RunQuery(const QueryOptions& options, std::ostream& diagnostics) {
     if (options.traceSql)
         database->SetTraceHook([&diagnostics](const hostkit::TraceEvent& event) { TraceStatement(diagnostics, event); });
 
-    Ref<IRecordCollection> collection;
+    RefPtr<IRecordCollection> collection;
     outcome.result = service->QueryApplicationDetails(MakeRequest(options.language), options.ids.data(),
-                                                      static_cast<uint32_t>(options.ids.size()), collection.Put(),
+                                                      static_cast<uint32_t>(options.ids.size()), collection.put(),
                                                       &outcome.requestId);
     if (FAILED(outcome.result))
         throw RuntimeFailure("QueryApplicationDetails answered " + DescribeResult(outcome.result));
     outcome.records = ReadApplications(collection.get(), options.packages);
     database->SetTraceHook({});
 
-    collection.Reset();
-    context.Reset();
-    service.Reset();  // gives back the service's references on the database and the sink
+    collection.reset();
+    context.reset();
+    service.reset();  // gives back the service's references on the database and the sink
 
     outcome.missingData = CollectMissingData(*sink.get(), outcome);
     if (!options.saveReport.empty()) WriteReportFile(options.saveReport, sink->Messages());

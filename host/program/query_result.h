@@ -10,37 +10,13 @@
 #include <vector>
 
 #include "appdetail/base_types.h"
+#include "appdetail/hostkit/record_reader.h"
 
 namespace appdetail::host {
 
-struct PackageValues {
-    std::optional<std::string> language;
-    std::optional<int64_t> size;
-    std::optional<uint8_t> installMethod;
-    std::optional<std::string> packageUrl;
-    std::optional<int64_t> installSize;
-    std::optional<std::string> configString;
-};
-
-struct ApplicationValues {
-    std::optional<int32_t> applicationId;
-    std::optional<std::string> name;
-    std::optional<std::string> company;
-    std::optional<std::string> version;
-    std::optional<std::string> iconUrl;
-    std::optional<double> releaseDate;  // OLE Automation date, as the module handed it out
-    std::optional<int32_t> orderIndex;
-    std::optional<std::string> description;
-    std::optional<std::string> priceUnit;
-    std::optional<double> price;
-    std::optional<std::string> detailUrl;
-
-    // Filled only when packages were asked for: GetPackages's result, and
-    // the packages when it succeeded.
-    bool packagesAsked = false;
-    HRESULT packagesResult = S_OK;
-    std::vector<PackageValues> packages;
-};
+// The toolkit's record values, with UTF-8 texts.
+using PackageValues = hostkit::PackageValuesOf<std::string>;
+using ApplicationValues = hostkit::ApplicationValuesOf<std::string>;
 
 // Everything missing-data messages said about one request: consecutive
 // messages under one request GUID and client tag (a report too large for one

@@ -1,7 +1,7 @@
-// Reads the module's records into plain values (query_result.h), through
-// the public interfaces only. Every getter answer other than S_OK and the
-// E_FAIL of an absent value is a fault of the module, and throws
-// RuntimeFailure naming the getter and the code.
+// Reads the module's records into plain values (query_result.h) with the
+// toolkit's record reader. Every getter answer other than S_OK and the
+// E_FAIL of an absent value is a fault of the module: the first throws
+// RuntimeFailure naming the getter and the code, once the read is done.
 #pragma once
 
 #include <vector>

@@ -13,11 +13,6 @@ namespace {
 
 using hostkit::ToUtf8;
 
-uint32_t LittleEndian32(const uint8_t* bytes) {
-    return static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
-           static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
-}
-
 std::string Where(size_t index, size_t offset) {
     return "message " + std::to_string(index + 1) + " (offset " + std::to_string(offset) + "): ";
 }
@@ -47,14 +42,9 @@ bool DecodeReportBytes(const uint8_t* bytes, size_t length, std::vector<DecodedM
                        std::string* error) {
     std::vector<DecodedMessage> decoded;
     for (size_t offset = 0; offset < length;) {
-        const size_t left = length - offset;
         // A header whose payload length overshoots the file is handed to the
         // decoder as it stands, which names the mismatch.
-        size_t size = left;
-        if (left >= sizeof(ReportHeader)) {
-            const uint64_t announced = sizeof(ReportHeader) + uint64_t{LittleEndian32(bytes + offset + 20)};
-            if (announced < size) size = static_cast<size_t>(announced);
-        }
+        const size_t size = hostkit::ReportMessageLength(bytes + offset, length - offset);
         DecodedMessage message;
         std::string why;
         if (!hostkit::DecodeReport(bytes + offset, size, &message.report, &why)) {

@@ -12,7 +12,7 @@
 
 #include "appdetail/interfaces.h"
 #include "core/ref_counted_core.h"
-#include "core/ref_ptr.h"
+#include "appdetail/ref_ptr.h"
 
 namespace appdetail {
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "core/ref_ptr.h"
+#include "appdetail/ref_ptr.h"
 #include "data/sql_literal.h"
 #include "platform/format.h"
 

@@ -2,7 +2,7 @@
 
 #include "core/eight_bytes.h"
 #include "core/memory.h"
-#include "core/ref_ptr.h"
+#include "appdetail/ref_ptr.h"
 #include "data/query_helpers.h"
 #include "platform/format.h"
 #include "records/install_package_record.h"

@@ -16,7 +16,7 @@
 #include "core/memory.h"
 #include "core/query_interface.h"
 #include "core/ref_counted_core.h"
-#include "core/ref_ptr.h"
+#include "appdetail/ref_ptr.h"
 
 namespace appdetail {
 

@@ -9,7 +9,7 @@
 #include "core/guarded_call.h"
 #include "core/memory.h"
 #include "core/query_interface.h"
-#include "core/ref_ptr.h"
+#include "appdetail/ref_ptr.h"
 #include "data/query_helpers.h"
 #include "platform/format.h"
 #include "platform/guid.h"

@@ -1,4 +1,4 @@
-#include "core/ref_ptr.h"
+#include "appdetail/ref_ptr.h"
 
 #include <gtest/gtest.h>
 

@@ -21,7 +21,7 @@ using testing_support::Match;
 using testing_support::Narrow;
 using testing_support::Reply;
 using testing_support::Row;
-using testing_support::Text16;
+using testing_support::WideText;
 using testing_support::Value;
 using testing_support::Wide;
 
@@ -33,8 +33,8 @@ void Script(FakeDatabase& db, const std::vector<Reply>& replies) {
     for (auto reply = replies.rbegin(); reply != replies.rend(); ++reply) db.Respond(Match::Any(), *reply, 1);
 }
 
-Text16 Units(const WideString& text) {
-    return Text16(text.begin(), text.end());
+WideText Units(const WideString& text) {
+    return WideText(text.begin(), text.end());
 }
 
 // A failed attempt whose recordset still reads a count.
@@ -50,7 +50,7 @@ Row StringRow(const Value& value) {
 
 // ---- Probe texts
 
-const Text16 kProbePrefix = Wide("SELECT count(*) as count FROM sqlite_master WHERE type='table' AND name = '");
+const WideText kProbePrefix = Wide("SELECT count(*) as count FROM sqlite_master WHERE type='table' AND name = '");
 
 TEST(ProbeText, DetailFormEndsWithTheClosingQuotePackageFormWithQuoteAndSemicolon) {
     wchar16 text[kQueryTextUnits];
@@ -75,11 +75,11 @@ TEST(ProbeText, ANameThatDoesNotFitIsRefusedNeverCut) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         wchar16 text[kQueryTextUnits];
-        const Text16 fits(c.longestName, u'n');
+        const WideText fits(c.longestName, u'n');
         ASSERT_TRUE(c.form(text, fits.c_str()));
-        EXPECT_EQ(Text16(text).size(), kQueryTextUnits - 1);
+        EXPECT_EQ(WideText(text).size(), kQueryTextUnits - 1);
 
-        const Text16 tooLong(c.longestName + 1, u'n');
+        const WideText tooLong(c.longestName + 1, u'n');
         text[0] = 0x7777;
         EXPECT_FALSE(c.form(text, tooLong.c_str()));
         EXPECT_EQ(text[0], 0) << "a refused text is left empty, so it cannot be sent by mistake";
@@ -127,7 +127,7 @@ TEST(ProbeTable, RetriesFailedQueriesUpToElevenAttemptsUnderTheCountRule) {
         Script(db, c.replies);
         EXPECT_EQ(appdetail::ProbeTable(&db, kProbe), c.count);
         ASSERT_EQ(db.queries().size(), static_cast<size_t>(c.calls));
-        for (const Text16& sql : db.queries()) EXPECT_EQ(sql, Text16(kProbe));
+        for (const WideText& sql : db.queries()) EXPECT_EQ(sql, WideText(kProbe));
         EXPECT_EQ(db.tracker().open, 0) << "every recordset given back";
         EXPECT_EQ(db.tracker().overReleased, 0);
         EXPECT_LE(db.tracker().mostOpen, 1) << "each attempt's recordset goes before the next attempt";
@@ -215,7 +215,7 @@ TEST_F(ReadStringColumnTest, NullRuleSizesAndTheExactSizeBuffer) {
 }
 
 TEST_F(ReadStringColumnTest, NoMemoryForTheBufferOrTheTextLeavesTheTextAsItWas) {
-    const Text16 longText = Wide("a text long enough to need memory of its own");
+    const WideText longText = Wide("a text long enough to need memory of its own");
     struct Case {
         const char* label;
         int failingAllocation;
@@ -252,7 +252,7 @@ TEST_F(ReadStringColumnTest, ReplacesAnEarlierTextAndRefusesNullArguments) {
 
 // ---- LookupLocalizedString
 
-Text16 LookupSql(const std::string& id, const std::string& quotedLanguage) {
+WideText LookupSql(const std::string& id, const std::string& quotedLanguage) {
     return Wide("SELECT * FROM Table_1002_Detail WHERE StringID = " + id + " AND Language = '" + quotedLanguage + "'");
 }
 
@@ -288,7 +288,7 @@ TEST(LookupLocalizedString, SqlNamesTheIdAndTheLanguageAsAQuotedLiteral) {
         SCOPED_TRACE(c.label);
         FakeDatabase db;
         WideString text;
-        const Text16 language = Wide(c.language);
+        const WideText language = Wide(c.language);
         EXPECT_FALSE(appdetail::LookupLocalizedString(&db, c.id, language.c_str(), text));
         ASSERT_EQ(db.queries().size(), 1u);
         EXPECT_EQ(Narrow(db.queries()[0]), Narrow(LookupSql(c.id_text, c.literal)));
@@ -384,8 +384,8 @@ TEST_F(LookupTest, ALanguageTooLongForTheQueryIsRefusedWithoutAQuery) {
     // The statement with an empty language; the language's units go between
     // its last two quotes.
     const size_t room = kQueryTextUnits - 1 - LookupSql("5", "").size();
-    const Text16 longest(room, u'x');
-    Text16 quotePushesOver(room - 1, u'x');
+    const WideText longest(room, u'x');
+    WideText quotePushesOver(room - 1, u'x');
     quotePushesOver += u'\'';  // doubled, it needs room + 1 units
 
     WideString text(AD_TEXT("keep"));
@@ -393,8 +393,8 @@ TEST_F(LookupTest, ALanguageTooLongForTheQueryIsRefusedWithoutAQuery) {
     ASSERT_EQ(db_.queries().size(), 1u) << "the longest language that fits is sent";
     EXPECT_EQ(db_.queries()[0].size(), kQueryTextUnits - 1);
 
-    const Text16 tooLong[] = {longest + static_cast<wchar16>('x'), quotePushesOver, Text16(5000, u'\'')};
-    for (const Text16& language : tooLong) {
+    const WideText tooLong[] = {longest + static_cast<wchar16>('x'), quotePushesOver, WideText(5000, u'\'')};
+    for (const WideText& language : tooLong) {
         SCOPED_TRACE(language.size());
         db_.Respond(Match::Any(), Reply::Rows({StringRow(Value::Text(AD_TEXT("never")))}));
         EXPECT_FALSE(appdetail::LookupLocalizedString(&db_, 5, language.c_str(), text));

@@ -9,7 +9,7 @@ namespace {
 
 using appdetail::WriteSqlStringLiteral;
 using testing_support::Narrow;
-using testing_support::Text16;
+using testing_support::WideText;
 using testing_support::Wide;
 
 TEST(SqlStringLiteral, QuotesTheTextAndDoublesEveryQuoteInside) {

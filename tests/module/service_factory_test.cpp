@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "appdetail/appdetail.h"
+#include "support/expect_ref.h"
 #include "support/fake_host_database.h"
 #include "support/fake_notification_sink.h"
 
@@ -19,12 +20,6 @@ using testing_support::FakeDatabase;
 using testing_support::FakeSink;
 
 void* const kSentinel = reinterpret_cast<void*>(static_cast<uintptr_t>(0xDEADBEEF));
-
-// The count after an AddRef/Release pair, without changing it.
-ULONG CountOf(IUnknown* object) {
-    object->AddRef();
-    return object->Release();
-}
 
 TEST(ServiceFactory, MakesEachServiceKindWithOneReference) {
     for (const IID* iid : {&IID_IApplicationDetailService, &IID_IReservedService}) {
@@ -77,11 +72,11 @@ TEST_P(ServiceQueryInterface, AnswersItsOwnRule) {
     void* answer = kSentinel;
     EXPECT_EQ(primary->QueryInterface(*c.asked, &answer), c.expected);
     if (c.expected == S_OK) {
-        EXPECT_EQ(CountOf(primary), 2u) << "a successful query adds exactly one reference";
+        EXPECT_REF(primary, 2u) << "a successful query adds exactly one reference";
         static_cast<IUnknown*>(answer)->Release();
     } else {
         EXPECT_EQ(answer, kSentinel) << "a refused query writes nothing";
-        EXPECT_EQ(CountOf(primary), 1u);
+        EXPECT_REF(primary, 1u);
     }
     EXPECT_EQ(primary->Release(), 0u);
 }
@@ -106,7 +101,7 @@ TEST(ServiceQueryInterfaceRule, NullOutAddressIsEPointerAndTheCountStays) {
     ASSERT_EQ(appdetail::CreateService(&IID_IApplicationDetailService, &object), S_OK);
     auto* service = static_cast<IUnknown*>(object);
     EXPECT_EQ(service->QueryInterface(IID_IUnknown, nullptr), E_POINTER);
-    EXPECT_EQ(CountOf(service), 1u);
+    EXPECT_REF(service, 1u);
     service->Release();
 }
 
@@ -120,7 +115,7 @@ TEST(ServiceQueryInterfaceRule, ContextLeadsBackToTheFactorysPointer) {
     void* back = nullptr;
     ASSERT_EQ(context->QueryInterface(IID_IApplicationDetailService, &back), S_OK);
     EXPECT_EQ(back, object);
-    EXPECT_EQ(CountOf(service), 3u) << "risen by two";
+    EXPECT_REF(service, 3u) << "risen by two";
     void* unknown = nullptr;
     ASSERT_EQ(context->QueryInterface(IID_IUnknown, &unknown), S_OK);
     EXPECT_EQ(unknown, object) << "IUnknown through the context is the primary pointer";
@@ -139,7 +134,7 @@ TEST(ReservedService, QueryRecordsAnswersSOkAndWritesNothing) {
     EXPECT_EQ(service->QueryRecords(1, 2, 3, &records, 5), S_OK);
     EXPECT_EQ(records, kSentinel);
     EXPECT_EQ(service->QueryRecords(0, 0, 0, nullptr, 0), S_OK);
-    EXPECT_EQ(CountOf(service), 1u);
+    EXPECT_REF(service, 1u);
     service->Release();
 }
 

@@ -7,7 +7,7 @@
 using appdetail::FormatArg;
 using appdetail::FormatText;
 using testing_support::Narrow;
-using testing_support::Text16;
+using testing_support::WideText;
 
 namespace {
 
@@ -54,10 +54,10 @@ TEST(FormatText, ExactFitSucceedsOneUnitShortFailsWithoutWritingPastTheBuffer) {
 
 TEST(FormatText, LongTextsNearTheWsprintfLimit) {
     // 1023 units plus the terminator is the most wsprintfW can write.
-    Text16 long_text(1020, u'x');
+    WideText long_text(1020, u'x');
     wchar16 out[1024];
     ASSERT_TRUE(FormatText(out, 1024, AD_TEXT("%s%d"), std::vector<FormatArg>{long_text.c_str(), 123}.data(), 2));
-    EXPECT_EQ(Text16(out), long_text + AD_TEXT("123"));
+    EXPECT_EQ(WideText(out), long_text + AD_TEXT("123"));
     EXPECT_FALSE(FormatText(out, 1024, AD_TEXT("%s%d"), std::vector<FormatArg>{long_text.c_str(), 1234}.data(), 2));
 }
 

@@ -103,15 +103,15 @@ TEST_F(PackageQuery, RowsBecomeRecordsInOrderWithEveryValue) {
     ASSERT_EQ(QueryPackages(&db_, 5, &packages_), S_OK);
     std::vector<PackageValues> rows = ReadPackages(packages_);
     ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[0].language, Text16(AD_TEXT("en-US")));
+    EXPECT_EQ(rows[0].language, WideText(AD_TEXT("en-US")));
     EXPECT_EQ(rows[0].size, 1048576);
     EXPECT_EQ(rows[0].installMethod, 1);
-    EXPECT_EQ(rows[0].packageUrl, Text16(AD_TEXT("https://dl.example/5/en")));
+    EXPECT_EQ(rows[0].packageUrl, WideText(AD_TEXT("https://dl.example/5/en")));
     EXPECT_EQ(rows[0].installSize, 4194304);
-    EXPECT_EQ(rows[0].configString, Text16(AD_TEXT("a=1")));
-    EXPECT_EQ(rows[1].language, Text16(AD_TEXT("de-DE")));
+    EXPECT_EQ(rows[0].configString, WideText(AD_TEXT("a=1")));
+    EXPECT_EQ(rows[1].language, WideText(AD_TEXT("de-DE")));
     EXPECT_EQ(rows[1].installMethod, 2) << "258 keeps its low 8 bits";
-    EXPECT_EQ(rows[1].configString, Text16()) << "an empty text is a present value";
+    EXPECT_EQ(rows[1].configString, WideText()) << "an empty text is a present value";
 }
 
 TEST_F(PackageQuery, FailedReadsLeaveOnlyThoseValuesAbsent) {
@@ -128,8 +128,8 @@ TEST_F(PackageQuery, FailedReadsLeaveOnlyThoseValuesAbsent) {
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].size, std::nullopt);
     EXPECT_EQ(rows[0].packageUrl, std::nullopt) << "a size of 0 is a failed read";
-    EXPECT_EQ(rows[0].configString, Text16()) << "NULL reads as the empty text";
-    EXPECT_EQ(rows[0].language, Text16(AD_TEXT("en-US")));
+    EXPECT_EQ(rows[0].configString, WideText()) << "NULL reads as the empty text";
+    EXPECT_EQ(rows[0].language, WideText(AD_TEXT("en-US")));
     EXPECT_EQ(rows[0].installMethod, 3);
     EXPECT_EQ(rows[0].installSize, 20);
 }
@@ -185,7 +185,7 @@ TEST_F(PackageQuery, ARecordTheHostKeepsOutlivesItsCollection) {
     packages_ = nullptr;
     IInstallPackage* package = nullptr;
     ASSERT_EQ(item->QueryInterface(IID_IInstallPackage, reinterpret_cast<void**>(&package)), S_OK);
-    EXPECT_EQ(ReadPackage(package).language, Text16(AD_TEXT("en-US")));
+    EXPECT_EQ(ReadPackage(package).language, WideText(AD_TEXT("en-US")));
     EXPECT_EQ(package->Release(), 1u);
     EXPECT_EQ(item->Release(), 0u);
 }

@@ -11,6 +11,7 @@
 
 #include "fake_item.h"
 #include "records/application_detail_record.h"
+#include "support/expect_ref.h"
 #include "support/fake_host_database.h"
 #include "support/raw_slots.h"
 
@@ -28,11 +29,6 @@ IUnknown* const kSentinel = reinterpret_cast<IUnknown*>(static_cast<uintptr_t>(0
 
 // IRecordCollection slots, from its binary contract.
 enum : int { kGetCount = 3, kFirst = 4, kNext = 5 };
-
-ULONG CountOf(IUnknown* object) {
-    object->AddRef();
-    return object->Release();
-}
 
 // A collection of `n` fake items, each appended once; the test keeps its own
 // reference on every item (refs 1) and the collection holds one more.
@@ -185,7 +181,7 @@ TEST(RecordCollection, AnswersIRecordCollectionAndIUnknownOnlyWithOnePointer) {
     ASSERT_EQ(collection->QueryInterface(IID_IUnknown, &asUnknown), S_OK);
     EXPECT_EQ(asCollection, static_cast<void*>(primary));
     EXPECT_EQ(asUnknown, asCollection);
-    EXPECT_EQ(CountOf(primary), 3u) << "each answer adds one reference";
+    EXPECT_REF(primary, 3u) << "each answer adds one reference";
 
     for (const IID* refused : {&IID_IApplicationDetail, &IID_IInstallPackage, &IID_IServiceContext}) {
         void* untouched = kSentinel;
@@ -193,7 +189,7 @@ TEST(RecordCollection, AnswersIRecordCollectionAndIUnknownOnlyWithOnePointer) {
         EXPECT_EQ(untouched, kSentinel);
     }
     EXPECT_EQ(collection->QueryInterface(IID_IUnknown, nullptr), E_POINTER);
-    EXPECT_EQ(CountOf(primary), 3u);
+    EXPECT_REF(primary, 3u);
 
     static_cast<IUnknown*>(asUnknown)->Release();
     static_cast<IUnknown*>(asCollection)->Release();
@@ -206,7 +202,7 @@ TEST(RecordCollection, HandBackLeavesTheCallerTheOnlyReference) {
     IRecordCollection* out = static_cast<IRecordCollection*>(static_cast<void*>(kSentinel));
     EXPECT_EQ(appdetail::HandCollectionToCaller(filled.collection, &out), S_OK);
     EXPECT_EQ(out, static_cast<IRecordCollection*>(filled.collection));
-    EXPECT_EQ(CountOf(out), 1u);
+    EXPECT_REF(out, 1u);
     filled.releases.clear();
     EXPECT_EQ(out->Release(), 0u);
     EXPECT_EQ(filled.releases, (std::vector<std::string>{"0", "1"}));
@@ -243,7 +239,7 @@ protected:
 TEST_F(RecordItems, HandOutIsTheRecordsOwnIUnknownWithOneMoreReference) {
     IUnknown* first = nullptr;
     ASSERT_EQ(collection_->First(&first), S_OK);
-    EXPECT_EQ(CountOf(first), 2u);
+    EXPECT_REF(first, 2u);
     void* own = nullptr;
     ASSERT_EQ(records_[0]->QueryInterface(IID_IUnknown, &own), S_OK);
     EXPECT_EQ(own, static_cast<void*>(first));
@@ -252,13 +248,13 @@ TEST_F(RecordItems, HandOutIsTheRecordsOwnIUnknownWithOneMoreReference) {
     void* detail = nullptr;
     ASSERT_EQ(first->QueryInterface(IID_IApplicationDetail, &detail), S_OK);
     EXPECT_EQ(detail, static_cast<void*>(static_cast<IApplicationDetail*>(records_[0])));
-    EXPECT_EQ(CountOf(first), 3u);
+    EXPECT_REF(first, 3u);
     static_cast<IUnknown*>(detail)->Release();
 
     IUnknown* again = nullptr;
     ASSERT_EQ(collection_->First(&again), S_OK);
     EXPECT_EQ(again, first);
-    EXPECT_EQ(CountOf(first), 3u) << "a second hand-out, a second reference";
+    EXPECT_REF(first, 3u) << "a second hand-out, a second reference";
     again->Release();
     first->Release();
     collection_->Release();
@@ -277,7 +273,7 @@ TEST_F(RecordItems, ARecordHeldByTheHostOutlivesTheCollection) {
     EXPECT_EQ(collection_->Release(), 0u);
     EXPECT_EQ(databases_[0].releases(), 1) << "the record nobody holds went with the collection";
     EXPECT_EQ(databases_[1].releases(), 0) << "the held record is alive";
-    EXPECT_EQ(CountOf(second), 1u) << "one reference fewer: the host's only";
+    EXPECT_REF(second, 1u) << "one reference fewer: the host's only";
     EXPECT_EQ(second->Release(), 0u);
     EXPECT_EQ(databases_[1].releases(), 1);
 }

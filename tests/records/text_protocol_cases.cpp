@@ -51,7 +51,7 @@ uint32_t CapacityFor(Capacity capacity, uint32_t length) {
 }
 
 // One call of one case. `text` null: the value is absent.
-void RunCase(const Case& c, const TextGetter& get, const Text16* text) {
+void RunCase(const Case& c, const TextGetter& get, const WideText* text) {
     SCOPED_TRACE(c.label);
     const uint32_t units = text == nullptr ? 3 : static_cast<uint32_t>(text->size());
     std::vector<wchar16> buffer(kBufferUnits, kFill);
@@ -79,14 +79,14 @@ void ExpectStringGetterProtocol(const TextSetter& set, const TextGetter& get) {
         for (const Case& c : kCases) RunCase(c, get, nullptr);
     }
 
-    Text16 forty;
+    WideText forty;
     for (int i = 0; i < 40; ++i) forty.push_back(static_cast<wchar16>(i % 2 == 0 ? 0x00E9 + i : 0xD800 + i));
     const struct {
         const char* label;
-        Text16 text;
+        WideText text;
     } texts[] = {
         {"3-unit text", AD_TEXT("abc")},
-        {"empty text", Text16()},
+        {"empty text", WideText()},
         {"40-unit text, non-ASCII units", forty},
     };
     for (const auto& t : texts) {
@@ -98,7 +98,7 @@ void ExpectStringGetterProtocol(const TextSetter& set, const TextGetter& get) {
     SCOPED_TRACE("set twice");
     set(AD_TEXT("a longer first text"));
     set(AD_TEXT("xyz"));
-    const Text16 second = AD_TEXT("xyz");
+    const WideText second = AD_TEXT("xyz");
     for (const Case& c : kCases) RunCase(c, get, &second);
 }
 

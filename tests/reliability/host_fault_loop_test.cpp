@@ -30,18 +30,18 @@ namespace {
 
 using namespace testing_support;
 
-bool Has(const Text16& text, const char* part) {
-    return text.find(Wide(part)) != Text16::npos;
+bool Has(const WideText& text, const char* part) {
+    return text.find(Wide(part)) != WideText::npos;
 }
 
-int32_t IdAfter(const Text16& sql, const char* column) {
+int32_t IdAfter(const WideText& sql, const char* column) {
     int64_t id = -1;
     EXPECT_TRUE(NumberAfter(sql, Wide(column), &id)) << Narrow(sql);
     return static_cast<int32_t>(id);
 }
 
 // The value a column fills, taken away or emptied.
-void Absent(DetailValues& v, const Text16& column) {
+void Absent(DetailValues& v, const WideText& column) {
     if (column == AD_TEXT("ApplicationID")) v.applicationId.reset();
     else if (column == AD_TEXT("OrderIndex")) v.orderIndex.reset();
     else if (column == AD_TEXT("ReleaseDate")) v.releaseDate.reset();
@@ -56,7 +56,7 @@ void Absent(DetailValues& v, const Text16& column) {
     else ADD_FAILURE() << "no detail column " << Narrow(column);
 }
 
-std::optional<Text16>* TextOf(DetailValues& v, const Text16& column) {
+std::optional<WideText>* TextOf(DetailValues& v, const WideText& column) {
     if (column == AD_TEXT("Version")) return &v.version;
     if (column == AD_TEXT("IconURL")) return &v.iconUrl;
     if (column == AD_TEXT("PriceUnit")) return &v.priceUnit;
@@ -68,7 +68,7 @@ std::optional<Text16>* TextOf(DetailValues& v, const Text16& column) {
     return &v.version;
 }
 
-void Absent(PackageValues& v, const Text16& column) {
+void Absent(PackageValues& v, const WideText& column) {
     if (column == AD_TEXT("Language")) v.language.reset();
     else if (column == AD_TEXT("Size")) v.size.reset();
     else if (column == AD_TEXT("InstallMethod")) v.installMethod.reset();
@@ -78,10 +78,10 @@ void Absent(PackageValues& v, const Text16& column) {
     else ADD_FAILURE() << "no package column " << Narrow(column);
 }
 
-void Emptied(PackageValues& v, const Text16& column) {
-    if (column == AD_TEXT("Language")) v.language = Text16();
-    else if (column == AD_TEXT("PackageURL")) v.packageUrl = Text16();
-    else if (column == AD_TEXT("ConfigString")) v.configString = Text16();
+void Emptied(PackageValues& v, const WideText& column) {
+    if (column == AD_TEXT("Language")) v.language = WideText();
+    else if (column == AD_TEXT("PackageURL")) v.packageUrl = WideText();
+    else if (column == AD_TEXT("ConfigString")) v.configString = WideText();
     else ADD_FAILURE() << "no package text column " << Narrow(column);
 }
 
@@ -104,10 +104,10 @@ public:
 
     // Applies the failure of `failed`, the call with that number in the
     // fault-free run's log.
-    void Fail(const std::vector<HostCallEntry>& log, size_t failed, const std::vector<Text16>& queries,
+    void Fail(const std::vector<HostCallEntry>& log, size_t failed, const std::vector<WideText>& queries,
               bool withRecordset) {
         const HostCallEntry& call = log[failed];
-        const Text16& sql = queries[call.query];
+        const WideText& sql = queries[call.query];
         // Calls of this statement's recordset before the failed one.
         auto earlier = [&](HostCall kind) {
             int n = 0;
@@ -134,7 +134,7 @@ public:
                 case HostCall::IsEOF: entry.hasRow = false; break;
                 case HostCall::MoveNext: break;  // its result is not examined
                 case HostCall::GetString:
-                    if (secondRead) *TextOf(entry.values, call.column) = Text16();
+                    if (secondRead) *TextOf(entry.values, call.column) = WideText();
                     else Absent(entry.values, call.column);
                     break;
                 default:
@@ -145,14 +145,14 @@ public:
         } else if (Has(sql, "Table_1002_Detail")) {
             const int32_t stringId = IdAfter(sql, "StringID");
             Entry* owner = nullptr;
-            Text16 column;
+            WideText column;
             for (Entry& entry : entries_)
                 for (const auto& field : entry.strings)
                     if (field.second == stringId) owner = &entry, column = field.first;
             ASSERT_NE(owner, nullptr) << "no field looks up string " << stringId;
             const bool notFound = (call.call == HostCall::ExecuteQuery && !withRecordset) ||
                                   call.call == HostCall::IsEOF || (call.call == HostCall::GetString && !secondRead);
-            if (secondRead) *TextOf(owner->values, column) = Text16();
+            if (secondRead) *TextOf(owner->values, column) = WideText();
             if (notFound) {
                 Absent(owner->values, column);
                 unresolved_.push_back(stringId);
@@ -221,11 +221,11 @@ private:
         bool queryFails = false;
         DetailValues values;
         // The localized fields and their string IDs; none when the ID could not be read.
-        std::vector<std::pair<Text16, std::optional<int32_t>>> strings;
+        std::vector<std::pair<WideText, std::optional<int32_t>>> strings;
     };
     struct PackageChange {
         int row = -1;
-        Text16 column;
+        WideText column;
         bool emptied = false;
     };
 
@@ -271,7 +271,7 @@ class HostFaultLoop : public ::testing::TestWithParam<bool> {};
 TEST_P(HostFaultLoop, EveryHostCallFailedGivesItsOwnOutcome) {
     const bool withRecordset = GetParam();
     std::vector<HostCallEntry> log;
-    std::vector<Text16> queries;
+    std::vector<WideText> queries;
     {
         Scenario scenario;
         ExpectOutcome(scenario.Run(), FullOutcome());

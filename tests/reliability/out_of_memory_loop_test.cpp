@@ -26,7 +26,7 @@ using testing_support::AllocationScope;
 template <class T>
 int Degradation(const char* name, const std::optional<T>& got, const std::optional<T>& full, bool mayEmpty = false) {
     if (got == full) return 0;
-    if constexpr (std::is_same_v<T, Text16>) {
+    if constexpr (std::is_same_v<T, WideText>) {
         const bool hadText = full.has_value() && !full->empty();
         if (hadText && !got) return 1;
         if (hadText && mayEmpty && got->empty()) return 1;

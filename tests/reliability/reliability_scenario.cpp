@@ -16,7 +16,7 @@ const std::vector<int32_t> kRequestedIds = {11, 12, kMissingApplication, 13};
 
 namespace {
 
-const Text16 kLanguage = AD_TEXT("en-US");
+const WideText kLanguage = AD_TEXT("en-US");
 constexpr uint32_t kClientTag = 0x5EED0009;
 IRecordCollection* const kSentinel = reinterpret_cast<IRecordCollection*>(static_cast<uintptr_t>(0xDEADBEEF));
 
@@ -51,8 +51,8 @@ const Value& Cell(const Row& row, const char* column) {
     return none;
 }
 
-std::optional<Text16> TranslatedText(int32_t stringId) {
-    if (stringId == 0) return Text16();
+std::optional<WideText> TranslatedText(int32_t stringId) {
+    if (stringId == 0) return WideText();
     if (stringId == kMissingString) return std::nullopt;
     return LocalizedText(stringId);
 }
@@ -63,7 +63,7 @@ int32_t NameId(int32_t app) { return app * 10 + 1; }
 int32_t CompanyId(int32_t app) { return app == 12 ? 0 : app * 10 + 2; }
 int32_t DescriptionId(int32_t app) { return app * 10 + 3; }
 
-Text16 LocalizedText(int32_t stringId) {
+WideText LocalizedText(int32_t stringId) {
     return Wide("Localized text " + std::to_string(stringId) + " in en-US");
 }
 
@@ -75,11 +75,11 @@ DetailValues ExpectedDetail(int32_t app) {
     v.company = TranslatedText(CompanyId(app));
     v.version = Cell(row, "Version").text;
     v.iconUrl = Cell(row, "IconURL").text;
-    v.releaseDate = Cell(row, "ReleaseDate").bits;
+    v.releaseDate = testing_support::FromBits(Cell(row, "ReleaseDate").bits);
     v.orderIndex = static_cast<int32_t>(Cell(row, "OrderIndex").number);
     v.description = TranslatedText(DescriptionId(app));
     v.priceUnit = Cell(row, "PriceUnit").text;
-    v.price = Cell(row, "Price").bits;
+    v.price = testing_support::FromBits(Cell(row, "Price").bits);
     v.detailUrl = Cell(row, "DetailURL").text;
     return v;
 }

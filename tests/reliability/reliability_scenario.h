@@ -22,7 +22,7 @@ namespace reliability {
 
 using testing_support::DetailValues;
 using testing_support::PackageValues;
-using testing_support::Text16;
+using testing_support::WideText;
 
 // The IDs asked for, in this order, and the one without a detail row.
 extern const std::vector<int32_t> kRequestedIds;
@@ -36,7 +36,7 @@ constexpr int32_t kDetailTable = 7;
 int32_t NameId(int32_t app);
 int32_t CompanyId(int32_t app);
 int32_t DescriptionId(int32_t app);
-Text16 LocalizedText(int32_t stringId);
+WideText LocalizedText(int32_t stringId);
 
 // Every value of the record of `app` as the catalogue holds it (the missing
 // description of app 13 absent).

@@ -21,7 +21,7 @@ using namespace testing_support;
 
 constexpr uint32_t kClientTag = 0xC0FFEE01;
 
-DetailQueryRequest Request(const Text16& language) {
+DetailQueryRequest Request(const WideText& language) {
     DetailQueryRequest request;
     request.first = 0xFEEDFACE;
     std::memset(request.language, 0, sizeof request.language);
@@ -63,7 +63,7 @@ protected:
         EXPECT_LE(db_.tracker().mostOpen, 2) << "the row's recordset and one lookup at most";
     }
 
-    HRESULT Query(std::vector<int32_t> ids, const Text16& language = AD_TEXT("en-US")) {
+    HRESULT Query(std::vector<int32_t> ids, const WideText& language = AD_TEXT("en-US")) {
         return service_->QueryApplicationDetails(Request(language), ids.data(), static_cast<uint32_t>(ids.size()),
                                                  &collection_, &guid_);
     }
@@ -79,9 +79,9 @@ protected:
         return n;
     }
 
-    int StatementsContaining(const Text16& part) const {
+    int StatementsContaining(const WideText& part) const {
         return static_cast<int>(std::count_if(db_.queries().begin(), db_.queries().end(),
-                                              [&](const Text16& q) { return q.find(part) != Text16::npos; }));
+                                              [&](const WideText& q) { return q.find(part) != WideText::npos; }));
     }
     int RowQueries() const { return StatementsContaining(AD_TEXT("FROM Table_7_Detail ")); }
     int ProbeQueries() const { return StatementsContaining(AD_TEXT("sqlite_master")); }
@@ -204,16 +204,16 @@ TEST_F(DetailQuery, EveryColumnReachesItsGetter) {
     ASSERT_EQ(records.size(), 1u);
     const DetailValues& r = records[0];
     EXPECT_EQ(r.applicationId, 12);
-    EXPECT_EQ(r.name, Text16(AD_TEXT("Rechner")));
-    EXPECT_EQ(r.company, Text16(AD_TEXT("Beispiel GmbH")));
-    EXPECT_EQ(r.description, Text16(AD_TEXT("Ein Rechner.")));
-    EXPECT_EQ(r.version, Text16(AD_TEXT("12.0")));
-    EXPECT_EQ(r.iconUrl, Text16(AD_TEXT("https://icons.example/12.png")));
-    EXPECT_EQ(r.releaseDate, 0x40E5000000000000ull + 12);
+    EXPECT_EQ(r.name, WideText(AD_TEXT("Rechner")));
+    EXPECT_EQ(r.company, WideText(AD_TEXT("Beispiel GmbH")));
+    EXPECT_EQ(r.description, WideText(AD_TEXT("Ein Rechner.")));
+    EXPECT_EQ(r.version, WideText(AD_TEXT("12.0")));
+    EXPECT_EQ(r.iconUrl, WideText(AD_TEXT("https://icons.example/12.png")));
+    EXPECT_EQ(testing_support::Bits(r.releaseDate), 0x40E5000000000000ull + 12);
     EXPECT_EQ(r.orderIndex, 120);
-    EXPECT_EQ(r.priceUnit, Text16(AD_TEXT("EUR")));
-    EXPECT_EQ(r.price, 0x4023FAE147AE147Bull + 12);
-    EXPECT_EQ(r.detailUrl, Text16(AD_TEXT("https://apps.example/12")));
+    EXPECT_EQ(r.priceUnit, WideText(AD_TEXT("EUR")));
+    EXPECT_EQ(testing_support::Bits(r.price), 0x4023FAE147AE147Bull + 12);
+    EXPECT_EQ(r.detailUrl, WideText(AD_TEXT("https://apps.example/12")));
 }
 
 TEST_F(DetailQuery, FailedRowQueriesGiveNoRecordAndNoReport) {
@@ -269,7 +269,7 @@ TEST_F(DetailQuery, StringIdsThatAreNullZeroOrMissing) {
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].name, std::nullopt) << "an unreadable string ID leaves the text absent";
     EXPECT_EQ(records[0].company, std::nullopt) << "string 55 has no text in en-US";
-    EXPECT_EQ(records[0].description, Text16(AD_TEXT("Described")));
+    EXPECT_EQ(records[0].description, WideText(AD_TEXT("Described")));
     ParsedReport report = OnlyReport();
     EXPECT_TRUE(report.applications.empty());
     EXPECT_EQ(report.strings, (std::vector<int32_t>{55})) << "only the lookup that failed is listed";
@@ -284,9 +284,9 @@ TEST_F(DetailQuery, ZeroStringIdsGiveEmptyTextsAndNoLookups) {
     EXPECT_EQ(Query({8}), S_OK);
     std::vector<DetailValues> records = Records();
     ASSERT_EQ(records.size(), 1u);
-    EXPECT_EQ(records[0].name, Text16());
-    EXPECT_EQ(records[0].company, Text16());
-    EXPECT_EQ(records[0].description, Text16());
+    EXPECT_EQ(records[0].name, WideText());
+    EXPECT_EQ(records[0].company, WideText());
+    EXPECT_EQ(records[0].description, WideText());
     EXPECT_EQ(StatementsContaining(AD_TEXT("Table_1002_Detail")), 0);
 }
 
@@ -305,8 +305,8 @@ TEST_F(DetailQuery, FailedColumnReadsLeaveValuesAbsentAndReportNothing) {
     EXPECT_EQ(records[0].price, std::nullopt);
     EXPECT_EQ(records[0].version, std::nullopt);
     EXPECT_EQ(records[0].orderIndex, std::nullopt);
-    EXPECT_EQ(records[0].releaseDate, 0x40E5000000000000ull + 6) << "the other values are present";
-    EXPECT_EQ(records[0].priceUnit, Text16(AD_TEXT("EUR")));
+    EXPECT_EQ(testing_support::Bits(records[0].releaseDate), 0x40E5000000000000ull + 6) << "the other values are present";
+    EXPECT_EQ(records[0].priceUnit, WideText(AD_TEXT("EUR")));
     EXPECT_TRUE(sink_.posts().empty());
 }
 
@@ -386,10 +386,10 @@ TEST_F(DetailQuery, EachReportGetsAFreshGuid) {
 TEST_F(DetailQuery, LanguageOfThirtyTwoUnitsWithoutTerminator) {
     catalogue_.DetailTableExists(true);
     catalogue_.Detail(1, DetailRow(1, 77, 0, 0));
-    Text16 language(32, wchar16('q'));
+    WideText language(32, wchar16('q'));
     language[3] = '\'';
     EXPECT_EQ(Query({1}, language), S_DATA_MISSING);
-    Text16 quoted = language.substr(0, 4) + AD_TEXT("'") + language.substr(4);
+    WideText quoted = language.substr(0, 4) + AD_TEXT("'") + language.substr(4);
     EXPECT_EQ(StatementsContaining(AD_TEXT("'") + quoted + AD_TEXT("'")), 1)
         << "all 32 units, its quote doubled, between quotes";
     ParsedReport report = OnlyReport();

@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <optional>
+#include <string>
 #include <vector>
 
+#include "appdetail/hostkit/report_decoder.h"
 #include "support/fake_notification_sink.h"
 #include "support/test_allocator.h"
 #include "support/wide_text.h"
@@ -19,7 +21,7 @@ using testing_support::AllocationRecord;
 using testing_support::AllocationScope;
 using testing_support::FakeSink;
 using testing_support::PostedReport;
-using testing_support::Text16;
+using testing_support::WideText;
 using testing_support::Wide;
 using Bytes = std::vector<uint8_t>;
 
@@ -160,21 +162,21 @@ TEST_F(ReportTest, IdsGoAsListedDuplicatesIncluded) {
 }
 
 TEST_F(ReportTest, LanguageFieldHoldsAtMostNineUnitsAndItsTerminator) {
-    const Text16 nine = Wide("abcdefghi");
+    const WideText nine = Wide("abcdefghi");
     struct Case {
         const char* label;
-        Text16 language;
+        WideText language;
         bool null;
-        Text16 field;  // the 10 units expected
+        WideText field;  // the 10 units expected
     } cases[] = {
-        {"two units", Wide("en"), false, Wide("en") + Text16(8, 0)},
-        {"empty: 20 zero bytes", Text16(), false, Text16(10, 0)},
-        {"null reads as empty", Text16(), true, Text16(10, 0)},
-        {"9 units: the terminator in the tenth", nine, false, nine + Text16(1, 0)},
-        {"10 units: cut to 9", Wide("abcdefghij"), false, nine + Text16(1, 0)},
-        {"32 units: cut to 9", Wide("abcdefghijklmnopqrstuvwxyzABCDEF"), false, nine + Text16(1, 0)},
-        {"units beyond ASCII, little-endian", Text16{0x00E9, 0x4E2D, 0xFFFF}, false,
-         Text16{0x00E9, 0x4E2D, 0xFFFF} + Text16(7, 0)},
+        {"two units", Wide("en"), false, Wide("en") + WideText(8, 0)},
+        {"empty: 20 zero bytes", WideText(), false, WideText(10, 0)},
+        {"null reads as empty", WideText(), true, WideText(10, 0)},
+        {"9 units: the terminator in the tenth", nine, false, nine + WideText(1, 0)},
+        {"10 units: cut to 9", Wide("abcdefghij"), false, nine + WideText(1, 0)},
+        {"32 units: cut to 9", Wide("abcdefghijklmnopqrstuvwxyzABCDEF"), false, nine + WideText(1, 0)},
+        {"units beyond ASCII, little-endian", WideText{0x00E9, 0x4E2D, 0xFFFF}, false,
+         WideText{0x00E9, 0x4E2D, 0xFFFF} + WideText(7, 0)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -224,35 +226,18 @@ TEST_F(ReportTest, ASinkAnsweringFailureStillCountsAsPosted) {
 
 // ---- Reports too large for one message
 
-struct Section {
-    uint32_t tag;
-    Bytes language;
-    std::vector<int32_t> ids;
-};
+using Section = appdetail::hostkit::DecodedSection;
 
-uint32_t ReadU32(const Bytes& bytes, size_t at) {
-    return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | static_cast<uint32_t>(bytes[at + 3]) << 24;
-}
-
-// Reads a message by the layout's offsets; fails where it is not well-formed.
+// Decodes a message with the toolkit's decoder, which checks every length,
+// count and tag and that the language field holds zeros after its text;
+// fails where the message is not well-formed or too long.
 ::testing::AssertionResult Decode(const Bytes& message, std::vector<Section>& sections) {
-    if (message.size() < 24 || message.size() > kLargest) return ::testing::AssertionFailure() << "length";
-    if (ReadU32(message, 20) != message.size() - 24) return ::testing::AssertionFailure() << "payload length";
-    for (size_t at = 24; at < message.size();) {
-        if (message.size() - at < 28) return ::testing::AssertionFailure() << "section header cut at " << at;
-        Section section;
-        section.tag = ReadU32(message, at);
-        section.language.assign(message.begin() + at + 4, message.begin() + at + 24);
-        const uint32_t count = ReadU32(message, at + 24);
-        if (count == 0) return ::testing::AssertionFailure() << "a section with count 0 at " << at;
-        if ((message.size() - at - 28) / 4 < count) return ::testing::AssertionFailure() << "IDs cut at " << at;
-        for (uint32_t i = 0; i < count; ++i) {
-            section.ids.push_back(static_cast<int32_t>(ReadU32(message, at + 28 + 4 * i)));
-        }
-        at += 28 + 4 * size_t{count};
-        sections.push_back(std::move(section));
-    }
-    if (sections.empty()) return ::testing::AssertionFailure() << "a message with no section";
+    if (message.size() > kLargest) return ::testing::AssertionFailure() << "length";
+    appdetail::hostkit::DecodedReport report;
+    std::string error;
+    if (!appdetail::hostkit::DecodeReport(message.data(), message.size(), &report, &error))
+        return ::testing::AssertionFailure() << error;
+    sections = std::move(report.sections);
     return ::testing::AssertionSuccess();
 }
 
@@ -262,8 +247,9 @@ std::vector<int32_t> Ids(size_t count, int32_t first) {
     return ids;
 }
 
-// "pt-BR" in the 20-byte language field.
-const Bytes kPortugueseField = {'p', 0, 't', 0, '-', 0, 'B', 0, 'R', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+// The language of every section; the decoder checks that the rest of the
+// 20-byte field is zeros.
+const WideText kPortuguese = Wide("pt-BR");
 
 TEST_F(ReportTest, ALargeReportIsSplitIntoCompleteMessagesEachAsLargeAsFits) {
     // One section holds at most 16370 IDs (24 + 28 + 4 * 16370 = 65532 bytes),
@@ -308,7 +294,7 @@ TEST_F(ReportTest, ALargeReportIsSplitIntoCompleteMessagesEachAsLargeAsFits) {
             EXPECT_EQ(Bytes(message.begin(), message.begin() + 20), kGuidAndTag)
                 << "the same request GUID and client tag";
             for (const Section& section : sections) {
-                EXPECT_EQ(section.language, kPortugueseField);
+                EXPECT_EQ(section.language, kPortuguese);
                 if (section.tag == kReportTagApplications) {
                     EXPECT_TRUE(stringsSeen.empty()) << "every application ID comes before the first string ID";
                     applicationsSeen.insert(applicationsSeen.end(), section.ids.begin(), section.ids.end());

@@ -2,9 +2,9 @@
 
 namespace testing_support {
 
-bool NumberAfter(const Text16& sql, const Text16& column, int64_t* value) {
+bool NumberAfter(const WideText& sql, const WideText& column, int64_t* value) {
     size_t at = sql.find(column);
-    if (at == Text16::npos) return false;
+    if (at == WideText::npos) return false;
     at += column.size();
     while (at < sql.size() && sql[at] == ' ') ++at;
     if (at >= sql.size() || sql[at] != '=') return false;
@@ -36,59 +36,59 @@ Row DetailRow(int32_t id, int32_t nameId, int32_t companyId, int32_t description
     };
 }
 
-Text16 CatalogueScript::DetailTable() const {
+WideText CatalogueScript::DetailTable() const {
     return Wide("Table_" + std::to_string(table_) + "_Detail");
 }
 
 void CatalogueScript::DetailTableExists(bool exists) {
-    Text16 name = AD_TEXT("'") + DetailTable() + AD_TEXT("'");
-    db_.Respond({[name](const Text16& s) { return s.find(AD_TEXT("sqlite_master")) != Text16::npos && s.find(name) != Text16::npos; }},
+    WideText name = AD_TEXT("'") + DetailTable() + AD_TEXT("'");
+    db_.Respond({[name](const WideText& s) { return s.find(AD_TEXT("sqlite_master")) != WideText::npos && s.find(name) != WideText::npos; }},
                 Reply::Count(exists ? 1 : 0));
 }
 
 void CatalogueScript::Detail(int32_t id, Reply reply) {
-    Text16 from = AD_TEXT("FROM ") + DetailTable() + AD_TEXT(" ");
-    db_.Respond({[from, id](const Text16& s) {
+    WideText from = AD_TEXT("FROM ") + DetailTable() + AD_TEXT(" ");
+    db_.Respond({[from, id](const WideText& s) {
                     int64_t n;
-                    return s.find(from) != Text16::npos && NumberAfter(s, AD_TEXT("ApplicationID"), &n) && n == id;
+                    return s.find(from) != WideText::npos && NumberAfter(s, AD_TEXT("ApplicationID"), &n) && n == id;
                 }},
                 std::move(reply));
 }
 
-void CatalogueScript::String(int32_t stringId, const Text16& language, Reply reply) {
-    Text16 quoted = AD_TEXT("'");
+void CatalogueScript::String(int32_t stringId, const WideText& language, Reply reply) {
+    WideText quoted = AD_TEXT("'");
     for (wchar16 unit : language) {
         quoted += unit;
         if (unit == '\'') quoted += unit;
     }
     quoted += AD_TEXT("'");
-    db_.Respond({[stringId, quoted](const Text16& s) {
+    db_.Respond({[stringId, quoted](const WideText& s) {
                     int64_t n;
-                    return s.find(AD_TEXT("Table_1002_Detail")) != Text16::npos &&
+                    return s.find(AD_TEXT("Table_1002_Detail")) != WideText::npos &&
                            NumberAfter(s, AD_TEXT("StringID"), &n) && n == stringId &&
-                           s.find(quoted) != Text16::npos;
+                           s.find(quoted) != WideText::npos;
                 }},
                 std::move(reply));
 }
 
-void CatalogueScript::String(int32_t stringId, const Text16& language, const Text16& text) {
+void CatalogueScript::String(int32_t stringId, const WideText& language, const WideText& text) {
     String(stringId, language,
            Reply::Rows({{{AD_TEXT("StringID"), Value::Int(stringId)}, {AD_TEXT("Language"), Value::Text(language)},
                          {AD_TEXT("String"), Value::Text(text)}}}));
 }
 
 void CatalogueScript::PackageTableExists(bool exists) {
-    db_.Respond({[](const Text16& s) {
-                    return s.find(AD_TEXT("sqlite_master")) != Text16::npos &&
-                           s.find(AD_TEXT("'Table_1001_Detail_Ext'")) != Text16::npos;
+    db_.Respond({[](const WideText& s) {
+                    return s.find(AD_TEXT("sqlite_master")) != WideText::npos &&
+                           s.find(AD_TEXT("'Table_1001_Detail_Ext'")) != WideText::npos;
                 }},
                 Reply::Count(exists ? 1 : 0));
 }
 
 void CatalogueScript::Packages(int32_t applicationId, Reply reply) {
-    db_.Respond({[applicationId](const Text16& s) {
+    db_.Respond({[applicationId](const WideText& s) {
                     int64_t n;
-                    return s.find(AD_TEXT("FROM Table_1001_Detail_Ext ")) != Text16::npos &&
+                    return s.find(AD_TEXT("FROM Table_1001_Detail_Ext ")) != WideText::npos &&
                            NumberAfter(s, AD_TEXT("ApplicationID"), &n) && n == applicationId;
                 }},
                 std::move(reply));

@@ -12,7 +12,7 @@
 namespace testing_support {
 
 // The integer written after "<column> = " in sql, if any.
-bool NumberAfter(const Text16& sql, const Text16& column, int64_t* value);
+bool NumberAfter(const WideText& sql, const WideText& column, int64_t* value);
 
 // A detail row with every column present: texts derived from the ID.
 Row DetailRow(int32_t id, int32_t nameId, int32_t companyId, int32_t descriptionId);
@@ -24,12 +24,12 @@ public:
     void DetailTableExists(bool exists);
     void Detail(int32_t id, Reply reply);
     void Detail(int32_t id, Row row) { Detail(id, Reply::Rows({std::move(row)})); }
-    void String(int32_t stringId, const Text16& language, Reply reply);
-    void String(int32_t stringId, const Text16& language, const Text16& text);
+    void String(int32_t stringId, const WideText& language, Reply reply);
+    void String(int32_t stringId, const WideText& language, const WideText& text);
     void PackageTableExists(bool exists);
     void Packages(int32_t applicationId, Reply reply);
 
-    Text16 DetailTable() const;
+    WideText DetailTable() const;
 
 private:
     FakeDatabase& db_;

@@ -26,21 +26,21 @@ Value Value::Double(double v) {
     return Bits(bits);
 }
 
-Value Value::Text(const Text16& v) {
+Value Value::Text(const WideText& v) {
     Value out;
     out.kind = Kind::Text;
     out.text = v;
     return out;
 }
 
-Value Value::TextWithLength(const Text16& v, uint32_t length) {
+Value Value::TextWithLength(const WideText& v, uint32_t length) {
     Value out = Text(v);
     out.lengthOverridden = true;
     out.reportedLength = length;
     return out;
 }
 
-Value Value::TextUnterminated(const Text16& v) {
+Value Value::TextUnterminated(const WideText& v) {
     Value out = TextWithLength(v, static_cast<uint32_t>(v.size()));
     out.terminated = false;
     return out;
@@ -85,24 +85,24 @@ Reply Reply::Count(uint32_t count) {
     return Rows({{{AD_TEXT("count"), Value::Int(count)}}});
 }
 
-Match Match::Exact(const Text16& sql) {
-    return {[sql](const Text16& s) { return s == sql; }};
+Match Match::Exact(const WideText& sql) {
+    return {[sql](const WideText& s) { return s == sql; }};
 }
 
-Match Match::Prefix(const Text16& sql) {
-    return {[sql](const Text16& s) { return s.compare(0, sql.size(), sql) == 0; }};
+Match Match::Prefix(const WideText& sql) {
+    return {[sql](const WideText& s) { return s.compare(0, sql.size(), sql) == 0; }};
 }
 
-Match Match::Contains(const Text16& part) {
-    return {[part](const Text16& s) { return s.find(part) != Text16::npos; }};
+Match Match::Contains(const WideText& part) {
+    return {[part](const WideText& s) { return s.find(part) != WideText::npos; }};
 }
 
 Match Match::Any() {
-    return {[](const Text16&) { return true; }};
+    return {[](const WideText&) { return true; }};
 }
 
 bool RecordsetTracker::Count(HostCall call, size_t query, const wchar16* column) {
-    callLog.push_back({call, column != nullptr ? Text16(column) : Text16(), query});
+    callLog.push_back({call, column != nullptr ? WideText(column) : WideText(), query});
     ++hostCalls;
     return failHostCall > 0 && hostCalls == failHostCall;
 }

@@ -29,7 +29,7 @@ struct Value {
     Kind kind = Kind::Null;
     int64_t number = 0;      // Int
     uint64_t bits = 0;       // Bits: the 8 bytes GetDate/GetDouble deliver
-    Text16 text;             // Text
+    WideText text;             // Text
     bool lengthOverridden = false;
     uint32_t reportedLength = 0;  // Text: the size GetString reports, when overridden
     bool terminated = true;       // Text: false when GetString writes no terminator
@@ -38,17 +38,17 @@ struct Value {
     static Value Int(int64_t v);
     static Value Bits(uint64_t v);
     static Value Double(double v);
-    static Value Text(const Text16& v);
+    static Value Text(const WideText& v);
     // A text whose size query reports `length` instead of its true size.
-    static Value TextWithLength(const Text16& v, uint32_t length);
+    static Value TextWithLength(const WideText& v, uint32_t length);
     // A careless host's text: its size query reports the units without a
     // terminator, and the read fills the whole buffer with no terminator.
-    static Value TextUnterminated(const Text16& v);
+    static Value TextUnterminated(const WideText& v);
     static Value Null();
     static Value Fail(HRESULT code);
 };
 
-using Column = std::pair<Text16, Value>;
+using Column = std::pair<WideText, Value>;
 using Row = std::vector<Column>;
 
 // What one ExecuteQuery answers.
@@ -66,10 +66,10 @@ struct Reply {
 
 // Which statements a rule applies to.
 struct Match {
-    std::function<bool(const Text16&)> test;
-    static Match Exact(const Text16& sql);
-    static Match Prefix(const Text16& sql);
-    static Match Contains(const Text16& part);
+    std::function<bool(const WideText&)> test;
+    static Match Exact(const WideText& sql);
+    static Match Prefix(const WideText& sql);
+    static Match Contains(const WideText& part);
     static Match Any();
 };
 
@@ -81,7 +81,7 @@ enum class HostCall { ExecuteQuery, MoveNext, GetDate, GetString, GetDouble, Get
 // statement itself for ExecuteQuery, the one that made the recordset otherwise.
 struct HostCallEntry {
     HostCall call;
-    Text16 column;
+    WideText column;
     size_t query;
 };
 
@@ -121,7 +121,7 @@ public:
     void Respond(Match match, Reply reply, int times = -1);
     void SetDefault(Reply reply) { default_ = std::move(reply); }
 
-    const std::vector<Text16>& queries() const { return queries_; }
+    const std::vector<WideText>& queries() const { return queries_; }
     int refs() const { return refs_; }
     int addRefs() const { return addRefs_; }
     int releases() const { return releases_; }
@@ -150,7 +150,7 @@ private:
 
     std::vector<Rule> rules_;
     Reply default_;
-    std::vector<Text16> queries_;
+    std::vector<WideText> queries_;
     int refs_ = 1;
     int addRefs_ = 0;
     int releases_ = 0;

@@ -2,51 +2,24 @@
 
 #if defined(_WIN32)
 #include <windows.h>
-#else
-#include <dlfcn.h>
+
+#include "appdetail/hostkit/text.h"
 #endif
 
 namespace testing_support {
 
-LoadedModule::LoadedModule(const std::string& path) {
-#if defined(_WIN32)
-    handle_ = reinterpret_cast<void*>(LoadLibraryA(path.c_str()));
-    if (handle_ == nullptr) {
-        error_ = "LoadLibrary failed for " + path + " (error " + std::to_string(GetLastError()) + ")";
-        return;
-    }
-#else
-    handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (handle_ == nullptr) {
-        const char* why = dlerror();
-        error_ = why != nullptr ? why : "dlopen failed";
-        return;
-    }
-#endif
-    factory_ = reinterpret_cast<CreateServiceObjectFunction>(Symbol(kCreateServiceObjectName));
-    if (factory_ == nullptr) error_ = "the module does not export CreateServiceObject";
-}
-
-LoadedModule::~LoadedModule() {
-    if (handle_ == nullptr) return;
-#if defined(_WIN32)
-    FreeLibrary(static_cast<HMODULE>(handle_));
-#else
-    dlclose(handle_);
-#endif
-}
-
-void* LoadedModule::Symbol(const char* name) const {
-    if (handle_ == nullptr) return nullptr;
-#if defined(_WIN32)
-    return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle_), name));
-#else
-    return dlsym(handle_, name);
-#endif
-}
-
 std::string BuiltModulePath() {
+#if defined(_WIN32)
+    // The build tree's path means nothing under Wine: the module is the file
+    // of that name in the test program's own folder.
+    wchar_t self[MAX_PATH];
+    const DWORD length = GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::string folder = appdetail::hostkit::ToUtf8(self, length);
+    folder.erase(folder.find_last_of("\\/") + 1);
+    return folder + APPDETAIL_MODULE_PATH;
+#else
     return APPDETAIL_MODULE_PATH;
+#endif
 }
 
 }  // namespace testing_support

@@ -1,30 +1,14 @@
-// Loads the built module by path and resolves its one export by name.
+// The built module for tests that load it by path, through the toolkit's
+// loader (appdetail/hostkit/module_loader.h).
 #pragma once
 
 #include <string>
 
-#include "appdetail/appdetail.h"
+#include "appdetail/hostkit/module_loader.h"
 
 namespace testing_support {
 
-class LoadedModule {
-public:
-    explicit LoadedModule(const std::string& path);
-    ~LoadedModule();
-    LoadedModule(const LoadedModule&) = delete;
-    LoadedModule& operator=(const LoadedModule&) = delete;
-
-    bool loaded() const { return handle_ != nullptr; }
-    CreateServiceObjectFunction factory() const { return factory_; }
-    const std::string& error() const { return error_; }
-    // Resolves any name; used to show that nothing else is exported.
-    void* Symbol(const char* name) const;
-
-private:
-    void* handle_ = nullptr;
-    CreateServiceObjectFunction factory_ = nullptr;
-    std::string error_;
-};
+using appdetail::hostkit::LoadedModule;
 
 // The module built beside the test programs.
 std::string BuiltModulePath();

@@ -1,54 +1,43 @@
-// Reads everything a host can read from the module's collections into plain
-// values, through the public interfaces, giving back every reference it takes.
+// Reads everything a host can read from the module's collections into the
+// toolkit's record values (UTF-16 texts as delivered), through the public
+// interfaces, giving back every reference it takes. A getter that fails
+// leaves its value empty; a collection that breaks its contract fails the
+// running test.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <ostream>
-#include <string>
 #include <vector>
 
+#include "appdetail/hostkit/record_reader.h"
+#include "appdetail/hostkit/text_reader.h"
 #include "appdetail/interfaces.h"
 #include "support/wide_text.h"
 
+namespace appdetail::hostkit {
+// For test failure messages: every value, "-" for an absent one. Here, in
+// the values' namespace, so that GoogleTest finds them.
+void PrintTo(const ApplicationValues& values, std::ostream* out);
+void PrintTo(const PackageValues& values, std::ostream* out);
+}  // namespace appdetail::hostkit
+
 namespace testing_support {
 
-struct DetailValues {
-    std::optional<int32_t> applicationId;
-    std::optional<Text16> name, company, version, iconUrl;
-    std::optional<uint64_t> releaseDate;  // the 8 bytes as delivered
-    std::optional<int32_t> orderIndex;
-    std::optional<Text16> description, priceUnit;
-    std::optional<uint64_t> price;
-    std::optional<Text16> detailUrl;
-};
+using DetailValues = appdetail::hostkit::ApplicationValues;
+using PackageValues = appdetail::hostkit::PackageValues;
 
-struct PackageValues {
-    std::optional<Text16> language;
-    std::optional<int64_t> size;
-    std::optional<uint8_t> installMethod;
-    std::optional<Text16> packageUrl;
-    std::optional<int64_t> installSize;
-    std::optional<Text16> configString;
-};
-
-bool operator==(const DetailValues& a, const DetailValues& b);
-bool operator==(const PackageValues& a, const PackageValues& b);
-inline bool operator!=(const DetailValues& a, const DetailValues& b) { return !(a == b); }
-inline bool operator!=(const PackageValues& a, const PackageValues& b) { return !(a == b); }
-// For test failure messages: every value, "-" for an absent one.
-void PrintTo(const DetailValues& values, std::ostream* out);
-void PrintTo(const PackageValues& values, std::ostream* out);
+// The 8 bytes of a double as delivered, and back.
+std::optional<uint64_t> Bits(const std::optional<double>& value);
+double FromBits(uint64_t bits);
+std::optional<double> FromBits(const std::optional<uint64_t>& bits);
 
 // A text through the two-call protocol; nullopt when the getter fails.
-template <class Object, class Getter>
-std::optional<Text16> ReadText(Object* object, Getter getter) {
-    uint32_t length = 0;
-    if ((object->*getter)(nullptr, 0, &length) != S_OK) return std::nullopt;
-    Text16 buffer(length + 1, wchar16(0x7777));
-    if ((object->*getter)(&buffer[0], length + 1, nullptr) != S_OK) return std::nullopt;
-    buffer.resize(length);
-    return buffer;
+template <class Object>
+std::optional<WideText> ReadText(Object* object, appdetail::hostkit::TextGetter<Object> getter) {
+    WideText text;
+    if (appdetail::hostkit::ReadText(object, getter, &text) != S_OK) return std::nullopt;
+    return text;
 }
 
 DetailValues ReadDetail(IApplicationDetail* detail);

@@ -1,26 +1,22 @@
-// Parses a missing-data report message as a test sees it, failing the test
-// on any structural fault (lengths, counts, tags, order).
+// A missing-data report message as a test sees it: decoded by the toolkit's
+// decoder, which checks every length, count, tag and the order, failing the
+// test on the first fault it names.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
 #include "appdetail/base_types.h"
+#include "appdetail/hostkit/report_decoder.h"
 #include "support/wide_text.h"
 
 namespace testing_support {
 
-struct ParsedSection {
-    uint32_t tag = 0;
-    Text16 language;                // up to the terminator
-    std::vector<uint8_t> languageField;  // all 20 bytes
-    std::vector<int32_t> ids;
-};
+using ParsedSection = appdetail::hostkit::DecodedSection;
 
 struct ParsedReport {
     GUID requestId = {};
     uint32_t clientTag = 0;
-    uint32_t payloadLength = 0;
     std::vector<ParsedSection> sections;
     std::vector<int32_t> applications;  // every tag-1001 ID in order
     std::vector<int32_t> strings;       // every tag-1002 ID in order

@@ -1,27 +1,28 @@
-// UTF-16 strings and conversions for tests (ASCII only is enough for our
-// fixtures and failure messages).
+// ASCII conversions of the toolkit's UTF-16 strings for tests: enough for
+// our fixtures, and failure messages that never hold raw bytes.
 #pragma once
 
 #include <string>
 
 #include "appdetail/base_types.h"
+#include "appdetail/hostkit/text.h"
 
 namespace testing_support {
 
-using Text16 = std::basic_string<wchar16>;
+using appdetail::hostkit::WideText;
 
-inline Text16 Wide(const std::string& ascii) {
-    return Text16(ascii.begin(), ascii.end());
+inline WideText Wide(const std::string& ascii) {
+    return WideText(ascii.begin(), ascii.end());
 }
 
-inline std::string Narrow(const Text16& text) {
+inline std::string Narrow(const WideText& text) {
     std::string out;
     for (wchar16 unit : text) out += unit < 0x80 ? static_cast<char>(unit) : '?';
     return out;
 }
 
 inline std::string Narrow(const wchar16* text) {
-    return text == nullptr ? std::string("(null)") : Narrow(Text16(text));
+    return text == nullptr ? std::string("(null)") : Narrow(WideText(text));
 }
 
 }  // namespace testing_support

@@ -23,7 +23,7 @@ using appdetail::hostkit::OpenMode;
 using appdetail::hostkit::RecordingSink;
 using appdetail::hostkit::SqliteDatabase;
 
-DetailQueryRequest Request(const Text16& language) {
+DetailQueryRequest Request(const WideText& language) {
     // The request carries at most its 32 inline units; a longer text is cut here.
     DetailQueryRequest request = {};
     std::copy_n(language.begin(), std::min<size_t>(language.size(), 32), request.language);
@@ -74,7 +74,7 @@ protected:
     }
 
     // Runs one query; answers the records read and releases the collection.
-    std::vector<DetailValues> Query(const std::vector<int32_t>& ids, const Text16& language, HRESULT expected) {
+    std::vector<DetailValues> Query(const std::vector<int32_t>& ids, const WideText& language, HRESULT expected) {
         IRecordCollection* collection = nullptr;
         HRESULT hr = service_->QueryApplicationDetails(Request(language), ids.data(), static_cast<uint32_t>(ids.size()),
                                                        &collection, &guid_);
@@ -117,10 +117,10 @@ TEST_F(EndToEnd, RecordsAndTextsInTwoLanguages) {
     struct Case {
         const char* language;
         const char* name3001;
-        std::optional<Text16> name3008;
+        std::optional<WideText> name3008;
         std::vector<int32_t> missingStrings;
     } cases[] = {
-        {"en-US", "Quill Notes", Text16(AD_TEXT("Sonar Podcast Player")), {}},
+        {"en-US", "Quill Notes", WideText(AD_TEXT("Sonar Podcast Player")), {}},
         {"de-DE", "Quill Notizen", std::nullopt, {108}},
     };
     for (const Case& c : cases) {
@@ -130,10 +130,10 @@ TEST_F(EndToEnd, RecordsAndTextsInTwoLanguages) {
         ASSERT_EQ(records.size(), 2u);
         EXPECT_EQ(records[0].applicationId, 3001);
         EXPECT_EQ(records[0].name, Wide(c.name3001));
-        EXPECT_EQ(records[0].company, Text16(AD_TEXT("Lindqvist Software")));
-        EXPECT_EQ(records[0].version, Text16(AD_TEXT("4.2.1")));
-        EXPECT_EQ(records[0].priceUnit, Text16(AD_TEXT("USD")));
-        EXPECT_EQ(records[0].detailUrl, Text16(AD_TEXT("https://catalogue.example.com/apps/3001")));
+        EXPECT_EQ(records[0].company, WideText(AD_TEXT("Lindqvist Software")));
+        EXPECT_EQ(records[0].version, WideText(AD_TEXT("4.2.1")));
+        EXPECT_EQ(records[0].priceUnit, WideText(AD_TEXT("USD")));
+        EXPECT_EQ(records[0].detailUrl, WideText(AD_TEXT("https://catalogue.example.com/apps/3001")));
         EXPECT_EQ(records[1].applicationId, 3008);
         EXPECT_EQ(records[1].name, c.name3008);
         DecodedReport report = LastReport();
@@ -154,12 +154,12 @@ TEST_F(EndToEnd, EveryTextFoundIsSOkWithNoReport) {
 TEST_F(EndToEnd, NullTextsAndDatesInEachStoredForm) {
     std::vector<DetailValues> records = Query({3010, 3003, 3012}, AD_TEXT("fr-FR"), S_OK);
     ASSERT_EQ(records.size(), 3u);
-    EXPECT_EQ(records[0].description, Text16()) << "a NULL string row reads as the empty text";
+    EXPECT_EQ(records[0].description, WideText()) << "a NULL string row reads as the empty text";
     double ole = 44927.5;
     uint64_t bits;
     std::memcpy(&bits, &ole, sizeof bits);
-    EXPECT_EQ(records[1].releaseDate, bits) << "a REAL OLE date is handed out as stored";
-    EXPECT_EQ(records[2].description, Text16()) << "string ID 0";
+    EXPECT_EQ(testing_support::Bits(records[1].releaseDate), bits) << "a REAL OLE date is handed out as stored";
+    EXPECT_EQ(records[2].description, WideText()) << "string ID 0";
     EXPECT_EQ(records[2].releaseDate, std::nullopt) << "a NULL date fails the read";
 }
 
@@ -182,14 +182,14 @@ TEST_F(EndToEnd, PackagesComeFromTheCatalogue) {
     collection->Release();
     ASSERT_EQ(packages.size(), 3u);
     ASSERT_EQ(packages[0].size(), 3u);
-    EXPECT_EQ(packages[0][0].language, Text16(AD_TEXT("en-US")));
-    EXPECT_EQ(packages[0][1].language, Text16(AD_TEXT("de-DE")));
-    EXPECT_EQ(packages[0][2].language, Text16(AD_TEXT("fr-FR")));
+    EXPECT_EQ(packages[0][0].language, WideText(AD_TEXT("en-US")));
+    EXPECT_EQ(packages[0][1].language, WideText(AD_TEXT("de-DE")));
+    EXPECT_EQ(packages[0][2].language, WideText(AD_TEXT("fr-FR")));
     EXPECT_EQ(packages[0][0].size, 48234496);
     EXPECT_EQ(packages[0][0].installMethod, 1);
     EXPECT_EQ(packages[0][0].installSize, 131072000);
     EXPECT_EQ(packages[0][0].packageUrl,
-              Text16(AD_TEXT("https://downloads.example.com/quill-notes/4.2.1/QuillNotes-en-US.msi")));
+              WideText(AD_TEXT("https://downloads.example.com/quill-notes/4.2.1/QuillNotes-en-US.msi")));
     EXPECT_TRUE(packages[1].empty()) << "3011 has no packages";
     ASSERT_FALSE(packages[2].empty());
     EXPECT_GT(*packages[2][0].size, int64_t{4} << 30) << "sizes above 4 GiB survive";

@@ -10,7 +10,9 @@
 #include "appdetail/hostkit/sqlite_database.h"
 #include "appdetail/hostkit/sqlite_recordset.h"
 #include "appdetail/hostkit/text.h"
-#include "core/ref_ptr.h"
+#include "appdetail/hostkit/text_reader.h"
+#include "appdetail/ref_ptr.h"
+#include "support/expect_ref.h"
 
 namespace hostkit_test {
 
@@ -18,14 +20,6 @@ using appdetail::RefPtr;
 using appdetail::hostkit::OpenMode;
 using appdetail::hostkit::SqliteDatabase;
 using appdetail::hostkit::WideText;
-
-// References held on a kit object, seen through one AddRef/Release pair
-// (both answer the count after the change).
-template <class T>
-uint32_t RefCount(T* object) {
-    object->AddRef();
-    return object->Release();
-}
 
 // Statements alive on a connection: held by recordsets, kept by the cache,
 // or any other.
@@ -53,17 +47,11 @@ inline RefPtr<IHostRecordset> Query(SqliteDatabase* database, const std::string&
 }
 
 // The column's text by the two-call protocol; *result gets the first failure.
+// A copy without its terminator answers E_FAIL.
 inline WideText ReadText(IHostRecordset* recordset, const char* column, HRESULT* result = nullptr) {
-    const WideText name = appdetail::hostkit::ToUtf16(column);
-    uint32_t length = 0;
-    HRESULT hr = recordset->GetString(name.c_str(), nullptr, &length);
+    WideText text;
+    const HRESULT hr = appdetail::hostkit::ReadColumnText(recordset, appdetail::hostkit::ToUtf16(column).c_str(), &text);
     if (result != nullptr) *result = hr;
-    if (hr < 0) return WideText();
-    WideText text(length, static_cast<wchar16>(0x7777));
-    hr = recordset->GetString(name.c_str(), &text[0], &length);
-    if (result != nullptr) *result = hr;
-    EXPECT_EQ(text.back(), 0) << column << ": the copy ends in a terminator";
-    text.pop_back();
     return text;
 }
 

@@ -33,7 +33,7 @@ using hostkit_test::RefPtr;
 using hostkit_test::SqliteDatabase;
 using hostkit_test::Utf8;
 
-std::string Show(const std::optional<testing_support::Text16>& text) {
+std::string Show(const std::optional<testing_support::WideText>& text) {
     return text ? "'" + Utf8(*text) + "'" : "absent";
 }
 template <class Number>
@@ -92,9 +92,9 @@ Answer QueryEverything(uint32_t capacity, const wchar16* language) {
         if (detail == nullptr) continue;
         const testing_support::DetailValues v = testing_support::ReadDetail(detail);
         answer.lines.push_back(Show(v.applicationId) + " " + Show(v.name) + " " + Show(v.company) + " " +
-                               Show(v.version) + " " + Show(v.iconUrl) + " " + Show(v.releaseDate) + " " +
+                               Show(v.version) + " " + Show(v.iconUrl) + " " + Show(testing_support::Bits(v.releaseDate)) + " " +
                                Show(v.orderIndex) + " " + Show(v.description) + " " + Show(v.priceUnit) + " " +
-                               Show(v.price) + " " + Show(v.detailUrl));
+                               Show(testing_support::Bits(v.price)) + " " + Show(v.detailUrl));
         IRecordCollection* packages = nullptr;
         answer.lines.push_back("  packages " + std::to_string(detail->GetPackages(&packages)));
         if (packages != nullptr) {

@@ -16,7 +16,6 @@ namespace {
 
 using appdetail::hostkit::PostedMessage;
 using appdetail::hostkit::RecordingSink;
-using hostkit_test::RefCount;
 using hostkit_test::RefPtr;
 using testing_support::CallSlot;
 
@@ -32,11 +31,11 @@ ReportEnvelope EnvelopeFor(const std::vector<uint8_t>& message) {
 
 TEST(RecordingSink, StartsWithOneReferenceAndAnswersIUnknownOnly) {
     RefPtr<RecordingSink> sink = NewSink();
-    EXPECT_EQ(RefCount(sink.get()), 1u);
+    EXPECT_REF(sink.get(), 1u);
     void* out = nullptr;
     EXPECT_EQ(sink->QueryInterface(IID_IUnknown, &out), S_OK);
     EXPECT_EQ(out, static_cast<IUnknown*>(sink.get()));
-    EXPECT_EQ(RefCount(sink.get()), 2u);
+    EXPECT_REF(sink.get(), 2u);
     static_cast<IUnknown*>(out)->Release();
 
     void* const sentinel = reinterpret_cast<void*>(0xdeadbeef);
@@ -44,7 +43,7 @@ TEST(RecordingSink, StartsWithOneReferenceAndAnswersIUnknownOnly) {
     EXPECT_EQ(sink->QueryInterface(IID_IServiceContext, &out), E_NOINTERFACE);
     EXPECT_EQ(out, sentinel) << "left as it was";
     EXPECT_EQ(sink->QueryInterface(IID_IUnknown, nullptr), E_POINTER);
-    EXPECT_EQ(RefCount(sink.get()), 1u);
+    EXPECT_REF(sink.get(), 1u);
 }
 
 TEST(RecordingSink, CopiesTheEnvelopeAndMessageDuringTheCall) {
@@ -96,7 +95,7 @@ TEST(RecordingSink, KeepsEveryPostFromSeveralThreads) {
         });
     for (std::thread& thread : threads) thread.join();
     EXPECT_EQ(sink->MessageCount(), 2000u);
-    EXPECT_EQ(RefCount(sink.get()), 1u);
+    EXPECT_REF(sink.get(), 1u);
 }
 
 TEST(RecordingSink, EverySlotAnswersAtItsPosition) {

@@ -31,7 +31,6 @@ using appdetail::hostkit::TraceEvent;
 using hostkit_test::OpenMemory;
 using hostkit_test::OpenMode;
 using hostkit_test::Query;
-using hostkit_test::RefCount;
 using hostkit_test::RefPtr;
 using hostkit_test::SqliteDatabase;
 using hostkit_test::WideText;
@@ -103,7 +102,7 @@ TEST_F(CatalogueFiles, ReadOnlyOpenReadsAndRefusesChanges) {
     ASSERT_EQ(SqliteDatabase::OpenFile(path.c_str(), OpenMode::ReadOnly, &database, &error), S_OK);
     RefPtr<SqliteDatabase> held = RefPtr<SqliteDatabase>::adopt(database);
     EXPECT_EQ(error, "untouched") << "no error text on success";
-    EXPECT_EQ(RefCount(database), 1u) << "the opener holds the only reference";
+    EXPECT_REF(database, 1u) << "the opener holds the only reference";
 
     RefPtr<IHostRecordset> rows = Query(database, "SELECT count(*) AS n FROM t");
     int32_t n = 0;
@@ -243,7 +242,7 @@ TEST(SqliteDatabaseQuery, FailuresGiveNoRecordsetAndAReadableError) {
         EXPECT_NE(database->LastError().find(c.error), std::string::npos) << database->LastError();
     }
     EXPECT_EQ(sqlite3_next_stmt(database->handle(), nullptr), nullptr) << "no statement left behind";
-    EXPECT_EQ(RefCount(database.get()), 1u) << "no reference left behind";
+    EXPECT_REF(database.get(), 1u) << "no reference left behind";
     int32_t n = 0;
     EXPECT_EQ(Query(database.get(), "SELECT count(*) AS n FROM t")->GetInt32(AD_TEXT("n"), &n), S_OK);
     EXPECT_EQ(n, 2) << "nothing after the first statement ran";
@@ -280,7 +279,7 @@ TEST(SqliteDatabaseQuery, NullArgumentsAndAnOccupiedOutAddressAreRefused) {
     recordset = occupied;
     EXPECT_EQ(database->ExecuteQuery(AD_TEXT("SELECT 1"), &recordset), E_INVALIDARG);
     EXPECT_EQ(recordset, occupied) << "the caller's pointer is kept";
-    EXPECT_EQ(RefCount(database.get()), 1u);
+    EXPECT_REF(database.get(), 1u);
 }
 
 TEST(SqliteDatabaseQuery, SeveralRecordsetsReadSideBySide) {
@@ -294,7 +293,7 @@ TEST(SqliteDatabaseQuery, SeveralRecordsetsReadSideBySide) {
         ASSERT_EQ(outer->GetInt32(AD_TEXT("id"), &id), S_OK);
         RefPtr<IHostRecordset> inner = Query(database.get(), "SELECT name FROM t WHERE id = " + std::to_string(id));
         seen.push_back(std::to_string(id) + "=" + hostkit_test::Utf8(hostkit_test::ReadText(inner.get(), "name")));
-        EXPECT_EQ(RefCount(database.get()), 3u) << "the opener's and one per open recordset";
+        EXPECT_REF(database.get(), 3u) << "the opener's and one per open recordset";
         outer->MoveNext();
     }
     EXPECT_EQ(seen, (std::vector<std::string>{"1=one", "2=two"}));
@@ -311,7 +310,7 @@ TEST(SqliteDatabaseLifetime, EachRecordsetHoldsItsStatementAndADatabaseReference
     IHostRecordset* second = nullptr;
     ASSERT_EQ(database->ExecuteQuery(AD_TEXT("SELECT name FROM t WHERE id = 1"), &first), S_OK);
     ASSERT_EQ(database->ExecuteQuery(AD_TEXT("SELECT name FROM t WHERE id = 2"), &second), S_OK);
-    EXPECT_EQ(RefCount(database), 3u);
+    EXPECT_REF(database, 3u);
     EXPECT_EQ(statements(), 2);
 
     // The database's destruction shows as the end of its trace hook.
@@ -346,9 +345,9 @@ TEST(SqliteDatabaseLifetime, CountsAreSharedAcrossThreads) {
             }
         });
     for (std::thread& thread : threads) thread.join();
-    EXPECT_EQ(RefCount(database.get()), 2u);
+    EXPECT_REF(database.get(), 2u);
     EXPECT_EQ(recordset->Release(), 0u);
-    EXPECT_EQ(RefCount(database.get()), 1u);
+    EXPECT_REF(database.get(), 1u);
 }
 
 TEST(SqliteDatabaseTrace, HookSeesEveryQueryWithItsResult) {

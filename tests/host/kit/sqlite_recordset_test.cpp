@@ -24,7 +24,6 @@ using appdetail::hostkit::E_HOSTKIT_TYPE;
 using appdetail::hostkit::ToUtf16;
 using hostkit_test::OpenMemory;
 using hostkit_test::Query;
-using hostkit_test::RefCount;
 using hostkit_test::RefPtr;
 using hostkit_test::SqliteDatabase;
 using hostkit_test::WideText;
@@ -424,12 +423,12 @@ TEST_F(Rows, AStepThatFailsEndsTheRecordsetAndSaysWhy) {
 TEST_F(Rows, ReferencesAreCountedOnTheRecordset) {
     IHostRecordset* rows = nullptr;
     ASSERT_EQ(database_->ExecuteQuery(AD_TEXT("SELECT id FROM t"), &rows), S_OK);
-    EXPECT_EQ(RefCount(database_.get()), 2u);
+    EXPECT_REF(database_.get(), 2u);
     EXPECT_EQ(rows->AddRef(), 2u);
     EXPECT_EQ(rows->Release(), 1u);
-    EXPECT_EQ(RefCount(database_.get()), 2u) << "the recordset's own count, not the database's";
+    EXPECT_REF(database_.get(), 2u) << "the recordset's own count, not the database's";
     EXPECT_EQ(rows->Release(), 0u);
-    EXPECT_EQ(RefCount(database_.get()), 1u);
+    EXPECT_REF(database_.get(), 1u);
 }
 
 // The recordset as a host built by another compiler reaches it.

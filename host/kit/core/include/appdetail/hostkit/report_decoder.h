@@ -42,6 +42,12 @@ struct DecodedReport {
 //   false: *report is left as it was, *error (when not null) names the fault.
 bool DecodeReport(const uint8_t* bytes, size_t length, DecodedReport* report, std::string* error);
 
+// The bytes the message at `bytes` spans in a run of messages laid end to
+// end (a saved report file): 24 plus its header's payload length, or all
+// `length` bytes when they hold no whole header or the header announces more
+// than there is (DecodeReport then names the fault).
+size_t ReportMessageLength(const uint8_t* bytes, size_t length) noexcept;
+
 // Checks a recorded envelope (size of this build's ReportEnvelope, codes 1,
 // 51 and 4, a length that matches the copied bytes), then decodes its message.
 bool DecodePostedReport(const PostedMessage& posted, DecodedReport* report, std::string* error);

@@ -1,5 +1,6 @@
 #include "appdetail/hostkit/report_decoder.h"
 
+#include <cstddef>
 #include <cstring>
 #include <utility>
 
@@ -121,6 +122,14 @@ bool DecodeReport(const uint8_t* bytes, size_t length, DecodedReport* report, st
     }
     *report = std::move(decoded);
     return true;
+}
+
+size_t ReportMessageLength(const uint8_t* bytes, size_t length) noexcept {
+    if (length < sizeof(ReportHeader)) return length;
+    Reader in(bytes, length);
+    in.Skip(offsetof(ReportHeader, payloadLength));
+    const uint64_t announced = sizeof(ReportHeader) + uint64_t{in.U32()};
+    return announced < length ? static_cast<size_t>(announced) : length;
 }
 
 bool DecodePostedReport(const PostedMessage& posted, DecodedReport* report, std::string* error) {

@@ -2,10 +2,13 @@
 // when it goes. Every reference it holds comes in visibly: adopt() takes over
 // a reference the caller already owns, copy() adds one with AddRef. Works for
 // any type with AddRef/Release, IUnknown-based or not (IHostDatabase).
+//
+// Header-only and C++11, for the module, the host toolkit and any host.
 #pragma once
 
+#ifdef __cplusplus
+
 #include <cassert>
-#include <utility>
 
 namespace appdetail {
 
@@ -64,3 +67,5 @@ private:
 };
 
 }  // namespace appdetail
+
+#endif  // __cplusplus

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "appdetail/base_types.h"
 
@@ -27,5 +28,17 @@ WideText ToUtf16(const std::string& text);
 
 // Length of a NUL-terminated UTF-16 text in units; 0 for null.
 size_t WideLength(const wchar16* text) noexcept;
+
+// True when two names are the same but for the case of ASCII letters, as
+// SQLite compares table and column names; other units compare as they are.
+// For UTF-8 (char) and UTF-16 (wchar16) names alike.
+template <class Unit>
+bool SameAsciiName(std::basic_string_view<Unit> a, std::basic_string_view<Unit> b) noexcept {
+    if (a.size() != b.size()) return false;
+    const auto fold = [](Unit u) { return u >= 'A' && u <= 'Z' ? static_cast<Unit>(u + ('a' - 'A')) : u; };
+    for (size_t i = 0; i < a.size(); ++i)
+        if (fold(a[i]) != fold(b[i])) return false;
+    return true;
+}
 
 }  // namespace appdetail::hostkit

@@ -13,15 +13,8 @@
 namespace appdetail::hostkit {
 namespace {
 
-wchar16 FoldAscii(wchar16 unit) {
-    return unit >= 'A' && unit <= 'Z' ? static_cast<wchar16>(unit + ('a' - 'A')) : unit;
-}
-
 bool SameName(const WideText& name, const wchar16* asked) {
-    size_t i = 0;
-    for (; i < name.size(); ++i)
-        if (asked[i] == 0 || FoldAscii(asked[i]) != FoldAscii(name[i])) return false;
-    return asked[i] == 0;
+    return SameAsciiName<wchar16>(name, asked);
 }
 
 // The value's UTF-16 text and its length in units. SQLite answers null for

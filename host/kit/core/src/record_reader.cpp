@@ -1,0 +1,183 @@
+#include "appdetail/hostkit/record_reader.h"
+
+#include <cstring>
+#include <tuple>
+#include <utility>
+
+#include "appdetail/hostkit/text_reader.h"
+#include "appdetail/ref_ptr.h"
+
+namespace appdetail::hostkit {
+namespace {
+
+void Note(ReadFault* fault, const char* method, HRESULT result) {
+    if (fault->happened()) return;
+    fault->method = method;
+    fault->result = result;
+}
+
+void Note(ReadFault* fault, std::string text) {
+    if (!fault->happened()) fault->text = std::move(text);
+}
+
+template <class Text>
+Text Converted(WideText&& text);
+template <>
+WideText Converted<WideText>(WideText&& text) {
+    return std::move(text);
+}
+template <>
+std::string Converted<std::string>(WideText&& text) {
+    return ToUtf8(text);
+}
+
+// E_FAIL from the length query is an absent value; S_FALSE from the copy
+// would mean the text no longer fits: records never change once handed out,
+// so that is a fault like any other answer.
+template <class Text, class Interface>
+std::optional<Text> Read(Interface* object, TextGetter<Interface> getter, const char* method, ReadFault* fault) {
+    WideText text;
+    TextCall last;
+    const HRESULT hr = ReadText(object, getter, &text, &last);
+    if (hr == S_OK) return Converted<Text>(std::move(text));
+    if (hr != E_FAIL || last != TextCall::Length) Note(fault, method, hr);
+    return std::nullopt;
+}
+
+template <class Value, class Interface>
+std::optional<Value> Read(Interface* object, HRESULT (APPDETAIL_CALL Interface::*getter)(Value*), const char* method,
+                          ReadFault* fault) {
+    Value value{};
+    const HRESULT hr = (object->*getter)(&value);
+    if (hr == S_OK) return value;
+    if (hr != E_FAIL) Note(fault, method, hr);
+    return std::nullopt;
+}
+
+// The collection's items from First to the S_FALSE of Next, each asked for
+// `iid` and handed to `read`. The walk must visit as many items as GetCount
+// announced beforehand (which `reserve` gets).
+template <class Interface, class Reserve, class Read>
+void Walk(IRecordCollection* collection, const IID& iid, const char* name, ReadFault* fault, Reserve reserve,
+          Read read) {
+    uint32_t count = 0;
+    HRESULT hr = collection->GetCount(&count);
+    if (hr != S_OK) return Note(fault, "IRecordCollection::GetCount", hr);
+    reserve(count);
+    uint32_t visited = 0;
+    RefPtr<IUnknown> item;
+    for (hr = collection->First(item.put()); hr == S_OK; hr = collection->Next(item.put()), ++visited) {
+        if (!item) return Note(fault, "a collection handed out a null item with S_OK");
+        RefPtr<Interface> typed;
+        if (item->QueryInterface(iid, typed.put_void()) != S_OK)
+            return Note(fault, std::string("a collection item does not answer ") + name);
+        item.reset();
+        read(typed.get());
+    }
+    if (hr != S_FALSE) return Note(fault, "IRecordCollection::Next", hr);
+    if (visited != count)
+        Note(fault, "a collection counted " + std::to_string(count) + " items but handed out " + std::to_string(visited));
+}
+
+bool SameBits(const std::optional<double>& a, const std::optional<double>& b) {
+    if (a.has_value() != b.has_value()) return false;
+    return !a || std::memcmp(&*a, &*b, sizeof(double)) == 0;
+}
+
+}  // namespace
+
+template <class Text>
+bool operator==(const PackageValuesOf<Text>& a, const PackageValuesOf<Text>& b) {
+    return std::tie(a.language, a.size, a.installMethod, a.packageUrl, a.installSize, a.configString) ==
+           std::tie(b.language, b.size, b.installMethod, b.packageUrl, b.installSize, b.configString);
+}
+
+template <class Text>
+bool operator==(const ApplicationValuesOf<Text>& a, const ApplicationValuesOf<Text>& b) {
+    return std::tie(a.applicationId, a.name, a.company, a.version, a.iconUrl, a.orderIndex, a.description,
+                    a.priceUnit, a.detailUrl, a.packagesAsked, a.packagesResult, a.packages) ==
+               std::tie(b.applicationId, b.name, b.company, b.version, b.iconUrl, b.orderIndex, b.description,
+                        b.priceUnit, b.detailUrl, b.packagesAsked, b.packagesResult, b.packages) &&
+           SameBits(a.releaseDate, b.releaseDate) && SameBits(a.price, b.price);
+}
+
+template <class Text>
+PackageValuesOf<Text> ReadPackage(IInstallPackage* package, IInstallPackageEx* extra, ReadFault* fault) {
+    using P = IInstallPackage;
+    using X = IInstallPackageEx;
+    PackageValuesOf<Text> values;
+    values.language = Read<Text>(package, &P::GetLanguage, "GetLanguage", fault);
+    values.size = Read(package, &P::GetSize, "GetSize", fault);
+    values.installMethod = Read(package, &P::GetInstallMethod, "GetInstallMethod", fault);
+    values.packageUrl = Read<Text>(package, &P::GetPackageURL, "GetPackageURL", fault);
+    values.installSize = Read(extra, &X::GetInstallSize, "GetInstallSize", fault);
+    values.configString = Read<Text>(extra, &X::GetConfigString, "GetConfigString", fault);
+    return values;
+}
+
+template <class Text>
+std::vector<PackageValuesOf<Text>> ReadPackages(IRecordCollection* collection, ReadFault* fault) {
+    std::vector<PackageValuesOf<Text>> packages;
+    Walk<IInstallPackage>(
+        collection, IID_IInstallPackage, "IInstallPackage", fault, [&](uint32_t count) { packages.reserve(count); },
+        [&](IInstallPackage* package) {
+            RefPtr<IInstallPackageEx> extra;
+            if (package->QueryInterface(IID_IInstallPackageEx, extra.put_void()) != S_OK)
+                return Note(fault, "an install package does not answer IInstallPackageEx");
+            packages.push_back(ReadPackage<Text>(package, extra.get(), fault));
+        });
+    return packages;
+}
+
+template <class Text>
+ApplicationValuesOf<Text> ReadApplication(IApplicationDetail* record, bool withPackages, ReadFault* fault) {
+    using D = IApplicationDetail;
+    ApplicationValuesOf<Text> values;
+    values.applicationId = Read(record, &D::GetApplicationID, "GetApplicationID", fault);
+    values.name = Read<Text>(record, &D::GetName, "GetName", fault);
+    values.company = Read<Text>(record, &D::GetCompany, "GetCompany", fault);
+    values.version = Read<Text>(record, &D::GetVersion, "GetVersion", fault);
+    values.iconUrl = Read<Text>(record, &D::GetIconURL, "GetIconURL", fault);
+    values.releaseDate = Read(record, &D::GetReleaseDate, "GetReleaseDate", fault);
+    values.orderIndex = Read(record, &D::GetOrderIndex, "GetOrderIndex", fault);
+    values.description = Read<Text>(record, &D::GetDescription, "GetDescription", fault);
+    values.priceUnit = Read<Text>(record, &D::GetPriceUnit, "GetPriceUnit", fault);
+    values.price = Read(record, &D::GetPrice, "GetPrice", fault);
+    values.detailUrl = Read<Text>(record, &D::GetDetailURL, "GetDetailURL", fault);
+    if (!withPackages) return values;
+
+    values.packagesAsked = true;
+    RefPtr<IRecordCollection> packages;
+    values.packagesResult = record->GetPackages(packages.put());
+    if (values.packagesResult == S_OK) {
+        values.packages = ReadPackages<Text>(packages.get(), fault);
+    } else if (values.packagesResult != E_FAIL) {
+        Note(fault, "GetPackages", values.packagesResult);
+    }
+    return values;
+}
+
+template <class Text>
+std::vector<ApplicationValuesOf<Text>> ReadApplications(IRecordCollection* collection, bool withPackages,
+                                                        ReadFault* fault) {
+    std::vector<ApplicationValuesOf<Text>> records;
+    Walk<IApplicationDetail>(
+        collection, IID_IApplicationDetail, "IApplicationDetail", fault,
+        [&](uint32_t count) { records.reserve(count); },
+        [&](IApplicationDetail* record) { records.push_back(ReadApplication<Text>(record, withPackages, fault)); });
+    return records;
+}
+
+// The two text forms the kit offers.
+#define APPDETAIL_HOSTKIT_RECORD_READER(Text)                                                                   \
+    template bool operator==(const PackageValuesOf<Text>&, const PackageValuesOf<Text>&);                     \
+    template bool operator==(const ApplicationValuesOf<Text>&, const ApplicationValuesOf<Text>&);             \
+    template PackageValuesOf<Text> ReadPackage<Text>(IInstallPackage*, IInstallPackageEx*, ReadFault*);       \
+    template std::vector<PackageValuesOf<Text>> ReadPackages<Text>(IRecordCollection*, ReadFault*);           \
+    template ApplicationValuesOf<Text> ReadApplication<Text>(IApplicationDetail*, bool, ReadFault*);          \
+    template std::vector<ApplicationValuesOf<Text>> ReadApplications<Text>(IRecordCollection*, bool, ReadFault*);
+APPDETAIL_HOSTKIT_RECORD_READER(WideText)
+APPDETAIL_HOSTKIT_RECORD_READER(std::string)
+#undef APPDETAIL_HOSTKIT_RECORD_READER
+
+}  // namespace appdetail::hostkit
