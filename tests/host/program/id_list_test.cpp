@@ -54,7 +54,7 @@ TEST(ReadIdLines, NamesTheSourceAndLineOfABadId) {
         ReadIdLines(in, "ids.txt", &ids);
         ADD_FAILURE() << "accepted";
     } catch (const UsageError& e) {
-        EXPECT_EQ(std::string(e.what()), "ids.txt:3: '30O1' is not an application ID (a 32-bit integer such as 3001)");
+        EXPECT_EQ(std::string(e.what()), "ids.txt:3: application ID '30O1' is not a decimal integer from -2147483648 to 2147483647");
     }
 }
 

@@ -1,0 +1,25 @@
+// The program's own statements on a catalogue (never the module's): a
+// recordset, a count and a text, each failing with RuntimeFailure.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "appdetail/hostkit/sqlite_database.h"
+#include "interface_ref.h"
+
+namespace appdetail::host {
+
+Ref<IHostRecordset> RunStatement(hostkit::SqliteDatabase* database, const std::string& sql);
+
+// The integer column "count" of the statement's first row.
+int64_t ReadCount(hostkit::SqliteDatabase* database, const std::string& sql);
+
+// True when two column names are the same to SQLite: ASCII letters match
+// without regard to case.
+bool SameColumnName(const std::string& a, const std::string& b);
+
+// A column's text ("" for NULL or a failed read).
+std::string ReadText(IHostRecordset* rows, const wchar16* column);
+
+}  // namespace appdetail::host
