@@ -110,7 +110,7 @@ void WriteFaults(std::ostream& out, const TableCheck& check) {
         for (const std::string& id : fault.firstIds) ids.push_back(VisibleText(id, 20));
         out << "    " << check.name << "." << fault.column << ": " << fault.rows
             << (fault.rows == 1 ? " row" : " rows") << " the module cannot read (" << DescribeReader(fault.reader)
-            << "; the value then is absent); first " << (fault.rows == 1 ? "ID" : "IDs") << ": " << Joined(ids)
+            << "); first " << (fault.rows == 1 ? "ID" : "IDs") << ": " << Joined(ids)
             << "\n";
     }
     if (!check.indexed)

@@ -173,6 +173,10 @@ int Run(int argc, char** argv, std::ostream& out) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
+        if (dynamic_cast<const CLI::CallForVersion*>(&e) != nullptr) {
+            out << e.what() << "\n";
+            return kExitSuccess;
+        }
         if (e.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) return app.exit(e, out, std::cerr);
         return Fail(out, kExitUsage, std::string(e.what()) + " (see: appdetail-host --help)");
     }

@@ -48,12 +48,12 @@ bool Has(const std::vector<std::string>& names, const std::string& name) {
 std::string DescribeReader(ColumnReader reader) {
     switch (reader) {
         case ColumnReader::Int32:
-            return "GetInt32 refuses TEXT, BLOB, fractional, infinite and out-of-range values";
+            return "GetInt32 refuses TEXT, BLOB, fractional, infinite and out-of-range values; the value is then absent";
         case ColumnReader::Int64:
-            return "GetInt64 refuses TEXT, BLOB, fractional, infinite and out-of-range values";
-        case ColumnReader::Double: return "GetDouble refuses TEXT and BLOB";
-        case ColumnReader::Date: return "GetDate refuses BLOB and TEXT that is no ISO-8601 date";
-        case ColumnReader::Text: return "GetString would read a BLOB's bytes as UTF-16 text";
+            return "GetInt64 refuses TEXT, BLOB, fractional, infinite and out-of-range values; the value is then absent";
+        case ColumnReader::Double: return "GetDouble refuses TEXT and BLOB; the value is then absent";
+        case ColumnReader::Date: return "GetDate refuses BLOB and TEXT that is no ISO-8601 date; the value is then absent";
+        case ColumnReader::Text: return "a BLOB: GetString would misread its bytes as text";
     }
     return "";
 }

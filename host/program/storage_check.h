@@ -45,7 +45,8 @@ std::vector<ColumnFault> FindColumnFaults(hostkit::SqliteDatabase* database, con
 // with `columns`, in that order.
 bool HasIndexOn(hostkit::SqliteDatabase* database, const std::string& table, const std::vector<std::string>& columns);
 
-// "GetInt32 refuses TEXT, BLOB, fractional, non-finite or out-of-range values".
+// What the reader does with such values: "GetDouble refuses TEXT and BLOB;
+// the value is then absent".
 std::string DescribeReader(ColumnReader reader);
 
 }  // namespace appdetail::host

@@ -43,7 +43,6 @@ bool Invisible(char32_t point) {
 
 std::string Escape(char32_t point) {
     switch (point) {
-        case 0: return "\\0";
         case '\t': return "\\t";
         case '\n': return "\\n";
         case '\r': return "\\r";

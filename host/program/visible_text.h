@@ -12,8 +12,8 @@ namespace appdetail::host {
 // values above U+10FFFF).
 bool IsUtf8(const std::string& text);
 
-// `text` with every control character shown as an escape: \0 \t \n \r \e,
-// other C0 and C1 controls, DEL, the line and paragraph separators, the
+// `text` with every control character shown as an escape: \t \n \r \e,
+// NUL, the other C0 and C1 controls, DEL, the line and paragraph separators, the
 // byte order mark and the bidirectional controls as \u{XXXX}, and a byte
 // that is not UTF-8 as \x{XX}. Everything else stays as it is. With
 // `maxCharacters`, at most that many characters of `text` are shown, and
