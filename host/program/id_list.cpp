@@ -30,13 +30,6 @@ bool LooksLikeUtf16(const std::string& firstLine) {
     return half > 0 && (nuls[0] >= half || nuls[1] >= half);
 }
 
-std::string Trimmed(const std::string& text) {
-    const char* blanks = " \t\r\n";
-    const size_t first = text.find_first_not_of(blanks);
-    if (first == std::string::npos) return std::string();
-    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
-}
-
 }  // namespace
 
 int32_t ParseApplicationId(const std::string& text) {
@@ -51,7 +44,7 @@ void ReadIdLines(std::istream& in, const std::string& source, std::vector<int32_
                 throw UsageError(source + ": the ID list is UTF-16 text; save it as UTF-8 (or ASCII), one ID per line");
             if (line.rfind(kUtf8Bom, 0) == 0) line.erase(0, sizeof kUtf8Bom - 1);
         }
-        const std::string text = Trimmed(line);
+        const std::string text = TrimBlanks(line);
         if (text.empty() || text[0] == '#') continue;
         try {
             ids->push_back(ParseApplicationId(text));

@@ -11,14 +11,14 @@ namespace {
 // Enough of a bad value to recognise it; a 10 MB line stays out of stderr.
 constexpr size_t kShownCharacters = 40;
 
-std::string Trimmed(const std::string& text) {
+}  // namespace
+
+std::string TrimBlanks(const std::string& text) {
     const char* blanks = " \t\r\n";
     const size_t first = text.find_first_not_of(blanks);
     if (first == std::string::npos) return std::string();
     return text.substr(first, text.find_last_not_of(blanks) - first + 1);
 }
-
-}  // namespace
 
 std::string NumberError(const std::string& text, const std::string& what, int64_t least, int64_t most) {
     return what + " '" + VisibleText(text, kShownCharacters) + "' is not a decimal integer from " +
@@ -26,7 +26,7 @@ std::string NumberError(const std::string& text, const std::string& what, int64_
 }
 
 int64_t ParseDecimal(const std::string& text, const std::string& what, int64_t least, int64_t most) {
-    const std::string digits = Trimmed(text);
+    const std::string digits = TrimBlanks(text);
     const char* begin = digits.data();
     const char* end = begin + digits.size();
     if (begin != end && *begin == '+') ++begin;  // from_chars takes a '-' only

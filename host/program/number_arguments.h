@@ -13,6 +13,9 @@ namespace appdetail::host {
 // and made visible) when it is none or lies outside [least, most].
 int64_t ParseDecimal(const std::string& text, const std::string& what, int64_t least, int64_t most);
 
+// `text` without the blanks (space, tab, CR, LF) around it.
+std::string TrimBlanks(const std::string& text);
+
 // The message ParseDecimal throws.
 std::string NumberError(const std::string& text, const std::string& what, int64_t least, int64_t most);
 

@@ -42,10 +42,18 @@ protected:
         return RefPtr<SqliteDatabase>::adopt(database);
     }
 
-    // A writer on its own raw connection, as another program would be.
-    sqlite3* Writer(const std::string& path) {
+    // c.db with table t, a reader on it, and a writer on its own raw
+    // connection (as another program would be) inside an exclusive
+    // transaction that has not committed yet.
+    sqlite3* LockedByAWriter(RefPtr<SqliteDatabase>* reader) {
+        RefPtr<SqliteDatabase> setup = Open("c.db", OpenMode::Create);
+        EXPECT_EQ(setup->ExecuteScript("CREATE TABLE t (n); INSERT INTO t VALUES (1);"), S_OK);
+        setup.reset();
+        *reader = Open("c.db", OpenMode::ReadOnly);
         sqlite3* writer = nullptr;
-        EXPECT_EQ(sqlite3_open(path.c_str(), &writer), SQLITE_OK);
+        EXPECT_EQ(sqlite3_open("c.db", &writer), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(writer, "BEGIN EXCLUSIVE; INSERT INTO t VALUES (2);", nullptr, nullptr, nullptr),
+                  SQLITE_OK);
         return writer;
     }
 
@@ -82,15 +90,10 @@ TEST_F(Folder, AnEmptyPathIsRefused) {
 }
 
 TEST_F(Folder, AReadTransactionKeepsOneStateAndWaitsOutAWriter) {
-    RefPtr<SqliteDatabase> setup = Open("c.db", OpenMode::Create);
-    ASSERT_EQ(setup->ExecuteScript("CREATE TABLE t (n); INSERT INTO t VALUES (1);"), S_OK);
-    setup.reset();
-    RefPtr<SqliteDatabase> reader = Open("c.db", OpenMode::ReadOnly);
-    sqlite3* writer = Writer("c.db");
-
+    RefPtr<SqliteDatabase> reader;
+    sqlite3* writer = LockedByAWriter(&reader);
     // A writer's short transaction: the read waits for it (busy timeout)
     // instead of failing as "locked".
-    ASSERT_EQ(sqlite3_exec(writer, "BEGIN EXCLUSIVE; INSERT INTO t VALUES (2);", nullptr, nullptr, nullptr), SQLITE_OK);
     const auto started = std::chrono::steady_clock::now();
     std::thread commit([writer] {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -113,12 +116,8 @@ TEST_F(Folder, AReadTransactionKeepsOneStateAndWaitsOutAWriter) {
 }
 
 TEST_F(Folder, ABusyTimeoutOfZeroFailsAtOnceAsLocked) {
-    RefPtr<SqliteDatabase> setup = Open("c.db", OpenMode::Create);
-    ASSERT_EQ(setup->ExecuteScript("CREATE TABLE t (n);"), S_OK);
-    setup.reset();
-    RefPtr<SqliteDatabase> reader = Open("c.db", OpenMode::ReadOnly);
-    sqlite3* writer = Writer("c.db");
-    ASSERT_EQ(sqlite3_exec(writer, "BEGIN EXCLUSIVE; INSERT INTO t VALUES (2);", nullptr, nullptr, nullptr), SQLITE_OK);
+    RefPtr<SqliteDatabase> reader;
+    sqlite3* writer = LockedByAWriter(&reader);
     reader->SetBusyTimeout(0);
     EXPECT_EQ(reader->BeginReadTransaction(), E_HOSTKIT_SQL);
     EXPECT_NE(reader->LastError().find("locked"), std::string::npos) << reader->LastError();
