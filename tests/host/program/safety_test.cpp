@@ -323,6 +323,7 @@ TEST_F(Safety, CatalogueTextCannotForgeALineAndJsonTellsInfinityFromAbsence) {
     EXPECT_NE(text.out.find("  Detail URL    \\u{2029}\n"), std::string::npos) << text.out;
     EXPECT_EQ(text.out.find('\x1b'), std::string::npos);
     EXPECT_EQ(text.out.find('\r'), std::string::npos);
+    EXPECT_NE(text.out.find("  Name          Name\\r\xEF\xBF\xBDx\n"), std::string::npos) << text.out;
 
     const ProgramRun run = Run({"query", "--json", "--db", "text.db", "1", "2"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
@@ -332,6 +333,7 @@ TEST_F(Safety, CatalogueTextCannotForgeALineAndJsonTellsInfinityFromAbsence) {
     EXPECT_TRUE(document["records"][1]["ReleaseDateValue"].is_null()) << "absent";
     EXPECT_TRUE(document["records"][1]["Price"].is_null()) << "absent";
     EXPECT_EQ(document["records"][0]["Version"], "v1\nResult: S_OK") << "JSON keeps the text as it is";
+    EXPECT_EQ(document["records"][0]["Name"], "Name\r\xEF\xBF\xBDx") << "a lone surrogate is U+FFFD";
 }
 
 // --- 6. Bounded time, 7. Messages --------------------------------------------
