@@ -166,7 +166,7 @@ int Run(int argc, char** argv, std::ostream& out) {
     AddQuery(app, arguments);
     AddCatalogue(app, arguments);
     AddReport(app, arguments);
-    app.footer(std::string(kExamples) + kExitCodes);  // after the sub-commands, which would inherit it
+    app.footer(std::string(kExamples) + kQueryRules + kExitCodes);  // after the sub-commands, which would inherit it
     if (const std::string bad = BadArgument(argc, argv); !bad.empty()) return Fail(out, kExitUsage, bad);
     if (const std::string unknown = UnknownCommand(app, argc, argv); !unknown.empty())
         return Fail(out, kExitUsage, "unknown command '" + unknown + "' (see: appdetail-host --help)");

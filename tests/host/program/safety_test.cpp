@@ -285,6 +285,15 @@ TEST_F(Safety, NumbersAreDecimalEverywhereWithOneMessage) {
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(run.err.rfind(std::string("appdetail-host: ") + c.message, 0), 0u) << run.err;
     }
+    for (const std::vector<std::string>& help :
+         {std::vector<std::string>{"--help"}, {"query", "--help"}}) {
+        const ProgramRun run = Run(help);
+        EXPECT_EQ(run.exitCode, 0);
+        for (const char* text : {"Numbers are decimal only", "--force", "must be valid UTF-8", "regular file",
+                                 "Exit codes: 0 success: every ID answered", "1 runtime failure: an ID left",
+                                 "2 usage error", "closed pipe"})
+            EXPECT_NE(run.out.find(text), std::string::npos) << text << "\n" << run.out;
+    }
     const ProgramRun version = Run({"--version"});
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_EQ(version.out.rfind("appdetail-host ", 0), 0u) << version.out;
