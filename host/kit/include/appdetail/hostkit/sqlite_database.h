@@ -137,7 +137,8 @@ public:
     //                  was, so that no reference the caller holds is lost.
     //   E_HOSTKIT_SQL  the text does not compile, holds no statement, holds
     //                  more than one, or the first step fails (constraint,
-    //                  read-only catalogue, ...). LastError() tells why.
+    //                  read-only catalogue, ...), or the time limit has run
+    //                  out (SetTimeLimit). LastError() tells why.
     //   E_OUTOFMEMORY  no memory for the recordset.
     // On every failure *recordset stays null: the kit never hands a recordset
     // back with a negative result. Any number of recordsets may be open at
