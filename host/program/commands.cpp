@@ -51,8 +51,11 @@ int CatalogueCreateCommand(const std::string& path, int32_t detailTableNumber, s
     return kExitSuccess;
 }
 
-int CatalogueCheckCommand(const std::string& path, int32_t detailTableNumber, std::ostream& out, std::ostream& err) {
+int CatalogueCheckCommand(const std::string& path, int32_t detailTableNumber, uint32_t timeLimitSeconds,
+                          std::ostream& out, std::ostream& err) {
     Ref<hostkit::SqliteDatabase> database = OpenCatalogue(path, detailTableNumber);
+    // A table may be a view over endless generated rows.
+    database->SetTimeLimit(timeLimitSeconds * 1000);
     const std::vector<TableCheck> checks = CheckCatalogue(database.get(), detailTableNumber);
     WriteCatalogueCheck(out, VisibleText(path), checks);
     const std::string missing = MissingParts(checks);

@@ -95,6 +95,9 @@ void AddCatalogue(CLI::App& app, Arguments& a) {
         catalogue->add_subcommand("check", "Say which expected tables and columns a catalogue has, and their rows");
     check->add_option("FILE", a.file, "The catalogue file")->type_name("")->required();
     check->add_option("--table", a.table, "Detail table number")->type_name("N")->capture_default_str();
+    check->add_option("--timeout", a.timeout, "Time limit of the check (0: none)")
+        ->type_name("SECONDS")
+        ->capture_default_str();
 }
 
 void AddReport(CLI::App& app, Arguments& a) {
@@ -121,7 +124,8 @@ int Dispatch(CLI::App& app, Arguments& a, std::ostream& out) {
     if (CLI::App* catalogue = app.get_subcommand("catalogue"); catalogue->parsed()) {
         const int32_t table = ParseDetailTableNumber(a.table);
         if (catalogue->got_subcommand("create")) return CatalogueCreateCommand(a.file, table, out);
-        return CatalogueCheckCommand(a.file, table, out, std::cerr);
+        const auto seconds = static_cast<uint32_t>(ParseDecimal(a.timeout, "--timeout", 0, kMostTimeoutSeconds));
+        return CatalogueCheckCommand(a.file, table, seconds, out, std::cerr);
     }
     return ReportDecodeCommand(a.file, a.json, out);
 }
