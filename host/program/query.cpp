@@ -122,7 +122,9 @@ QueryOutcome RunQuery(const QueryOptions& options, std::ostream& diagnostics) {
     if (FAILED(outcome.result))
         throw RuntimeFailure("QueryApplicationDetails answered " + DescribeResult(outcome.result));
     outcome.records = ReadApplications(collection.get(), options.packages);
-    outcome.timedOut = database->TimeLimitReached();
+    // Ran out only when it cost something: a statement failed for it.
+    const bool failed = !failures.rowQueries().empty() || !failures.others().empty();
+    outcome.timedOut = failed && database->TimeLimitReached();
     database->SetTimeLimit(0);
     database->SetTraceHook({});
 
