@@ -1,14 +1,19 @@
 #include "catalogue.h"
 
-#include <filesystem>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
 #include <iomanip>
-#include <system_error>
 
 #include "appdetail/hostkit/catalogue.h"
 #include "appdetail/hostkit/sample_catalogue.h"
 #include "appdetail/hostkit/text.h"
 #include "appdetail/hostkit/text_reader.h"
+#include "catalogue_queries.h"
 #include "errors.h"
+#include "safe_output_file.h"
+#include "visible_text.h"
 
 namespace appdetail::host {
 namespace {
@@ -19,44 +24,40 @@ using hostkit::SqliteDatabase;
 struct ExpectedTable {
     const char* role;
     std::vector<std::string> columns;
+    std::vector<ColumnRead> reads;          // how the module reads them
+    const char* idColumn;                   // what names a row in a fault
+    std::vector<std::string> indexColumns;  // what its queries look up
 };
 
+using R = ColumnReader;
+
 // The columns the module reads from each table, by name.
-const ExpectedTable kDetailTable = {"application details",
-                                    {"ApplicationID", "Name", "Company", "Version", "IconURL", "ReleaseDate",
-                                     "OrderIndex", "Description", "PriceUnit", "Price", "DetailURL"}};
-const ExpectedTable kStringTable = {"localized strings", {"StringID", "Language", "String"}};
+const ExpectedTable kDetailTable = {
+    "application details",
+    {"ApplicationID", "Name", "Company", "Version", "IconURL", "ReleaseDate", "OrderIndex", "Description",
+     "PriceUnit", "Price", "DetailURL"},
+    {{"ApplicationID", R::Int32}, {"Name", R::Int32}, {"Company", R::Int32}, {"Version", R::Text},
+     {"IconURL", R::Text}, {"ReleaseDate", R::Date}, {"OrderIndex", R::Int32}, {"Description", R::Int32},
+     {"PriceUnit", R::Text}, {"Price", R::Double}, {"DetailURL", R::Text}},
+    "ApplicationID",
+    {"ApplicationID"}};
+const ExpectedTable kStringTable = {"localized strings",
+                                    {"StringID", "Language", "String"},
+                                    {{"String", R::Text}},
+                                    "StringID",
+                                    {"StringID", "Language"}};
 const ExpectedTable kPackageTable = {
     "install packages",
-    {"ApplicationID", "Language", "Size", "InstallMethod", "PackageURL", "InstallSize", "ConfigString"}};
+    {"ApplicationID", "Language", "Size", "InstallMethod", "PackageURL", "InstallSize", "ConfigString"},
+    {{"Language", R::Text}, {"Size", R::Int64}, {"InstallMethod", R::Int32}, {"PackageURL", R::Text},
+     {"InstallSize", R::Int64}, {"ConfigString", R::Text}},
+    "ApplicationID",
+    {"ApplicationID"}};
 
 void RefuseNumber(int32_t number) {
     if (!hostkit::IsUsableDetailTableNumber(number))
         throw UsageError("detail table number " + std::to_string(number) +
                          " cannot name a table of the sample (0 and up, except 1002, the string table's)");
-}
-
-// Runs one statement of the program's own (never the module's).
-RefPtr<IHostRecordset> Run(SqliteDatabase* database, const std::string& sql) {
-    RefPtr<IHostRecordset> rows;
-    const hostkit::WideText text = hostkit::ToUtf16(sql);
-    if (database->ExecuteQuery(text.c_str(), rows.put()) < 0)
-        throw RuntimeFailure("catalogue query failed: " + database->LastError());
-    return rows;
-}
-
-int64_t ReadCount(SqliteDatabase* database, const std::string& sql) {
-    RefPtr<IHostRecordset> rows = Run(database, sql);
-    int64_t count = 0;
-    if (rows->IsEOF() || rows->GetInt64(AD_TEXT("count"), &count) < 0)
-        throw RuntimeFailure("catalogue query gave no count: " + sql);
-    return count;
-}
-
-std::string ReadText(IHostRecordset* rows, const wchar16* column) {
-    hostkit::WideText text;
-    if (hostkit::ReadColumnText(rows, column, &text) != S_OK) return std::string();
-    return hostkit::ToUtf8(text);
 }
 
 // Table names come from numbers and fixed texts only, so they are written
@@ -70,7 +71,7 @@ TableCheck Check(SqliteDatabase* database, const std::string& name, const Expect
     if (!check.present) return check;
     check.rows = ReadCount(database, "SELECT count(*) AS count FROM " + name);
     std::vector<std::string> found;
-    for (RefPtr<IHostRecordset> rows = Run(database, "SELECT name FROM pragma_table_info('" + name + "')");
+    for (RefPtr<IHostRecordset> rows = RunStatement(database, "SELECT name FROM pragma_table_info('" + name + "')");
          !rows->IsEOF(); rows->MoveNext())
         found.push_back(ReadText(rows.get(), AD_TEXT("name")));
     for (const std::string& column : expected.columns) {
@@ -78,7 +79,44 @@ TableCheck Check(SqliteDatabase* database, const std::string& name, const Expect
         for (const std::string& have : found) present = present || hostkit::SameAsciiName<char>(have, column);
         if (!present) check.missingColumns.push_back(column);
     }
+    check.faults = FindColumnFaults(database, name, expected.idColumn, expected.reads, found);
+    check.indexColumns = expected.indexColumns;
+    check.indexed = HasIndexOn(database, name, expected.indexColumns);
     return check;
+}
+
+// A FIFO would block the open for ever, a device could be endless: only a
+// regular file (or a link to one) is a catalogue.
+void RequireRegularFile(const std::string& path) {
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0)
+        throw RuntimeFailure("cannot open catalogue '" + path + "': " + std::strerror(errno));
+    if (S_ISREG(info.st_mode)) return;
+    const char* kind = S_ISDIR(info.st_mode)    ? "a folder"
+                       : S_ISFIFO(info.st_mode) ? "a FIFO"
+                       : S_ISSOCK(info.st_mode) ? "a socket"
+                                                : "a device";
+    throw RuntimeFailure("cannot open catalogue '" + path + "': it is " + kind + ", not a regular file");
+}
+
+std::string Joined(const std::vector<std::string>& words) {
+    std::string text;
+    for (const std::string& word : words) text += (text.empty() ? "" : ", ") + word;
+    return text;
+}
+
+void WriteFaults(std::ostream& out, const TableCheck& check) {
+    for (const ColumnFault& fault : check.faults) {
+        std::vector<std::string> ids;
+        for (const std::string& id : fault.firstIds) ids.push_back(VisibleText(id, 20));
+        out << "    " << check.name << "." << fault.column << ": " << fault.rows
+            << (fault.rows == 1 ? " row" : " rows") << " the module cannot read (" << DescribeReader(fault.reader)
+            << "); first " << (fault.rows == 1 ? "ID" : "IDs") << ": " << Joined(ids)
+            << "\n";
+    }
+    if (!check.indexed)
+        out << "    warning: no index on " << check.name << " (" << Joined(check.indexColumns)
+            << "): every query reads the whole table, so a query costs IDs x rows\n";
 }
 
 }  // namespace
@@ -91,6 +129,7 @@ RefPtr<SqliteDatabase> OpenCatalogue(const std::string& path, int32_t detailTabl
         RefuseNumber(detailTableNumber);
         hr = hostkit::OpenSampleCatalogue(detailTableNumber, OpenMode::ReadOnly, &database, &error);
     } else {
+        RequireRegularFile(path);
         hr = SqliteDatabase::OpenFile(path.c_str(), OpenMode::ReadOnly, &database, &error);
     }
     if (hr < 0) throw RuntimeFailure(error.empty() ? "cannot open the catalogue" : error);
@@ -98,22 +137,22 @@ RefPtr<SqliteDatabase> OpenCatalogue(const std::string& path, int32_t detailTabl
 }
 
 void CreateCatalogueFile(const std::string& path, int32_t detailTableNumber) {
+    if (path.empty()) throw UsageError("catalogue create: the file name is empty");
     RefuseNumber(detailTableNumber);
-    std::error_code ignored;
-    if (std::filesystem::exists(path, ignored))
+    struct stat info;
+    if (lstat(path.c_str(), &info) == 0)
         throw RuntimeFailure("'" + path + "' exists already; catalogue create writes a new file only");
-    SqliteDatabase* made = nullptr;
-    std::string error;
-    if (SqliteDatabase::OpenFile(path.c_str(), OpenMode::Create, &made, &error) < 0) throw RuntimeFailure(error);
-    RefPtr<SqliteDatabase> database = RefPtr<SqliteDatabase>::adopt(made);
-    const std::string script = "BEGIN;\n" + hostkit::CatalogueSchemaSql(detailTableNumber) +
-                               hostkit::SampleCatalogueSql(detailTableNumber) + "COMMIT;\n";
-    if (database->ExecuteScript(script.c_str()) < 0) {
-        error = database->LastError();
-        database.reset();
-        std::filesystem::remove(path, ignored);
-        throw RuntimeFailure("cannot write the catalogue '" + path + "': " + error);
-    }
+    CreateNewFile(path, "catalogue", [&](const std::string& temporary) {
+        SqliteDatabase* made = nullptr;
+        std::string error;
+        if (SqliteDatabase::OpenFile(temporary.c_str(), OpenMode::ReadWrite, &made, &error) < 0)
+            throw RuntimeFailure("cannot write the catalogue '" + path + "': " + error);
+        RefPtr<SqliteDatabase> database = RefPtr<SqliteDatabase>::adopt(made);
+        const std::string script = "BEGIN;\n" + hostkit::CatalogueSchemaSql(detailTableNumber) +
+                                   hostkit::SampleCatalogueSql(detailTableNumber) + "COMMIT;\n";
+        if (database->ExecuteScript(script.c_str()) < 0)
+            throw RuntimeFailure("cannot write the catalogue '" + path + "': " + database->LastError());
+    });
 }
 
 bool HasTable(SqliteDatabase* database, const std::string& table) {
@@ -144,7 +183,17 @@ void WriteCatalogueCheck(std::ostream& out, const std::string& path, const std::
             separator = ", ";
         }
         out << "\n";
+        WriteFaults(out, check);
     }
+}
+
+std::string UnreadableParts(const std::vector<TableCheck>& checks) {
+    std::string parts;
+    for (const TableCheck& check : checks)
+        for (const ColumnFault& fault : check.faults)
+            parts += (parts.empty() ? "" : ", ") + check.name + "." + fault.column + " (" + std::to_string(fault.rows) +
+                     (fault.rows == 1 ? " row)" : " rows)");
+    return parts;
 }
 
 std::string MissingParts(const std::vector<TableCheck>& checks) {

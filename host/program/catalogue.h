@@ -10,18 +10,23 @@
 
 #include "appdetail/hostkit/sqlite_database.h"
 #include "appdetail/ref_ptr.h"
+#include "storage_check.h"
 
 namespace appdetail::host {
 
-// The catalogue file at `path`, read-only; with an empty path, the built-in
+// The catalogue file at `path`, read-only (it must be a regular file: a
+// FIFO, device or folder is refused at once); with an empty path, the built-in
 // sample with its detail table numbered `detailTableNumber`. Throws
 // RuntimeFailure for a file that is missing or not a catalogue, UsageError
 // for a sample number that cannot name a table.
 RefPtr<hostkit::SqliteDatabase> OpenCatalogue(const std::string& path, int32_t detailTableNumber);
 
-// Writes the sample catalogue (schema and rows) to a new file. Throws
-// RuntimeFailure when the file exists already or cannot be written (a
-// partly written file is removed), UsageError for an unusable number.
+// Writes the sample catalogue (schema and rows) to a new file: filled under
+// a temporary name beside it, then given its name only if no file has it,
+// so that an existing file is never altered and a failed create leaves
+// nothing behind. `path` is a plain name ("file:x.db" too, never a URI).
+// Throws RuntimeFailure when the file exists already or cannot be written,
+// UsageError for an empty name or an unusable number.
 void CreateCatalogueFile(const std::string& path, int32_t detailTableNumber);
 
 // One table the module reads, as a catalogue holds it.
@@ -32,10 +37,14 @@ struct TableCheck {
     int64_t rows = 0;
     std::vector<std::string> expectedColumns;
     std::vector<std::string> missingColumns;  // of the expected ones, in a present table
+    std::vector<ColumnFault> faults;          // values the module cannot read, per column
+    std::vector<std::string> indexColumns;    // what the module's queries look up
+    bool indexed = true;                      // an index (or the INTEGER PRIMARY KEY) serves them
 };
 
 // The three tables the module reads (detail table, localized strings,
-// install packages), each checked for presence, rows and columns. Column
+// install packages), each checked for presence, rows, columns, values whose
+// storage class the kit's readers refuse, and the index its queries need. Column
 // names compare without regard to ASCII case, as SQLite does.
 std::vector<TableCheck> CheckCatalogue(hostkit::SqliteDatabase* database, int32_t detailTableNumber);
 
@@ -44,6 +53,10 @@ bool HasTable(hostkit::SqliteDatabase* database, const std::string& table);
 
 // The checks as aligned lines, one per table.
 void WriteCatalogueCheck(std::ostream& out, const std::string& path, const std::vector<TableCheck>& checks);
+
+// "" when every value can be read; otherwise the columns that hold values
+// the module cannot read: "Table_1000_Detail.Price (2 rows)".
+std::string UnreadableParts(const std::vector<TableCheck>& checks);
 
 // "" when every table and column is there; otherwise what is missing, for
 // the one error line: "table Table_1002_Detail, column Table_1001_Detail_Ext.Size".

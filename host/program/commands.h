@@ -12,7 +12,9 @@ namespace appdetail::host {
 
 int QueryCommand(const QueryOptions& options, bool json, std::ostream& out, std::ostream& err);
 int CatalogueCreateCommand(const std::string& path, int32_t detailTableNumber, std::ostream& out);
-int CatalogueCheckCommand(const std::string& path, int32_t detailTableNumber, std::ostream& out, std::ostream& err);
+// The check's scans run within `timeLimitSeconds` (0: none).
+int CatalogueCheckCommand(const std::string& path, int32_t detailTableNumber, uint32_t timeLimitSeconds,
+                          std::ostream& out, std::ostream& err);
 int ReportDecodeCommand(const std::string& path, bool json, std::ostream& out);
 
 }  // namespace appdetail::host

@@ -12,7 +12,8 @@ constexpr int kExitFailure = 1;  // something the program depends on failed
 constexpr int kExitUsage = 2;    // the command line is wrong
 
 // The command line asks for something that cannot be: an unknown option, a
-// value an option does not take, an ID that is not a 32-bit integer.
+// value an option does not take, an ID that is not a 32-bit integer, an
+// output file that may not be written.
 class UsageError : public std::runtime_error {
 public:
     explicit UsageError(const std::string& text) : std::runtime_error(text) {}

@@ -1,56 +1,58 @@
 #include "id_list.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
-#include <charconv>
 #include <cstring>
 #include <fstream>
 #include <iostream>
 
 #include "errors.h"
+#include "number_arguments.h"
 
 namespace appdetail::host {
 namespace {
 
-std::string Trimmed(const std::string& text) {
-    const char* blanks = " \t\r\n";
-    const size_t first = text.find_first_not_of(blanks);
-    if (first == std::string::npos) return std::string();
-    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
-}
+constexpr char kUtf8Bom[] = "\xEF\xBB\xBF";
 
-// The ID in `text`, or false when the whole text is not one.
-bool ParseId(const std::string& text, int32_t* id) {
-    const char* begin = text.data();
-    const char* end = begin + text.size();
-    if (begin != end && *begin == '+') {  // from_chars takes a '-' only
-        ++begin;
-        if (begin != end && *begin == '-') return false;
+// UTF-16 text shows as a byte order mark FF FE or FE FF, or, without one,
+// as a NUL byte beside every ASCII digit.
+bool LooksLikeUtf16(const std::string& firstLine) {
+    if (firstLine.size() >= 2) {
+        const auto b0 = static_cast<unsigned char>(firstLine[0]);
+        const auto b1 = static_cast<unsigned char>(firstLine[1]);
+        if ((b0 == 0xFF && b1 == 0xFE) || (b0 == 0xFE && b1 == 0xFF)) return true;
     }
-    auto [stop, error] = std::from_chars(begin, end, *id);
-    return error == std::errc() && stop == end;
+    size_t nuls[2] = {0, 0};
+    for (size_t i = 0; i < firstLine.size(); ++i)
+        if (firstLine[i] == 0) ++nuls[i % 2];
+    const size_t half = firstLine.size() / 2;
+    return half > 0 && (nuls[0] >= half || nuls[1] >= half);
 }
 
 }  // namespace
 
 int32_t ParseApplicationId(const std::string& text) {
-    int32_t id = 0;
-    if (!ParseId(Trimmed(text), &id))
-        throw UsageError("'" + text + "' is not an application ID (a 32-bit integer such as 3001)");
-    return id;
+    return static_cast<int32_t>(ParseDecimal(text, "application ID", INT32_MIN, INT32_MAX));
 }
 
 void ReadIdLines(std::istream& in, const std::string& source, std::vector<int32_t>* ids) {
     std::string line;
     for (uint64_t number = 1; std::getline(in, line); ++number) {
-        const std::string text = Trimmed(line);
+        if (number == 1) {
+            if (LooksLikeUtf16(line))
+                throw UsageError(source + ": the ID list is UTF-16 text; save it as UTF-8 (or ASCII), one ID per line");
+            if (line.rfind(kUtf8Bom, 0) == 0) line.erase(0, sizeof kUtf8Bom - 1);
+        }
+        const std::string text = TrimBlanks(line);
         if (text.empty() || text[0] == '#') continue;
-        int32_t id = 0;
-        if (!ParseId(text, &id))
-            throw UsageError(source + ":" + std::to_string(number) + ": '" + text +
-                             "' is not an application ID (a 32-bit integer such as 3001)");
-        ids->push_back(id);
+        try {
+            ids->push_back(ParseApplicationId(text));
+        } catch (const UsageError& e) {
+            throw UsageError(source + ":" + std::to_string(number) + ": " + e.what());
+        }
     }
-    if (in.bad()) throw RuntimeFailure("cannot read the ID list " + source);
+    if (in.bad()) throw RuntimeFailure("cannot read the ID list " + source + ": " + std::strerror(errno));
 }
 
 std::vector<int32_t> CollectIds(const std::vector<std::string>& arguments, const std::string& file) {
@@ -62,9 +64,12 @@ std::vector<int32_t> CollectIds(const std::vector<std::string>& arguments, const
         ReadIdLines(std::cin, "standard input", &ids);
         return ids;
     }
+    struct stat info;
+    if (stat(file.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+        throw RuntimeFailure("cannot read the ID list '" + file + "': " + std::strerror(EISDIR));
     std::ifstream in(file);
     if (!in) throw RuntimeFailure("cannot open the ID list '" + file + "': " + std::strerror(errno));
-    ReadIdLines(in, file, &ids);
+    ReadIdLines(in, "'" + file + "'", &ids);
     return ids;
 }
 

@@ -1,5 +1,7 @@
 #include "json_output.h"
 
+#include <cmath>
+
 #include "appdetail/hostkit/catalogue.h"
 #include "appdetail/hostkit/report_text.h"
 #include "result_names.h"
@@ -11,6 +13,15 @@ namespace {
 template <class Value>
 Json Optional(const std::optional<Value>& value) {
     return value ? Json(*value) : Json(nullptr);
+}
+
+// JSON has no infinity or NaN (nlohmann writes null for them, like an
+// absent value): such a value is a string, "Infinity", "-Infinity", "NaN".
+Json Number(const std::optional<double>& value) {
+    if (!value) return Json(nullptr);
+    if (std::isnan(*value)) return "NaN";
+    if (std::isinf(*value)) return *value > 0 ? "Infinity" : "-Infinity";
+    return *value;
 }
 
 Json PackageJson(const PackageValues& package) {
@@ -33,11 +44,11 @@ Json RecordJson(const ApplicationValues& record) {
     json["IconURL"] = Optional(record.iconUrl);
     // The date as an ISO-8601 text, and the OLE Automation date it came from.
     json["ReleaseDate"] = record.releaseDate ? Optional(IsoDateFromOleDate(*record.releaseDate)) : Json(nullptr);
-    json["ReleaseDateValue"] = Optional(record.releaseDate);
+    json["ReleaseDateValue"] = Number(record.releaseDate);
     json["OrderIndex"] = Optional(record.orderIndex);
     json["Description"] = Optional(record.description);
     json["PriceUnit"] = Optional(record.priceUnit);
-    json["Price"] = Optional(record.price);
+    json["Price"] = Number(record.price);
     json["DetailURL"] = Optional(record.detailUrl);
     if (record.packagesAsked) {
         // null when GetPackages failed (the catalogue has no package table).
@@ -49,6 +60,12 @@ Json RecordJson(const ApplicationValues& record) {
 }
 
 }  // namespace
+
+std::string JsonText(const Json& document) {
+    // Texts are UTF-8 from the kit (a lone surrogate is U+FFFD already);
+    // anything else becomes U+FFFD here rather than failing the document.
+    return document.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+}
 
 Json ResultJson(HRESULT result) {
     return Json{{"name", ResultName(result)}, {"code", ResultHex(result)}, {"success", SUCCEEDED(result)}};
@@ -82,6 +99,14 @@ Json QueryJson(const QueryOutcome& outcome) {
     // All zeros from the call means that nothing was missing.
     json["requestId"] = SameGuid(outcome.requestId, GUID{}) ? Json(nullptr) : Json(hostkit::FormatGuid(outcome.requestId));
     json["missingData"] = outcome.missingData ? MissingDataJson(*outcome.missingData) : Json(nullptr);
+    Json unanswered = Json::array();
+    for (const UnansweredId& id : outcome.unanswered) unanswered.push_back(Json{{"id", id.id}, {"reason", id.reason}});
+    json["unanswered"] = std::move(unanswered);
+    Json failed = Json::array();
+    for (const FailedStatement& statement : outcome.failedStatements)
+        failed.push_back(Json{{"sql", statement.sql}, {"error", statement.error}});
+    json["failedStatements"] = std::move(failed);
+    json["timedOut"] = outcome.timedOut;
     json["result"] = ResultJson(outcome.result);
     return json;
 }

@@ -4,6 +4,7 @@
 // absent value is null. The document's own keys are lower camel case.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -15,12 +16,18 @@ namespace appdetail::host {
 using Json = nlohmann::ordered_json;
 
 // {"catalogue", "language", "clientTag", "requested", "found", "records",
-//  "requestId", "missingData", "result"}.
+//  "requestId", "missingData", "unanswered", "failedStatements", "timedOut",
+//  "result"}. A non-finite ReleaseDateValue or Price is the string
+// "Infinity", "-Infinity" or "NaN", so that it differs from an absent null.
 Json QueryJson(const QueryOutcome& outcome);
 
 // {"requestId", "clientTag", "language", "applications", "strings",
 //  "messages", "bytes"}.
 Json MissingDataJson(const MissingData& missing);
+
+// The document as text, indented, with a final newline; never fails on
+// text: bytes that are not UTF-8 become U+FFFD.
+std::string JsonText(const Json& document);
 
 // {"name": "S_DATA_MISSING", "code": "0x02000001", "success": true}.
 Json ResultJson(HRESULT result);

@@ -3,6 +3,7 @@
 // what a query brings back. See `appdetail-host --help`.
 #include <CLI/CLI.hpp>
 
+#include <csignal>
 #include <iostream>
 #include <new>
 
@@ -10,6 +11,9 @@
 #include "errors.h"
 #include "id_list.h"
 #include "module_library.h"
+#include "number_arguments.h"
+#include "stdout_writer.h"
+#include "visible_text.h"
 
 namespace {
 
@@ -23,7 +27,19 @@ constexpr const char* kExamples =
     "  appdetail-host report decode missing.bin\n"
     "  appdetail-host catalogue create catalogue.db && appdetail-host query --db catalogue.db 3001\n"
     "\n";
-constexpr const char* kExitCodes = "Exit codes: 0 success (missing data included), 1 runtime failure, 2 usage error.";
+constexpr const char* kExitCodes =
+    "Exit codes: 0 success: every ID answered (found or reported missing); 1 runtime failure: an ID left\n"
+    "unanswered (a statement failed or the time limit ran out), a catalogue that fails the check, a file or\n"
+    "standard output that cannot be written; 2 usage error. A closed pipe on standard output ends quietly.";
+constexpr const char* kQueryRules =
+    "Rules:\n"
+    "  Numbers are decimal only (01000 is 1000; 0x10, 1e3 and '' are refused); --table takes 0 or more.\n"
+    "  Every argument must be valid UTF-8. '-' means standard input for --ids and report decode.\n"
+    "  --db must name a regular file. The query reads it in one read transaction, within --timeout.\n"
+    "  --save-report replaces an existing file only with --force, and never the catalogue or the ID list\n"
+    "  read; it writes a temporary file beside it and renames it into place once every byte is on disk.\n"
+    "  Text output shows control characters in catalogue text as \\n, \\e, \\u{...}; JSON writes an\n"
+    "  infinite number as \"Infinity\" and turns text that is not UTF-8 into U+FFFD.\n\n";
 
 struct Arguments {
     QueryOptions query;
@@ -31,8 +47,14 @@ struct Arguments {
     std::string idsFile;
     bool json = false;
     std::string file;
-    int32_t table = 1000;
+    std::string table = "1000";
+    std::string queryTable = "1000";
+    std::string clientTag = "0";
+    std::string busyTimeout = std::to_string(appdetail::hostkit::kDefaultBusyTimeoutMilliseconds);
+    std::string timeout = "60";
 };
+
+constexpr int64_t kMostTimeoutSeconds = 86400;  // a day; the limit counts milliseconds in 32 bits
 
 void AddQuery(CLI::App& app, Arguments& a) {
     CLI::App* query = app.add_subcommand("query", "Ask the module for application details");
@@ -41,9 +63,15 @@ void AddQuery(CLI::App& app, Arguments& a) {
     query->add_option("--db", a.query.cataloguePath, "Catalogue file (default: the built-in sample catalogue)")
         ->type_name("FILE");
     query->add_option("--lang", a.query.language, "Display language")->type_name("TAG")->capture_default_str();
-    query->add_option("--table", a.query.detailTableNumber, "Detail table number")->type_name("N")->capture_default_str();
-    query->add_option("--client-tag", a.query.clientTag, "Value the module echoes in reports")
+    query->add_option("--table", a.queryTable, "Detail table number (0 or more)")->type_name("N")->capture_default_str();
+    query->add_option("--client-tag", a.clientTag, "Value the module echoes in reports (0 to 4294967295)")
         ->type_name("N")
+        ->capture_default_str();
+    query->add_option("--busy-timeout", a.busyTimeout, "How long a statement waits for another program's lock")
+        ->type_name("MS")
+        ->capture_default_str();
+    query->add_option("--timeout", a.timeout, "Time limit of the query; unanswered IDs are listed (0: none)")
+        ->type_name("SECONDS")
         ->capture_default_str();
     query->add_flag("--packages", a.query.packages, "Also list each application's install packages");
     query->add_flag("--json", a.json, "Print one JSON document instead of text");
@@ -51,9 +79,10 @@ void AddQuery(CLI::App& app, Arguments& a) {
     query->add_option("--save-report", a.query.saveReport,
                       "Write the posted missing-data messages to FILE, back to back (read by: report decode)")
         ->type_name("FILE");
+    query->add_flag("--force", a.query.replaceReport, "Let --save-report replace an existing file");
     query->add_option("--ids", a.idsFile, "Read IDs from FILE, one per line ('-': standard input)")->type_name("FILE");
     query->add_option("ID", a.ids, "Application IDs (32-bit integers)")->type_name("");
-    query->footer(kExitCodes);
+    query->footer(std::string(kQueryRules) + kExitCodes);
 }
 
 void AddCatalogue(CLI::App& app, Arguments& a) {
@@ -66,28 +95,39 @@ void AddCatalogue(CLI::App& app, Arguments& a) {
         catalogue->add_subcommand("check", "Say which expected tables and columns a catalogue has, and their rows");
     check->add_option("FILE", a.file, "The catalogue file")->type_name("")->required();
     check->add_option("--table", a.table, "Detail table number")->type_name("N")->capture_default_str();
+    check->add_option("--timeout", a.timeout, "Time limit of the check (0: none)")
+        ->type_name("SECONDS")
+        ->capture_default_str();
 }
 
 void AddReport(CLI::App& app, Arguments& a) {
     CLI::App* report = app.add_subcommand("report", "Read saved missing-data reports");
     report->require_subcommand(1);
     CLI::App* decode = report->add_subcommand("decode", "Print a report saved with query --save-report");
-    decode->add_option("FILE", a.file, "The report file")->type_name("")->required();
+    decode->add_option("FILE", a.file, "The report file ('-': standard input)")->type_name("")->required();
     decode->add_flag("--json", a.json, "Print one JSON document instead of text");
 }
 
-int Dispatch(CLI::App& app, Arguments& a) {
+int Dispatch(CLI::App& app, Arguments& a, std::ostream& out) {
     if (app.got_subcommand("query")) {
+        QueryOptions& query = a.query;
+        query.detailTableNumber = ParseDetailTableNumber(a.queryTable);
+        query.clientTag = static_cast<uint32_t>(ParseDecimal(a.clientTag, "--client-tag", 0, UINT32_MAX));
+        query.busyTimeoutMilliseconds = static_cast<uint32_t>(ParseDecimal(a.busyTimeout, "--busy-timeout", 0, INT32_MAX));
+        query.timeLimitSeconds = static_cast<uint32_t>(ParseDecimal(a.timeout, "--timeout", 0, kMostTimeoutSeconds));
         if (a.ids.empty() && a.idsFile.empty()) throw UsageError("query: no application IDs (give some, or --ids FILE)");
-        a.query.ids = CollectIds(a.ids, a.idsFile);
-        if (a.query.modulePath.empty()) a.query.modulePath = DefaultModulePath();
-        return QueryCommand(a.query, a.json, std::cout, std::cerr);
+        query.ids = CollectIds(a.ids, a.idsFile);
+        query.idsFile = a.idsFile;
+        if (query.modulePath.empty()) query.modulePath = DefaultModulePath();
+        return QueryCommand(query, a.json, out, std::cerr);
     }
     if (CLI::App* catalogue = app.get_subcommand("catalogue"); catalogue->parsed()) {
-        if (catalogue->got_subcommand("create")) return CatalogueCreateCommand(a.file, a.table, std::cout);
-        return CatalogueCheckCommand(a.file, a.table, std::cout, std::cerr);
+        const int32_t table = ParseDetailTableNumber(a.table);
+        if (catalogue->got_subcommand("create")) return CatalogueCreateCommand(a.file, table, out);
+        const auto seconds = static_cast<uint32_t>(ParseDecimal(a.timeout, "--timeout", 0, kMostTimeoutSeconds));
+        return CatalogueCheckCommand(a.file, table, seconds, out, std::cerr);
     }
-    return ReportDecodeCommand(a.file, a.json, std::cout);
+    return ReportDecodeCommand(a.file, a.json, out);
 }
 
 // CLI11 answers a word that names no command with "A subcommand is
@@ -107,39 +147,63 @@ std::string UnknownCommand(CLI::App& app, int argc, char** argv) {
     return std::string();
 }
 
-int Fail(int code, const std::string& text) {
-    std::cout.flush();
+int Fail(std::ostream& out, int code, const std::string& text) {
+    out.flush();
     std::cerr << "appdetail-host: " << text << "\n";
     return code;
+}
+
+// Checked before anything runs, so that no query runs and no file is
+// written for a command line the program would misread.
+std::string BadArgument(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (!IsUtf8(argv[i]))
+            return "argument " + std::to_string(i) + " is not valid UTF-8: '" + VisibleText(argv[i], 40) + "'";
+    return std::string();
+}
+
+int Run(int argc, char** argv, std::ostream& out) {
+    CLI::App app("appdetail-host: query the appdetail module against a SQLite catalogue", "appdetail-host");
+    app.require_subcommand(1);
+    app.set_version_flag("--version", "appdetail-host " APPDETAIL_VERSION);
+    Arguments arguments;
+    AddQuery(app, arguments);
+    AddCatalogue(app, arguments);
+    AddReport(app, arguments);
+    app.footer(std::string(kExamples) + kQueryRules + kExitCodes);  // after the sub-commands, which would inherit it
+    if (const std::string bad = BadArgument(argc, argv); !bad.empty()) return Fail(out, kExitUsage, bad);
+    if (const std::string unknown = UnknownCommand(app, argc, argv); !unknown.empty())
+        return Fail(out, kExitUsage, "unknown command '" + unknown + "' (see: appdetail-host --help)");
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        if (dynamic_cast<const CLI::CallForVersion*>(&e) != nullptr) {
+            out << e.what() << "\n";
+            return kExitSuccess;
+        }
+        if (e.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) return app.exit(e, out, std::cerr);
+        return Fail(out, kExitUsage, std::string(e.what()) + " (see: appdetail-host --help)");
+    }
+    try {
+        return Dispatch(app, arguments, out);
+    } catch (const UsageError& e) {
+        return Fail(out, kExitUsage, e.what());
+    } catch (const RuntimeFailure& e) {
+        return Fail(out, kExitFailure, e.what());
+    } catch (const std::bad_alloc&) {
+        return Fail(out, kExitFailure, "out of memory");
+    } catch (const std::exception& e) {
+        return Fail(out, kExitFailure, e.what());
+    }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    CLI::App app("appdetail-host: query the appdetail module against a SQLite catalogue", "appdetail-host");
-    app.require_subcommand(1);
-    Arguments arguments;
-    AddQuery(app, arguments);
-    AddCatalogue(app, arguments);
-    AddReport(app, arguments);
-    app.footer(std::string(kExamples) + kExitCodes);  // after the sub-commands, which would inherit it
-    if (const std::string unknown = UnknownCommand(app, argc, argv); !unknown.empty())
-        return Fail(kExitUsage, "unknown command '" + unknown + "' (see: appdetail-host --help)");
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::ParseError& e) {
-        if (e.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) return app.exit(e);  // --help
-        return Fail(kExitUsage, std::string(e.what()) + " (see: appdetail-host --help)");
-    }
-    try {
-        return Dispatch(app, arguments);
-    } catch (const UsageError& e) {
-        return Fail(kExitUsage, e.what());
-    } catch (const RuntimeFailure& e) {
-        return Fail(kExitFailure, e.what());
-    } catch (const std::bad_alloc&) {
-        return Fail(kExitFailure, "out of memory");
-    } catch (const std::exception& e) {
-        return Fail(kExitFailure, e.what());
-    }
+    // A reader that goes away shows as EPIPE on a write, not as a signal.
+    std::signal(SIGPIPE, SIG_IGN);
+    DescriptorBuffer buffer(1);
+    std::ostream out(&buffer);
+    const int code = Run(argc, argv, out);
+    return FinishOutput(buffer, code);
 }

@@ -10,10 +10,12 @@
 #include "catalogue.h"
 #include "errors.h"
 #include "appdetail/ref_ptr.h"
+#include "id_accounting.h"
 #include "module_library.h"
 #include "record_reading.h"
 #include "report_messages.h"
 #include "result_names.h"
+#include "safe_output_file.h"
 
 namespace appdetail::host {
 namespace {
@@ -73,10 +75,14 @@ void CheckLanguage(const std::string& language) {
 QueryOutcome RunQuery(const QueryOptions& options, std::ostream& diagnostics) {
     CheckLanguage(options.language);
     if (options.ids.size() > std::numeric_limits<uint32_t>::max()) throw UsageError("too many IDs for one query");
+    if (options.saveReport == "-") throw UsageError("--save-report takes a file name, not '-' (standard output)");
+    if (!options.saveReport.empty())
+        CheckOutputPath(options.saveReport, "report file", options.replaceReport,
+                        {options.cataloguePath, options.idsFile == "-" ? std::string() : options.idsFile});
 
     QueryOutcome outcome;
     outcome.query = {options.cataloguePath, options.detailTableNumber, options.language, options.clientTag,
-                     options.ids.size()};
+                     options.ids.size(), options.timeLimitSeconds};
 
     // Declared first, so unloaded last: every module object is gone by then.
     ModuleLibrary module(options.modulePath);
@@ -99,8 +105,15 @@ QueryOutcome RunQuery(const QueryOptions& options, std::ostream& diagnostics) {
     Require(context->SetDetailTableNumber(options.detailTableNumber), "SetDetailTableNumber");
     Require(context->SetClientTag(options.clientTag), "SetClientTag");
 
-    if (options.traceSql)
-        database->SetTraceHook([&diagnostics](const hostkit::TraceEvent& event) { TraceStatement(diagnostics, event); });
+    StatementFailures failures(detailTable);
+    database->SetTraceHook([&](const hostkit::TraceEvent& event) {
+        failures.Note(event);
+        if (options.traceSql) TraceStatement(diagnostics, event);
+    });
+    database->SetBusyTimeout(options.busyTimeoutMilliseconds);
+    database->SetTimeLimit(options.timeLimitSeconds * 1000);
+    if (database->BeginReadTransaction() < 0)
+        throw RuntimeFailure("cannot start reading the catalogue: " + database->LastError());
 
     RefPtr<IRecordCollection> collection;
     outcome.result = service->QueryApplicationDetails(MakeRequest(options.language), options.ids.data(),
@@ -109,14 +122,29 @@ QueryOutcome RunQuery(const QueryOptions& options, std::ostream& diagnostics) {
     if (FAILED(outcome.result))
         throw RuntimeFailure("QueryApplicationDetails answered " + DescribeResult(outcome.result));
     outcome.records = ReadApplications(collection.get(), options.packages);
+    // Ran out only when it cost something: a statement failed for it.
+    const bool failed = !failures.rowQueries().empty() || !failures.others().empty();
+    outcome.timedOut = failed && database->TimeLimitReached();
+    database->SetTimeLimit(0);
     database->SetTraceHook({});
 
     collection.reset();
     context.reset();
     service.reset();  // gives back the service's references on the database and the sink
+    if (database->EndReadTransaction() < 0)
+        throw RuntimeFailure("cannot end reading the catalogue: " + database->LastError());
 
     outcome.missingData = CollectMissingData(*sink.get(), outcome);
-    if (!options.saveReport.empty()) WriteReportFile(options.saveReport, sink->Messages());
+    outcome.unanswered = AccountForIds(options.ids, outcome.records,
+                                       outcome.missingData ? outcome.missingData->applications : std::vector<int32_t>(),
+                                       failures);
+    outcome.failedStatements = failures.others();
+    if (!options.saveReport.empty()) {
+        std::string bytes;
+        for (const hostkit::PostedMessage& message : sink->Messages())
+            bytes.append(reinterpret_cast<const char*>(message.message.data()), message.message.size());
+        ReplaceFileContent(options.saveReport, "report file", bytes);
+    }
     return outcome;
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "appdetail/hostkit/sqlite_database.h"
 #include "query_result.h"
 
 namespace appdetail::host {
@@ -21,6 +22,10 @@ struct QueryOptions {
     bool packages = false;
     bool traceSql = false;      // every statement and its result to `diagnostics`
     std::string saveReport;     // when not empty, the posted messages go to this file
+    bool replaceReport = false; // --force: saveReport may replace an existing file
+    std::string idsFile;        // the ID list read, never overwritten
+    uint32_t busyTimeoutMilliseconds = hostkit::kDefaultBusyTimeoutMilliseconds;
+    uint32_t timeLimitSeconds = 60;  // 0: none
     std::vector<int32_t> ids;
 };
 
@@ -28,8 +33,11 @@ struct QueryOptions {
 // terminator fit the request's 32. Throws UsageError otherwise.
 void CheckLanguage(const std::string& language);
 
-// Runs the query. `diagnostics` receives the SQL trace and warnings (such as
-// a catalogue without the detail table). Throws RuntimeFailure for what the
+// Runs the query inside one read transaction, within the time limit, and
+// accounts for every ID (found, missing or unanswered). `diagnostics`
+// receives the SQL trace and warnings (such as a catalogue without the
+// detail table). Throws UsageError for a report file that may not be
+// written (checked before anything runs), RuntimeFailure for what the
 // program cannot work around: the module, the catalogue, a failed call.
 QueryOutcome RunQuery(const QueryOptions& options, std::ostream& diagnostics);
 

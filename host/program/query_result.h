@@ -38,11 +38,29 @@ struct QueryDescription {
     std::string language;
     uint32_t clientTag = 0;
     size_t requested = 0;
+    uint32_t timeLimitSeconds = 0;  // 0: none
+};
+
+// An ID the query did not answer: its row query failed, so it is neither
+// found nor reported missing. `reason` is the kit's error text.
+struct UnansweredId {
+    int32_t id = 0;
+    std::string reason;
+};
+
+// A statement other than a row query that failed (a text lookup, a package
+// query, a probe), as the SQL trace would show it.
+struct FailedStatement {
+    std::string sql;
+    std::string error;
 };
 
 struct QueryOutcome {
     QueryDescription query;
     std::vector<ApplicationValues> records;
+    std::vector<UnansweredId> unanswered;         // in request order
+    std::vector<FailedStatement> failedStatements;  // besides the row queries
+    bool timedOut = false;                          // the time limit ran out
     GUID requestId = {};                     // as QueryApplicationDetails gave it back
     std::optional<MissingData> missingData;  // empty when no message was posted
     HRESULT result = S_OK;

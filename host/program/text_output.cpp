@@ -7,6 +7,7 @@
 #include "appdetail/hostkit/report_text.h"
 #include "result_names.h"
 #include "value_text.h"
+#include "visible_text.h"
 
 namespace appdetail::host {
 namespace {
@@ -14,6 +15,7 @@ namespace {
 constexpr int kLabelWidth = 14;
 constexpr size_t kIdsPerLine = 10;
 constexpr const char* kAbsent = "(absent)";
+constexpr size_t kFailedStatementsShown = 5;
 
 // "label         value", the label padded so that values line up.
 void Line(std::ostream& out, const std::string& indent, const std::string& label, const std::string& value) {
@@ -22,7 +24,9 @@ void Line(std::ostream& out, const std::string& indent, const std::string& label
 
 std::string Text(const std::optional<std::string>& text) {
     if (!text) return kAbsent;
-    return text->empty() ? "(empty)" : *text;
+    // Catalogue text may hold a newline or an escape sequence: shown
+    // visibly, it cannot forge a line or move the cursor.
+    return text->empty() ? "(empty)" : VisibleText(*text);
 }
 
 template <class Value>
@@ -38,8 +42,9 @@ std::string Date(const std::optional<double>& date) {
 
 std::string Price(const std::optional<double>& price, const std::optional<std::string>& unit) {
     const bool hasUnit = unit && !unit->empty();
-    if (!price) return hasUnit ? std::string(kAbsent) + ", unit " + *unit : kAbsent;
-    return hasUnit ? ShortestNumber(*price) + " " + *unit : ShortestNumber(*price);
+    const std::string shownUnit = hasUnit ? VisibleText(*unit) : std::string();
+    if (!price) return hasUnit ? std::string(kAbsent) + ", unit " + shownUnit : kAbsent;
+    return hasUnit ? ShortestNumber(*price) + " " + shownUnit : ShortestNumber(*price);
 }
 
 std::string Size(const std::optional<int64_t>& bytes) {
@@ -104,6 +109,25 @@ void IdLines(std::ostream& out, const std::string& label, const std::vector<int3
     }
 }
 
+void WriteUnanswered(std::ostream& out, const QueryOutcome& outcome) {
+    if (outcome.unanswered.empty()) return;
+    out << "\nUnanswered: " << Plural(outcome.unanswered.size(), "application ID", "application IDs")
+        << ", neither found nor reported missing (the statement failed)";
+    if (outcome.timedOut) out << "; the time limit of " << outcome.query.timeLimitSeconds << " s ran out";
+    out << "\n";
+    for (const UnansweredId& id : outcome.unanswered) Line(out, "  ", std::to_string(id.id), VisibleText(id.reason));
+}
+
+void WriteFailedStatements(std::ostream& out, const std::vector<FailedStatement>& failed) {
+    if (failed.empty()) return;
+    out << "\nFailed statements: " << failed.size()
+        << " besides the row queries; values shown absent and strings reported missing may come from them\n";
+    for (size_t i = 0; i < failed.size() && i < kFailedStatementsShown; ++i)
+        out << "  " << VisibleText(failed[i].error) << "\n";
+    if (failed.size() > kFailedStatementsShown)
+        out << "  ... and " << failed.size() - kFailedStatementsShown << " more\n";
+}
+
 }  // namespace
 
 void WriteMissingDataText(std::ostream& out, const MissingData& missing) {
@@ -112,7 +136,7 @@ void WriteMissingDataText(std::ostream& out, const MissingData& missing) {
         << Plural(missing.messages, "message", "messages") << " (" << missing.bytes << " bytes)\n";
     Line(out, "  ", "Request ID", hostkit::FormatGuid(missing.requestId));
     Line(out, "  ", "Client tag", std::to_string(missing.clientTag));
-    Line(out, "  ", "Language", missing.language.empty() ? "(empty)" : missing.language);
+    Line(out, "  ", "Language", missing.language.empty() ? "(empty)" : VisibleText(missing.language));
     IdLines(out, "Applications", missing.applications);
     IdLines(out, "Strings", missing.strings);
 }
@@ -120,8 +144,8 @@ void WriteMissingDataText(std::ostream& out, const MissingData& missing) {
 void WriteQueryText(std::ostream& out, const QueryOutcome& outcome) {
     const QueryDescription& query = outcome.query;
     out << "Query: " << Plural(query.requested, "application ID", "application IDs") << " in "
-        << (query.language.empty() ? "(empty language)" : query.language) << ", from "
-        << (query.cataloguePath.empty() ? "the built-in sample catalogue" : "catalogue " + query.cataloguePath)
+        << (query.language.empty() ? "(empty language)" : VisibleText(query.language)) << ", from "
+        << (query.cataloguePath.empty() ? "the built-in sample catalogue" : "catalogue " + VisibleText(query.cataloguePath))
         << ", table " << hostkit::DetailTableName(query.detailTableNumber) << "\n";
     out << "Found: " << outcome.records.size() << " of " << query.requested << "\n";
     for (const ApplicationValues& record : outcome.records) {
@@ -134,6 +158,8 @@ void WriteQueryText(std::ostream& out, const QueryOutcome& outcome) {
     } else {
         out << "Missing data: none\n";
     }
+    WriteUnanswered(out, outcome);
+    WriteFailedStatements(out, outcome.failedStatements);
     out << "\nResult: " << DescribeResult(outcome.result);
     if (outcome.result == S_DATA_MISSING) out << ", a success: the catalogue lacks the data listed above";
     out << "\n";

@@ -83,9 +83,10 @@ TEST_F(Readers, GetInt32TakesWholeNumbersWithinRange) {
         {"3.0", S_OK, 3},
         {"-0.0", S_OK, 0},
         {"-2147483648.0", S_OK, INT32_MIN},
-        {"3.5", E_HOSTKIT_TYPE, 0},
+        {"3.5", E_HOSTKIT_RANGE, 0},
         {"1e10", E_HOSTKIT_RANGE, 0},
         {"9e999", E_HOSTKIT_RANGE, 0},  // infinity
+        {"-9e999", E_HOSTKIT_RANGE, 0},
         {"'42'", E_HOSTKIT_TYPE, 0},
         {"x'2A'", E_HOSTKIT_TYPE, 0},
         {"NULL", E_HOSTDB_NULLVALUE, 0},
@@ -101,37 +102,47 @@ TEST_F(Readers, GetUInt32TakesWholeNumbersFromZeroToTheTop) {
         {"-1", E_HOSTKIT_RANGE, 0},
         {"7.0", S_OK, 7},
         {"-1.0", E_HOSTKIT_RANGE, 0},
-        {"7.25", E_HOSTKIT_TYPE, 0},
+        {"7.25", E_HOSTKIT_RANGE, 0},
         {"'7'", E_HOSTKIT_TYPE, 0},
         {"NULL", E_HOSTDB_NULLVALUE, 0},
     };
     ExpectReads(&IHostRecordset::GetUInt32, cases);
 }
 
-TEST_F(Readers, GetInt64ConvertsAsSqliteDoes) {
+// No value is read as a number it is not: SQLite's own conversion would
+// give 12 for '12abc', 0 for 'abc' and INT64_MAX for 1e300 or infinity.
+TEST_F(Readers, GetInt64TakesWholeNumbersOnly) {
     const ReadCase<int64_t> cases[] = {
         {"9223372036854775807", S_OK, INT64_MAX},
         {"-9223372036854775808", S_OK, INT64_MIN},
         {"5368709120", S_OK, 5368709120},
-        {"3.9", S_OK, 3},
-        {"-3.9", S_OK, -3},
-        {"1e300", S_OK, INT64_MAX},
-        {"'12abc'", S_OK, 12},
-        {"'abc'", S_OK, 0},
-        {"x'3132'", S_OK, 12},
+        {"5368709120.0", S_OK, 5368709120},
+        {"-9223372036854775808.0", S_OK, INT64_MIN},
+        {"9223372036854775807.0", E_HOSTKIT_RANGE, 0},  // the double is 2^63
+        {"3.9", E_HOSTKIT_RANGE, 0},
+        {"-3.9", E_HOSTKIT_RANGE, 0},
+        {"1e300", E_HOSTKIT_RANGE, 0},
+        {"9e999", E_HOSTKIT_RANGE, 0},
+        {"-9e999", E_HOSTKIT_RANGE, 0},
+        {"'12abc'", E_HOSTKIT_TYPE, 0},
+        {"'12'", E_HOSTKIT_TYPE, 0},
+        {"'abc'", E_HOSTKIT_TYPE, 0},
+        {"x'3132'", E_HOSTKIT_TYPE, 0},
         {"NULL", E_HOSTDB_NULLVALUE, 0},
     };
     ExpectReads(&IHostRecordset::GetInt64, cases);
 }
 
-TEST_F(Readers, GetDoubleConvertsAsSqliteDoes) {
+TEST_F(Readers, GetDoubleTakesRealsAndIntegersOnly) {
     const ReadCase<double> cases[] = {
         {"2.5", S_OK, 2.5},
         {"-0.125", S_OK, -0.125},
         {"7", S_OK, 7.0},
         {"9007199254740993", S_OK, 9007199254740992.0},  // nearest double
-        {"'2.5'", S_OK, 2.5},
-        {"'abc'", S_OK, 0.0},
+        {"9e999", S_OK, HUGE_VAL},
+        {"'2.5'", E_HOSTKIT_TYPE, 0},
+        {"'free'", E_HOSTKIT_TYPE, 0},
+        {"x'00'", E_HOSTKIT_TYPE, 0},
         {"NULL", E_HOSTDB_NULLVALUE, 0},
     };
     ExpectReads(&IHostRecordset::GetDouble, cases);

@@ -242,7 +242,7 @@ TEST_F(Program, SplitReportSavesAndDecodesWhole) {
 
 TEST_F(Program, NothingMissingSavesAnEmptyReport) {
     folder_.Write("stale.bin", "left over from an earlier run");
-    Query({"--save-report", "stale.bin", "3001"});
+    Query({"--save-report", "stale.bin", "--force", "3001"});
     EXPECT_EQ(folder_.Read("stale.bin"), "");
     const ProgramRun run = Run({"report", "decode", "stale.bin"});
     EXPECT_EQ(run.exitCode, 0);
@@ -266,7 +266,7 @@ TEST_F(Program, QueriesACatalogueFileItCreated) {
               "  Table_7_Detail          application details  12 rows, 11 of 11 columns\n"
               "  Table_1002_Detail       localized strings    78 rows, 3 of 3 columns\n"
               "  Table_1001_Detail_Ext   install packages     17 rows, 7 of 7 columns\n"
-              "Every table and column the module reads is there.\n");
+              "Every table and column the module reads is there, and every value can be read.\n");
 }
 
 TEST_F(Program, TextOutputEndsWithTheResultByName) {
@@ -306,9 +306,10 @@ TEST_F(Program, FailuresSayWhatWentWrongInOneLine) {
          "cannot load the module '/nonexistent/libappdetail.so'"},
         {"module without the export", {"query", "--module", APPDETAIL_NO_EXPORT_MODULE, "3001"}, 1,
          "does not export CreateServiceObject"},
-        {"non-numeric ID", {"query", "3001", "abc"}, 2, "'abc' is not an application ID"},
-        {"ID out of range", {"query", "2147483648"}, 2, "'2147483648' is not an application ID"},
-        {"non-numeric ID in a file", {"query", "--ids", "bad-ids.txt"}, 2, "bad-ids.txt:2: '30x2' is not an application ID"},
+        {"non-numeric ID", {"query", "3001", "abc"}, 2, "application ID 'abc' is not a decimal integer"},
+        {"ID out of range", {"query", "2147483648"}, 2, "application ID '2147483648' is not a decimal integer"},
+        {"non-numeric ID in a file", {"query", "--ids", "bad-ids.txt"}, 2,
+         "'bad-ids.txt':2: application ID '30x2' is not a decimal integer"},
         {"missing ID file", {"query", "--ids", "absent.txt"}, 1, "cannot open the ID list 'absent.txt'"},
         {"no IDs", {"query"}, 2, "no application IDs"},
         {"unknown option", {"query", "--colour", "3001"}, 2, "--colour"},

@@ -1,6 +1,7 @@
 #include "program_runner.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -48,7 +49,7 @@ std::string ScratchFolder::Read(const std::string& name) const {
 // The child reads stdin from a file and writes stdout and stderr to files,
 // so that no pipe can fill up and stall it.
 ProgramRun RunProgram(const ScratchFolder& folder, const std::vector<std::string>& arguments,
-                      const std::string& input) {
+                      const std::string& input, Stdout stdoutTo) {
     const std::string in = folder.Write(".stdin", input);
     const std::string out = folder.File(".stdout");
     const std::string err = folder.File(".stderr");
@@ -61,13 +62,33 @@ ProgramRun RunProgram(const ScratchFolder& folder, const std::vector<std::string
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int pipeEnds[2] = {-1, -1};
+    if (stdoutTo == Stdout::File) {
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    } else if (stdoutTo == Stdout::FullDisk) {
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/full", O_WRONLY, 0);
+    } else {
+        if (pipe(pipeEnds) != 0) ADD_FAILURE() << "no pipe";
+        close(pipeEnds[0]);  // the reader is gone before the program writes
+        posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
+    }
     posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     // Relative paths in the arguments are taken from the scratch folder.
     posix_spawn_file_actions_addchdir_np(&actions, folder.path().c_str());
+    // SIGPIPE as a shell leaves it: the program itself must keep a closed
+    // pipe from killing it.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
     pid_t child = 0;
-    const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    const int spawned = posix_spawn(&child, argv[0], &actions, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
+    if (pipeEnds[1] >= 0) close(pipeEnds[1]);
 
     ProgramRun run;
     if (spawned != 0) {
@@ -77,7 +98,7 @@ ProgramRun RunProgram(const ScratchFolder& folder, const std::vector<std::string
     int status = 0;
     waitpid(child, &status, 0);
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    run.out = folder.Read(".stdout");
+    if (stdoutTo == Stdout::File) run.out = folder.Read(".stdout");
     run.err = folder.Read(".stderr");
     return run;
 }

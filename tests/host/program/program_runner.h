@@ -34,8 +34,12 @@ private:
     std::string path_;
 };
 
+// Where the program's stdout goes: a file read back into ProgramRun::out,
+// a full disk, or a pipe whose reader has gone (`| head`).
+enum class Stdout { File, FullDisk, ClosedPipe };
+
 // Runs the program with `arguments` in `folder`, `input` on its stdin.
 ProgramRun RunProgram(const ScratchFolder& folder, const std::vector<std::string>& arguments,
-                      const std::string& input = std::string());
+                      const std::string& input = std::string(), Stdout stdoutTo = Stdout::File);
 
 }  // namespace host_program_test

@@ -157,7 +157,8 @@ TEST(QueryJson, KeepsItsKeysInOrderAndAbsentValuesAsNull) {
     std::vector<std::string> keys;
     for (const auto& item : json.items()) keys.push_back(item.key());
     EXPECT_EQ(keys, (std::vector<std::string>{"catalogue", "language", "clientTag", "requested", "found", "records",
-                                              "requestId", "missingData", "result"}));
+                                              "requestId", "missingData", "unanswered", "failedStatements",
+                                              "timedOut", "result"}));
     const Json& full = json["records"][0];
     keys.clear();
     for (const auto& item : full.items()) keys.push_back(item.key());

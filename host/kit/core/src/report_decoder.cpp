@@ -132,6 +132,20 @@ size_t ReportMessageLength(const uint8_t* bytes, size_t length) noexcept {
     return announced < length ? static_cast<size_t>(announced) : length;
 }
 
+bool CheckReportHeader(const uint8_t* header, uint32_t* payloadLength, std::string* error) {
+    if (header == nullptr || payloadLength == nullptr) return Fail(error, "no header");
+    Reader in(header, sizeof(ReportHeader));
+    in.Skip(sizeof(GUID) + 4);
+    const uint32_t payload = in.U32();
+    constexpr uint32_t kLeast = sizeof(ReportSectionHeader) + 4;
+    constexpr uint32_t kMost = kMaxReportMessageBytes - sizeof(ReportHeader);
+    if (payload < kLeast || payload > kMost)
+        return Fail(error, "the payload length field says " + std::to_string(payload) + " bytes; a report's payload is " +
+                               std::to_string(kLeast) + " to " + std::to_string(kMost) + " bytes");
+    *payloadLength = payload;
+    return true;
+}
+
 bool DecodePostedReport(const PostedMessage& posted, DecodedReport* report, std::string* error) {
     if (posted.envelopeSize != sizeof(ReportEnvelope))
         return Fail(error, "envelope size " + std::to_string(posted.envelopeSize) + ", " +

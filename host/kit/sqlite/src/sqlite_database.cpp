@@ -15,9 +15,17 @@
 namespace appdetail::hostkit {
 namespace {
 
-// How long a statement waits for a lock that another connection holds on the
-// catalogue file before it fails with "database is locked".
-constexpr int kBusyTimeoutMilliseconds = 1000;
+// How many steps of SQLite's machine run between two looks at the clock: a
+// few microseconds' work, so that a time limit is kept closely.
+constexpr int kProgressSteps = 1000;
+
+// SQLite reads "file:..." as a URI when its build allows URIs, and
+// ":memory:" as no file at all; "./" in front makes either a plain name.
+std::string PlainPath(const char* path) {
+    const std::string plain = path;
+    if (plain.rfind("file:", 0) == 0 || plain == ":memory:") return "./" + plain;
+    return plain;
+}
 
 int OpenFlags(OpenMode mode) {
     switch (mode) {
@@ -89,7 +97,7 @@ SqliteDatabase::SqliteDatabase(Connection connection, std::unique_ptr<Prepared> 
 SqliteDatabase::~SqliteDatabase() = default;
 
 HRESULT SqliteDatabase::Adopt(Connection connection, SqliteDatabase** database, std::string* error) noexcept {
-    sqlite3_busy_timeout(connection.get(), kBusyTimeoutMilliseconds);
+    sqlite3_busy_timeout(connection.get(), static_cast<int>(kDefaultBusyTimeoutMilliseconds));
     sqlite3_extended_result_codes(connection.get(), 1);
     std::unique_ptr<Prepared> prepared(new (std::nothrow) Prepared);
     SqliteDatabase* made =
@@ -111,8 +119,10 @@ HRESULT SqliteDatabase::OpenFile(const char* path, OpenMode mode, SqliteDatabase
     try {
         if (path == nullptr || database == nullptr) return Refuse(error, E_POINTER, "null path or database address");
         const std::string quoted = std::string("'") + path + "'";
+        // SQLite would open a private temporary database for "".
+        if (path[0] == 0) return Refuse(error, E_HOSTKIT_OPEN, "cannot open catalogue '': the path is empty");
         sqlite3* raw = nullptr;
-        int code = sqlite3_open_v2(path, &raw, OpenFlags(mode), nullptr);
+        int code = sqlite3_open_v2(PlainPath(path).c_str(), &raw, OpenFlags(mode), nullptr);
         Connection connection(raw);  // a failed open still hands a handle to close
         if (code != SQLITE_OK)
             return Refuse(error, E_HOSTKIT_OPEN, "cannot open catalogue " + quoted + ": " + OpenReason(raw, code));
@@ -183,6 +193,8 @@ HRESULT APPDETAIL_CALL SqliteDatabase::ExecuteQuery(const wchar16* sql, IHostRec
     if (*recordset != nullptr) {
         SetError("ExecuteQuery: the recordset address must hold null on entry");
         hr = E_INVALIDARG;
+    } else if (RefuseAfterTimeLimit(sql)) {
+        hr = E_HOSTKIT_SQL;
     } else {
         hr = Run(sql, &made);
     }
@@ -357,6 +369,46 @@ HRESULT SqliteDatabase::ExecuteScript(const char* script) noexcept {
     return E_HOSTKIT_SQL;
 }
 
+void SqliteDatabase::SetBusyTimeout(uint32_t milliseconds) noexcept {
+    const uint32_t most = static_cast<uint32_t>(INT32_MAX);
+    sqlite3_busy_timeout(connection_.get(), static_cast<int>(milliseconds < most ? milliseconds : most));
+}
+
+HRESULT SqliteDatabase::BeginReadTransaction() noexcept {
+    // BEGIN alone takes no lock; the read that follows takes it now, not at
+    // the query's first statement.
+    return ExecuteScript("BEGIN; SELECT count(*) FROM sqlite_master;");
+}
+
+HRESULT SqliteDatabase::EndReadTransaction() noexcept {
+    return ExecuteScript("COMMIT;");
+}
+
+void SqliteDatabase::SetTimeLimit(uint32_t milliseconds) noexcept {
+    timeLimit_ = milliseconds;
+    deadline_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    sqlite3_progress_handler(connection_.get(), milliseconds == 0 ? 0 : kProgressSteps,
+                             milliseconds == 0 ? nullptr : &SqliteDatabase::OnProgress, this);
+}
+
+bool SqliteDatabase::TimeLimitReached() const noexcept {
+    return timeLimit_ != 0 && std::chrono::steady_clock::now() >= deadline_;
+}
+
+int SqliteDatabase::OnProgress(void* database) noexcept {
+    return static_cast<SqliteDatabase*>(database)->TimeLimitReached() ? 1 : 0;
+}
+
+bool SqliteDatabase::RefuseAfterTimeLimit(const wchar16* sql) noexcept {
+    if (!TimeLimitReached()) return false;
+    try {
+        SetError(("the time limit of " + std::to_string(timeLimit_) + " ms ran out before: " + ToUtf8(sql)).c_str());
+    } catch (...) {
+        lastError_.clear();
+    }
+    return true;
+}
+
 void SqliteDatabase::SetTraceHook(TraceHook hook) noexcept {
     traceHook_.swap(hook);
 }
@@ -372,8 +424,12 @@ void SqliteDatabase::SetError(const char* text) noexcept {
 void SqliteDatabase::SetSqliteError(const char* what, const char* sql) noexcept {
     try {
         sqlite3* connection = connection_.get();
-        const std::string text = std::string("statement ") + what + ": " + sqlite3_errmsg(connection) + " [" +
-                                 sqlite3_errstr(sqlite3_extended_errcode(connection)) + "] in: " + sql;
+        const int code = sqlite3_extended_errcode(connection);
+        std::string text = std::string("statement ") + what + ": " + sqlite3_errmsg(connection) + " [" +
+                           sqlite3_errstr(code) + "]";
+        if (code == SQLITE_INTERRUPT && TimeLimitReached())
+            text += " (the time limit of " + std::to_string(timeLimit_) + " ms ran out)";
+        text += std::string(" in: ") + sql;
         SetError(text.c_str());
     } catch (...) {
         lastError_.clear();

@@ -138,6 +138,14 @@ HRESULT SqliteRecordset::Step() noexcept {
 }
 
 HRESULT APPDETAIL_CALL SqliteRecordset::MoveNext() noexcept {
+    if (!finished_ && database_->TimeLimitReached()) {
+        // A statement too short for the progress handler to see the clock
+        // would run on: it stops here instead.
+        finished_ = true;
+        onRow_ = false;
+        database_->SetError("the time limit ran out before the next row");
+        return E_HOSTKIT_SQL;
+    }
     return Step();
 }
 
@@ -182,10 +190,11 @@ HRESULT SqliteRecordset::ReadInteger(const wchar16* column, int64_t least, int64
             break;
         case SQLITE_FLOAT: {
             double real = sqlite3_column_double(raw, index);
-            if (!(real == std::floor(real))) return Refuse(E_HOSTKIT_TYPE, column, "a REAL that is no whole number");
-            // Both limits are exact doubles; comparing before converting keeps
-            // the conversion defined.
-            if (real < static_cast<double>(least) || real > static_cast<double>(most))
+            if (!std::isfinite(real)) return Refuse(E_HOSTKIT_RANGE, column, "a REAL that is not finite");
+            if (real != std::floor(real)) return Refuse(E_HOSTKIT_RANGE, column, "a REAL that is no whole number");
+            // least and most + 1 are exact doubles (most + 1 rounds to 2^63 for
+            // int64): comparing before converting keeps the conversion defined.
+            if (!(real >= static_cast<double>(least) && real < static_cast<double>(most) + 1.0))
                 return Refuse(E_HOSTKIT_RANGE, column, "outside the reader's range");
             number = static_cast<int64_t>(real);
             break;
@@ -214,22 +223,26 @@ HRESULT APPDETAIL_CALL SqliteRecordset::GetUInt32(const wchar16* column, uint32_
     return hr;
 }
 
-template <class T, class Convert>
-HRESULT SqliteRecordset::ReadConverted(const wchar16* column, T* value, Convert convert) noexcept {
-    int index = 0;
-    HRESULT hr = Locate(column, value, &index);
-    if (hr != S_OK) return hr;
-    const T number = static_cast<T>(convert(statement_.get(), index));
-    std::memcpy(value, &number, sizeof number);
-    return S_OK;
-}
-
 HRESULT APPDETAIL_CALL SqliteRecordset::GetInt64(const wchar16* column, int64_t* value) noexcept {
-    return ReadConverted(column, value, sqlite3_column_int64);
+    if (value == nullptr) return E_POINTER;
+    int64_t number = 0;
+    HRESULT hr = ReadInteger(column, INT64_MIN, INT64_MAX, &number);
+    if (hr == S_OK) std::memcpy(value, &number, sizeof number);
+    return hr;
 }
 
 HRESULT APPDETAIL_CALL SqliteRecordset::GetDouble(const wchar16* column, double* value) noexcept {
-    return ReadConverted(column, value, sqlite3_column_double);
+    int index = 0;
+    HRESULT hr = Locate(column, value, &index);
+    if (hr != S_OK) return hr;
+    const int type = columns_.types[static_cast<size_t>(index)];
+    // SQLite would read 'free' as 0.0: a price of nothing, where the
+    // catalogue holds no number at all.
+    if (type != SQLITE_FLOAT && type != SQLITE_INTEGER)
+        return Refuse(E_HOSTKIT_TYPE, column, "a TEXT or BLOB where a number is read");
+    const double number = sqlite3_column_double(statement_.get(), index);
+    std::memcpy(value, &number, sizeof number);
+    return S_OK;
 }
 
 HRESULT APPDETAIL_CALL SqliteRecordset::GetDate(const wchar16* column, double* value) noexcept {

@@ -48,6 +48,14 @@ bool DecodeReport(const uint8_t* bytes, size_t length, DecodedReport* report, st
 // than there is (DecodeReport then names the fault).
 size_t ReportMessageLength(const uint8_t* bytes, size_t length) noexcept;
 
+// Checks a message's 24-byte header on its own, before its payload is read,
+// so that a reader of a file needs no more than one message in memory: the
+// payload length field must be one a well-formed message can have, from one
+// section with one ID up to kMaxReportMessageBytes in all.
+//   true:  *payloadLength holds the field;
+//   false: *error (when not null) names the fault.
+bool CheckReportHeader(const uint8_t* header, uint32_t* payloadLength, std::string* error);
+
 // Checks a recorded envelope (size of this build's ReportEnvelope, codes 1,
 // 51 and 4, a length that matches the copied bytes), then decodes its message.
 bool DecodePostedReport(const PostedMessage& posted, DecodedReport* report, std::string* error);

@@ -32,6 +32,7 @@
 // a few kilobytes. SetStatementCacheCapacity(0) turns the cache off.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -66,6 +67,10 @@ using TraceHook = std::function<void(const TraceEvent&)>;
 // module's handful of query shapes.
 constexpr uint32_t kDefaultStatementCacheCapacity = 64;
 
+// How long a statement waits for a lock another connection holds on the
+// catalogue file: long enough for a writer's short transaction to end.
+constexpr uint32_t kDefaultBusyTimeoutMilliseconds = 5000;
+
 // What the statement cache did since the connection was opened. Every
 // ExecuteQuery that gets as far as compiling counts once in one of the three.
 struct StatementCacheStatistics {
@@ -82,18 +87,21 @@ struct ResultColumns;
 
 class SqliteDatabase final : public IHostDatabase {
 public:
-    // Opens the catalogue file at `path` (UTF-8).
+    // Opens the catalogue file at `path` (UTF-8), always as a plain path:
+    // "file:x.db" names a file of that name, never a URI, and ":memory:" a
+    // file too.
     //   On success: S_OK, *database holds one reference, the caller's.
     //   E_POINTER     null path or null database address.
-    //   E_HOSTKIT_OPEN the file is missing (ReadOnly, ReadWrite), cannot be
+    //   E_HOSTKIT_OPEN the path is empty, the file is missing (ReadOnly, ReadWrite), cannot be
     //                 opened or read, or is not an SQLite database. The file
     //                 is checked with a real read of its table list, since
     //                 SQLite reads nothing at open. *error (when not null)
     //                 then names the path and SQLite's reason.
     //   E_OUTOFMEMORY no memory for the object.
     // On failure *database is null. A zero-byte file is an empty catalogue to
-    // SQLite, and opens as one. Statements wait up to a second for a lock
-    // another connection holds on the file before failing as "locked".
+    // SQLite, and opens as one. Statements wait up to
+    // kDefaultBusyTimeoutMilliseconds for a lock another connection holds on
+    // the file before failing as "locked" (SetBusyTimeout).
     static HRESULT OpenFile(const char* path, OpenMode mode, SqliteDatabase** database,
                             std::string* error) noexcept;
 
@@ -129,7 +137,8 @@ public:
     //                  was, so that no reference the caller holds is lost.
     //   E_HOSTKIT_SQL  the text does not compile, holds no statement, holds
     //                  more than one, or the first step fails (constraint,
-    //                  read-only catalogue, ...). LastError() tells why.
+    //                  read-only catalogue, ...), or the time limit has run
+    //                  out (SetTimeLimit). LastError() tells why.
     //   E_OUTOFMEMORY  no memory for the recordset.
     // On every failure *recordset stays null: the kit never hands a recordset
     // back with a negative result. Any number of recordsets may be open at
@@ -158,6 +167,29 @@ public:
     // affected until they come back. Never fails.
     void SetStatementCacheCapacity(uint32_t statements) noexcept;
     StatementCacheStatistics CacheStatistics() const noexcept;
+
+    // How long a statement waits for another connection's lock before it
+    // fails as "locked"; 0 fails at once. Never fails.
+    void SetBusyTimeout(uint32_t milliseconds) noexcept;
+
+    // One read transaction around a host's query, so that every statement
+    // of it sees one state of the catalogue: Begin takes the read lock at
+    // once (waiting up to the busy timeout for a writer), and keeps it, so
+    // that no writer can commit in between, until End. Either answers S_OK
+    // or E_HOSTKIT_SQL with LastError() set; Begin inside a transaction
+    // fails. Give every recordset back before End.
+    HRESULT BeginReadTransaction() noexcept;
+    HRESULT EndReadTransaction() noexcept;
+
+    // Bounds the time of everything the connection runs from now on by
+    // `milliseconds` (0 removes the bound). Past it, a running statement is
+    // interrupted (SQLite's progress handler checks the clock every few
+    // thousand steps of its machine) and every further ExecuteQuery and
+    // MoveNext fails at once with E_HOSTKIT_SQL, LastError() saying that
+    // the time limit ran out. Never fails.
+    void SetTimeLimit(uint32_t milliseconds) noexcept;
+    // True once the time limit set last has run out.
+    bool TimeLimitReached() const noexcept;
 
     // The connection, for tools that need SQLite's own API. Owned by this
     // object; valid while it lives.
@@ -202,12 +234,17 @@ private:
     void SetSqliteError(const char* what, const char* sql) noexcept;
     void SetSqliteError(const char* what, const wchar16* sql) noexcept;
     void Trace(const wchar16* sql, HRESULT result, bool onRow) noexcept;
+    // Sets the error text and answers true when the time limit ran out.
+    bool RefuseAfterTimeLimit(const wchar16* sql) noexcept;
+    static int OnProgress(void* database) noexcept;
 
     RefCount refs_;
     Connection connection_;
     std::string lastError_;
     TraceHook traceHook_;
     std::unique_ptr<Prepared> prepared_;  // its statements go before the connection
+    uint32_t timeLimit_ = 0;              // milliseconds; 0: none
+    std::chrono::steady_clock::time_point deadline_{};
 };
 
 }  // namespace appdetail::hostkit

@@ -63,8 +63,9 @@ public:
     //   S_FALSE        no further row: the recordset is at its end, where
     //                  every later call stays (the statement is never run
     //                  again);
-    //   E_HOSTKIT_SQL  the step failed; the recordset is then at its end and
-    //                  the database's LastError() tells why.
+    //   E_HOSTKIT_SQL  the step failed, or the database's time limit ran out;
+    //                  the recordset is then at its end and the database's
+    //                  LastError() tells why.
     HRESULT APPDETAIL_CALL MoveNext() noexcept override;
 
     HRESULT APPDETAIL_CALL Reserved6() noexcept override { return E_NOTIMPL; }
@@ -103,19 +104,18 @@ public:
     HRESULT APPDETAIL_CALL GetString(const wchar16* column, wchar16* buffer, uint32_t* length) noexcept override;
 
     HRESULT APPDETAIL_CALL Reserved12() noexcept override { return E_NOTIMPL; }
-    // Slot 13: any value as SQLite converts it to a double (sqlite3_column_double:
-    // a text that is not a number reads as 0.0).
+    // Slot 13: a REAL as it stands, an INTEGER converted to a double. A TEXT
+    // (even one that looks like a number) and a BLOB: E_HOSTKIT_TYPE, since
+    // SQLite would read 'free' as 0.0.
     HRESULT APPDETAIL_CALL GetDouble(const wchar16* column, double* value) noexcept override;
     HRESULT APPDETAIL_CALL Reserved14() noexcept override { return E_NOTIMPL; }
-    // Slot 15: any value as SQLite converts it to a 64-bit integer
-    // (sqlite3_column_int64: a REAL is truncated and saturated, a text that is
-    // not a number reads as 0).
+    // Slot 15: as GetInt32, within the whole 64-bit range.
     HRESULT APPDETAIL_CALL GetInt64(const wchar16* column, int64_t* value) noexcept override;
     HRESULT APPDETAIL_CALL Reserved16() noexcept override { return E_NOTIMPL; }
     // Slot 17: an INTEGER, or a REAL holding a whole number, within
-    // -2147483648..2147483647. Outside the range: E_HOSTKIT_RANGE. A REAL
-    // with a fraction (or NaN), a TEXT (even one that looks like a number)
-    // and a BLOB: E_HOSTKIT_TYPE. Numbers stored as text are a catalogue
+    // -2147483648..2147483647. Outside the range, and a REAL with a fraction
+    // or an infinite one: E_HOSTKIT_RANGE. A TEXT (even one that looks like a
+    // number) and a BLOB: E_HOSTKIT_TYPE. Numbers stored as text are a catalogue
     // fault worth seeing, and SQLite's column affinity already turns numeric
     // text into INTEGER in an INTEGER column.
     HRESULT APPDETAIL_CALL GetInt32(const wchar16* column, int32_t* value) noexcept override;
@@ -153,9 +153,6 @@ private:
     bool NameColumns() noexcept;
     // The reader's common checks (see above), giving the column's index.
     HRESULT Locate(const wchar16* column, const void* out, int* index) noexcept;
-    // GetInt64 and GetDouble: the value as SQLite's `convert` gives it.
-    template <class T, class Convert>
-    HRESULT ReadConverted(const wchar16* column, T* value, Convert convert) noexcept;
     // An integer reader's value, checked against [least, most].
     HRESULT ReadInteger(const wchar16* column, int64_t least, int64_t most, int64_t* value) noexcept;
     HRESULT Refuse(HRESULT code, const wchar16* column, const char* why) noexcept;

@@ -1,0 +1,52 @@
+// What catalogue check finds beyond tables and columns: values whose storage
+// class the kit's readers would refuse or misread (the module then leaves
+// the value absent), and missing indexes that make every query cost
+// IDs x rows. Built for catalogues of any size: one scan per table counts
+// every column's faults at once.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "appdetail/hostkit/sqlite_database.h"
+
+namespace appdetail::host {
+
+// How the module reads a column, and so which values the kit refuses.
+enum class ColumnReader {
+    Int32,   // GetInt32: TEXT, BLOB, a fractional or non-finite REAL, outside 32 bits
+    Int64,   // GetInt64: TEXT, BLOB, a fractional or non-finite REAL, outside 64 bits
+    Double,  // GetDouble: TEXT, BLOB
+    Date,    // GetDate: BLOB, a TEXT that is no ISO-8601 date
+    Text,    // GetString: a BLOB, whose bytes would be taken for UTF-16 text
+};
+
+struct ColumnRead {
+    const char* column;
+    ColumnReader reader;
+};
+
+// The rows of one column whose values would be refused or misread.
+struct ColumnFault {
+    std::string column;
+    ColumnReader reader;
+    int64_t rows = 0;
+    std::vector<std::string> firstIds;  // of the first few such rows, as text
+};
+
+// The faults of `reads` (columns absent from the table are skipped, as
+// listed in `present`) in `table`, whose rows `idColumn` names.
+std::vector<ColumnFault> FindColumnFaults(hostkit::SqliteDatabase* database, const std::string& table,
+                                          const std::string& idColumn, const std::vector<ColumnRead>& reads,
+                                          const std::vector<std::string>& present);
+
+// True when an index of `table` (its INTEGER PRIMARY KEY included) starts
+// with `columns`, in that order.
+bool HasIndexOn(hostkit::SqliteDatabase* database, const std::string& table, const std::vector<std::string>& columns);
+
+// What the reader does with such values: "GetDouble refuses TEXT and BLOB;
+// the value is then absent".
+std::string DescribeReader(ColumnReader reader);
+
+}  // namespace appdetail::host

@@ -1,0 +1,163 @@
+// SqliteDatabase's bounds around a host's query: plain paths only, the busy
+// timeout that lets a writer's short transaction pass, one read transaction
+// that keeps a query on one state of the file, and the time limit.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "kit_test_support.h"
+
+namespace {
+
+using appdetail::hostkit::E_HOSTKIT_OPEN;
+using appdetail::hostkit::E_HOSTKIT_SQL;
+using hostkit_test::OpenMemory;
+using hostkit_test::OpenMode;
+using hostkit_test::Query;
+using hostkit_test::RefPtr;
+using hostkit_test::SqliteDatabase;
+
+class Folder : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = ::testing::TempDir() + "hostkit-bounds-XXXXXX";
+        ASSERT_NE(mkdtemp(&pattern[0]), nullptr);
+        folder_ = pattern;
+        ASSERT_EQ(chdir(folder_.c_str()), 0);  // relative names land here
+    }
+    void TearDown() override {
+        std::string command = "rm -rf '" + folder_ + "'";
+        ASSERT_EQ(system(command.c_str()), 0);
+    }
+
+    RefPtr<SqliteDatabase> Open(const std::string& path, OpenMode mode) {
+        SqliteDatabase* database = nullptr;
+        std::string error;
+        EXPECT_EQ(SqliteDatabase::OpenFile(path.c_str(), mode, &database, &error), S_OK) << error;
+        return RefPtr<SqliteDatabase>::adopt(database);
+    }
+
+    // c.db with table t, a reader on it, and a writer on its own raw
+    // connection (as another program would be) inside an exclusive
+    // transaction that has not committed yet.
+    sqlite3* LockedByAWriter(RefPtr<SqliteDatabase>* reader) {
+        RefPtr<SqliteDatabase> setup = Open("c.db", OpenMode::Create);
+        EXPECT_EQ(setup->ExecuteScript("CREATE TABLE t (n); INSERT INTO t VALUES (1);"), S_OK);
+        setup.reset();
+        *reader = Open("c.db", OpenMode::ReadOnly);
+        sqlite3* writer = nullptr;
+        EXPECT_EQ(sqlite3_open("c.db", &writer), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(writer, "BEGIN EXCLUSIVE; INSERT INTO t VALUES (2);", nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        return writer;
+    }
+
+    std::string folder_;
+};
+
+int64_t Count(SqliteDatabase* database) {
+    RefPtr<IHostRecordset> rows = Query(database, "SELECT count(*) AS n FROM t");
+    int64_t n = -1;
+    if (rows) {
+        EXPECT_EQ(rows->GetInt64(AD_TEXT("n"), &n), S_OK) << database->LastError();
+    }
+    return n;
+}
+
+TEST_F(Folder, PathsArePlainNamesNeverUris) {
+    for (const char* name : {"file:other.db", ":memory:", "file:x.db?mode=memory"}) {
+        SCOPED_TRACE(name);
+        RefPtr<SqliteDatabase> made = Open(name, OpenMode::Create);
+        ASSERT_TRUE(made);
+        EXPECT_EQ(made->ExecuteScript("CREATE TABLE t (n)"), S_OK) << made->LastError();
+        made.reset();
+        EXPECT_EQ(access(name, F_OK), 0) << "a file of exactly that name holds the catalogue";
+    }
+    EXPECT_NE(access("other.db", F_OK), 0) << "'file:other.db' never names other.db";
+}
+
+TEST_F(Folder, AnEmptyPathIsRefused) {
+    SqliteDatabase* database = reinterpret_cast<SqliteDatabase*>(0xdeadbeef);
+    std::string error;
+    EXPECT_EQ(SqliteDatabase::OpenFile("", OpenMode::Create, &database, &error), E_HOSTKIT_OPEN);
+    EXPECT_EQ(database, nullptr);
+    EXPECT_NE(error.find("empty"), std::string::npos) << error;
+}
+
+TEST_F(Folder, AReadTransactionKeepsOneStateAndWaitsOutAWriter) {
+    RefPtr<SqliteDatabase> reader;
+    sqlite3* writer = LockedByAWriter(&reader);
+    // A writer's short transaction: the read waits for it (busy timeout)
+    // instead of failing as "locked".
+    const auto started = std::chrono::steady_clock::now();
+    std::thread commit([writer] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        sqlite3_exec(writer, "COMMIT", nullptr, nullptr, nullptr);
+    });
+    ASSERT_EQ(reader->BeginReadTransaction(), S_OK) << reader->LastError();
+    commit.join();
+    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(250)) << "it waited";
+    EXPECT_EQ(Count(reader.get()), 2);
+
+    // Inside the transaction no writer commits: the reader sees one state.
+    sqlite3_busy_timeout(writer, 0);
+    EXPECT_EQ(sqlite3_exec(writer, "INSERT INTO t VALUES (3)", nullptr, nullptr, nullptr), SQLITE_BUSY);
+    EXPECT_EQ(Count(reader.get()), 2);
+    EXPECT_EQ(reader->BeginReadTransaction(), E_HOSTKIT_SQL) << "no nested transaction";
+    ASSERT_EQ(reader->EndReadTransaction(), S_OK) << reader->LastError();
+    EXPECT_EQ(sqlite3_exec(writer, "INSERT INTO t VALUES (3)", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_EQ(Count(reader.get()), 3);
+    sqlite3_close(writer);
+}
+
+TEST_F(Folder, ABusyTimeoutOfZeroFailsAtOnceAsLocked) {
+    RefPtr<SqliteDatabase> reader;
+    sqlite3* writer = LockedByAWriter(&reader);
+    reader->SetBusyTimeout(0);
+    EXPECT_EQ(reader->BeginReadTransaction(), E_HOSTKIT_SQL);
+    EXPECT_NE(reader->LastError().find("locked"), std::string::npos) << reader->LastError();
+    sqlite3_close(writer);
+}
+
+// A statement over billions of generated rows ends at the limit.
+TEST(SqliteDatabaseTimeLimit, InterruptsARunningStatementAndRefusesFurtherOnes) {
+    RefPtr<SqliteDatabase> database = OpenMemory("CREATE TABLE t (n);");
+    database->SetTimeLimit(200);
+    EXPECT_FALSE(database->TimeLimitReached());
+    const auto started = std::chrono::steady_clock::now();
+    IHostRecordset* rows = nullptr;
+    EXPECT_EQ(database->ExecuteQuery(AD_TEXT("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) "
+                                             "SELECT count(*) AS c FROM n"),
+                                     &rows),
+              E_HOSTKIT_SQL);
+    EXPECT_EQ(rows, nullptr);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    EXPECT_TRUE(database->TimeLimitReached());
+    EXPECT_NE(database->LastError().find("time limit of 200 ms"), std::string::npos) << database->LastError();
+
+    EXPECT_EQ(database->ExecuteQuery(AD_TEXT("SELECT 1 AS one"), &rows), E_HOSTKIT_SQL) << "even a short one";
+    EXPECT_EQ(rows, nullptr);
+    EXPECT_NE(database->LastError().find("time limit"), std::string::npos) << database->LastError();
+
+    database->SetTimeLimit(0);
+    EXPECT_FALSE(database->TimeLimitReached());
+    EXPECT_TRUE(Query(database.get(), "SELECT 1 AS one")) << "no limit any more";
+}
+
+TEST(SqliteDatabaseTimeLimit, StopsAWalkOverRowsAtTheNextRow) {
+    RefPtr<SqliteDatabase> database = OpenMemory("CREATE TABLE t (n); INSERT INTO t VALUES (1), (2), (3);");
+    database->SetTimeLimit(50);
+    RefPtr<IHostRecordset> rows = Query(database.get(), "SELECT n FROM t");
+    ASSERT_TRUE(rows);
+    std::this_thread::sleep_for(std::chrono::milliseconds(80));
+    EXPECT_EQ(rows->MoveNext(), E_HOSTKIT_SQL);
+    EXPECT_NE(rows->IsEOF(), 0);
+    EXPECT_NE(database->LastError().find("time limit"), std::string::npos) << database->LastError();
+}
+
+}  // namespace
