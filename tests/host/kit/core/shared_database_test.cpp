@@ -57,9 +57,9 @@ TEST_F(ShareDatabaseTest, SharingAgainOrClearingGivesBackTheHeldReference) {
 
 TEST_F(ShareDatabaseTest, RecordsOutlivingTheServiceLeaveTheCallersReference) {
     FakeDatabase database;
-    database.Respond(testing_support::Match::Contains(u"sqlite_master"), testing_support::Reply::Count(1));
-    database.Respond(testing_support::Match::Prefix(u"SELECT * FROM Table_1000_Detail"),
-                     testing_support::Reply::Rows({{{u"ApplicationID", testing_support::Value::Int(3001)}}}));
+    database.Respond(testing_support::Match::Contains(AD_TEXT("sqlite_master")), testing_support::Reply::Count(1));
+    database.Respond(testing_support::Match::Prefix(AD_TEXT("SELECT * FROM Table_1000_Detail")),
+                     testing_support::Reply::Rows({{{AD_TEXT("ApplicationID"), testing_support::Value::Int(3001)}}}));
     ASSERT_EQ(ShareDatabase(context_.get(), &database), S_OK);
     context_->SetDetailTableNumber(1000);
     DetailQueryRequest request = {};
