@@ -4,6 +4,7 @@
 #   lib/libappdetail_hostkit.a    the host toolkit's core (every build)
 #   lib/libappdetail_hostkit_sqlite.a  its SQLite adapter (native builds)
 #   bin/appdetail-host            the host program (native builds)
+#   share/appdetail/schemas/      JSON Schemas of the program's --json output
 #   lib/cmake/appdetail/          the package: find_package(appdetail) gives
 #                                 appdetail::headers, appdetail::hostkit,
 #                                 appdetail::hostkit_sqlite,
@@ -30,6 +31,7 @@ if(APPDETAIL_BUILD_HOST)
   install(DIRECTORY ${PROJECT_SOURCE_DIR}/host/kit/sqlite/include/appdetail DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
   list(APPEND APPDETAIL_EXPORTED_TARGETS appdetail_hostkit_sqlite)
   install(TARGETS appdetail-host RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(DIRECTORY ${PROJECT_SOURCE_DIR}/host/program/schemas/ DESTINATION ${CMAKE_INSTALL_DATADIR}/appdetail/schemas)
 endif()
 install(TARGETS ${APPDETAIL_EXPORTED_TARGETS} EXPORT appdetailTargets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(EXPORT appdetailTargets NAMESPACE appdetail:: DESTINATION ${APPDETAIL_PACKAGE_DIR})
