@@ -68,7 +68,7 @@ std::vector<int32_t> CollectIds(const std::vector<std::string>& arguments, const
     std::string reason;
     if (StatusOf(file, true, &info, &reason) && info.kind == FileKind::Folder)
         throw RuntimeFailure("cannot read the ID list '" + file + "': " + std::strerror(EISDIR));
-    std::ifstream in(PathFromUtf8(file));
+    std::ifstream in(PathFromUtf8(file), std::ios::binary);  // read as on Linux: no CRLF or Ctrl-Z rules
     if (!in) throw RuntimeFailure("cannot open the ID list '" + file + "': " + std::strerror(errno));
     ReadIdLines(in, "'" + file + "'", &ids);
     return ids;

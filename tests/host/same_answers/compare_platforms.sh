@@ -21,9 +21,10 @@ ids='IDs-äöü-日本.txt'
 "$native" catalogue create "$catalogue" >/dev/null
 "$sqlite" "$catalogue" <"$rows"
 
-# Found and missing IDs, one asked twice, and 20000 missing ones: a report
-# too large for one message.
-{ printf '%s\n' 4001 4002 4003 4004 4005 4006 4007 3001 3004 3012 4001 9999 -1 0; seq 5000000 5019999; } >"$ids"
+# Found and missing IDs, one asked twice, a line with a Windows line end,
+# and 20000 missing IDs: a report too large for one message.
+{ printf '%s\n' 4001 4002 4003 4004 4005 4006 4007 3001 3004 3012 4001 9999 -1 0; printf '3003\r\n'
+  seq 5000000 5019999; } >"$ids"
 
 # GUIDs as the programs print them, in text and JSON.
 mask_guids() { sed -E 's/\{[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\}/{GUID}/g' "$1"; }
@@ -77,8 +78,11 @@ for leg in native windows; do
   run "$leg" text-de query --db "$catalogue" --packages --lang de-DE 4001 4002 4003 4004 4005 4006 4007 3003 3004 9999
   run "$leg" check catalogue check "$catalogue"
   run "$leg" decode report decode --json "$report"
+  # Refusals that hang on the file's identity and existence, not its name.
+  run "$leg" keep-catalogue query --db "$catalogue" --save-report "./$catalogue" --force 3001
+  run "$leg" keep-existing catalogue create "$catalogue"
 done
-for name in json-en json-de text-de check; do compare "$name" || status=1; done
+for name in json-en json-de text-de check keep-catalogue keep-existing; do compare "$name" || status=1; done
 # The decoded reports name their files, which differ by the leg's name.
 sed -i 's/Bericht-ß-windows/Bericht-ß-native/' decode.windows.out
 compare decode || status=1
