@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -47,8 +48,11 @@ Bytes Message(uint32_t guidData1, uint32_t clientTag, const std::vector<Section>
     header.requestId.Data1 = guidData1;
     header.clientTag = clientTag;
     header.payloadLength = static_cast<uint32_t>(body.size());
-    Bytes out(reinterpret_cast<const uint8_t*>(&header), reinterpret_cast<const uint8_t*>(&header) + sizeof header);
-    out.insert(out.end(), body.begin(), body.end());
+    // Copied in place: GCC 12 for i686 takes an insert of the header's bytes
+    // for a read past it (-Warray-bounds).
+    Bytes out(sizeof header + body.size());
+    std::memcpy(out.data(), &header, sizeof header);
+    std::copy(body.begin(), body.end(), out.begin() + sizeof header);
     return out;
 }
 
