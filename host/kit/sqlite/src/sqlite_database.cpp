@@ -5,7 +5,12 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <string>
 #include <utility>
+
+#if defined(_WIN32)
+#include <windows.h>
+#endif
 
 #include "appdetail/hostkit/sqlite_recordset.h"
 #include "appdetail/hostkit/text.h"
@@ -36,12 +41,29 @@ int OpenFlags(OpenMode mode) {
     return SQLITE_OPEN_READONLY;
 }
 
+// The system's words for the error number SQLite kept: errno off Windows,
+// GetLastError() on Windows.
+std::string SystemErrorText(int system) {
+#if defined(_WIN32)
+    char buffer[512];
+    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                                  static_cast<DWORD>(system), 0, buffer, sizeof buffer, nullptr);
+    while (length > 0 && (buffer[length - 1] == '\r' || buffer[length - 1] == '\n' || buffer[length - 1] == '.' ||
+                          buffer[length - 1] == ' '))
+        --length;
+    if (length == 0) return "Windows error " + std::to_string(system);
+    return std::string(buffer, length);
+#else
+    return std::strerror(system);
+#endif
+}
+
 // SQLite's reason for a failed open, with the system's when there is one
 // ("No such file or directory", "Permission denied", "Is a directory").
 std::string OpenReason(sqlite3* connection, int code) {
     std::string reason = connection != nullptr ? sqlite3_errmsg(connection) : sqlite3_errstr(code);
     int system = connection != nullptr ? sqlite3_system_errno(connection) : 0;
-    if (system != 0) reason += std::string(" (") + std::strerror(system) + ")";
+    if (system != 0) reason += " (" + SystemErrorText(system) + ")";
     return reason;
 }
 
