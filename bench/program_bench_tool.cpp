@@ -5,8 +5,9 @@
 //       to FILE, and its shuffled IDs, one per line, to FILE.ids;
 //   appdetail_bench_files handwritten FILE IDS
 //       the same work as "appdetail-host query --json --ids IDS --db FILE",
-//       hand-written with prepared statements (baseline B): each record read
-//       and written to standard output as a JSON object, as it is read.
+//       hand-written with prepared statements (baseline B) in one read
+//       transaction: each record read and written to standard output as a
+//       JSON object, as it is read.
 #include <sqlite3.h>
 
 #include <cstdio>
@@ -66,6 +67,9 @@ int Handwritten(const std::string& path, const std::string& idsPath) {
     for (int32_t id = 0; in >> id;) ids.push_back(id);
     sqlite3* connection = nullptr;
     if (sqlite3_open_v2(path.c_str(), &connection, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) return 1;
+    // One read transaction around the whole query, as appdetail-host holds.
+    if (sqlite3_exec(connection, "BEGIN; SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return 1;
     std::cout << "{\n  \"records\": [";
     bool first = true;
     int result = 0;
@@ -80,6 +84,7 @@ int Handwritten(const std::string& path, const std::string& idsPath) {
         }
     }
     std::cout << "\n  ]\n}\n";
+    sqlite3_exec(connection, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_close(connection);
     return result;
 }
