@@ -1,8 +1,9 @@
 // appdetail_bench: the module alone, the module over the SQLite host kit,
 // and hand-written SQLite beside them, with a summary table at the end.
-//   appdetail_bench [--scale=full|smoke] [Google Benchmark options]
+//   appdetail_bench [--scale=full|modest|smoke] [Google Benchmark options]
 // --scale=smoke runs every benchmark at small sizes (CI's check that they
-// build and run); full, the default, runs the sizes the table reports. The
+// build and run); modest stops at 100,000 (the Windows leg under Wine);
+// full, the default, runs the sizes the table reports. The
 // exit status is 1 when a benchmark reported an error.
 #include <benchmark/benchmark.h>
 
@@ -22,10 +23,12 @@ bool TakeScale(int* argc, char** argv, bench::Scale* scale) {
     for (int i = 1; i < *argc; ++i) {
         if (std::strcmp(argv[i], "--scale=smoke") == 0) {
             *scale = bench::Scale::Smoke();
+        } else if (std::strcmp(argv[i], "--scale=modest") == 0) {
+            *scale = bench::Scale::Modest();
         } else if (std::strcmp(argv[i], "--scale=full") == 0) {
             *scale = bench::Scale::Full();
         } else if (std::strncmp(argv[i], "--scale=", 8) == 0) {
-            std::cerr << "unknown " << argv[i] << " (full or smoke)\n";
+            std::cerr << "unknown " << argv[i] << " (full, modest or smoke)\n";
             ok = false;
         } else {
             argv[kept++] = argv[i];

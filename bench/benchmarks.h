@@ -15,6 +15,7 @@ struct Scale {
     int32_t packageRecords;           // GetPackages on each record of a catalogue this size
 
     static Scale Full();
+    static Scale Modest();  // up to 100,000: what runs in minutes under Wine
     static Scale Smoke();  // small sizes: checks that everything builds and runs
 };
 

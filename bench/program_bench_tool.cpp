@@ -24,7 +24,6 @@
 
 namespace {
 
-using appdetail::hostkit::ToUtf8;
 using Json = nlohmann::ordered_json;
 
 // IDs asked in one go of the baseline: its statements are prepared once per go.
@@ -42,6 +41,13 @@ int WriteCatalogue(const std::string& path, int32_t applications) {
     std::ofstream ids(path + ".ids");
     for (int32_t id : catalogue.ids) ids << id << "\n";
     return ids ? 0 : 1;
+}
+
+// The baseline's text is char16_t; wchar16 is the same 16-bit unit under
+// another type on Windows (wchar_t).
+std::string ToUtf8(const std::u16string& text) {
+    static_assert(sizeof(char16_t) == sizeof(wchar16), "UTF-16 units on every platform");
+    return appdetail::hostkit::ToUtf8(reinterpret_cast<const wchar16*>(text.data()), text.size());
 }
 
 Json DetailJson(const bench::PlainDetail& detail) {
