@@ -1,6 +1,6 @@
 #include "data/query_helpers.h"
 
-#include <cstring>
+#include <string>
 
 #include "appdetail/ref_ptr.h"
 #include "data/sql_literal.h"
@@ -31,31 +31,42 @@ enum class ColumnRead {
 };
 
 // Reads the text of a column whose size query reported `length` units
-// (length > 0) into a buffer of exactly that size, and sets `text` to its
-// units up to the first zero unit, never beyond the buffer.
+// (length > 0, terminator included) straight into the string that keeps it,
+// and sets `text` to its units up to the first zero unit, never beyond the
+// `length` units the host was given.
 ColumnRead ReadTextOfLength(IHostRecordset* recordset, const wchar16* column, uint32_t length,
                             WideString& text) noexcept {
     if (length > kMaxTextUnits) return ColumnRead::NoMemory;
-    const size_t bytes = static_cast<size_t>(length) * sizeof(wchar16);
-    wchar16* buffer = static_cast<wchar16*>(AllocateBytes(bytes));
-    if (buffer == nullptr) return ColumnRead::NoMemory;
-    // Zeroed first, so a host that writes less than it announced leaves zero
-    // units behind instead of memory nobody wrote.
-    std::memset(buffer, 0, bytes);
-    uint32_t capacity = length;
-    recordset->GetString(column, buffer, &capacity);  // the result is not examined
-    size_t units = 0;
-    while (units < length && buffer[units] != 0) ++units;
-
-    ColumnRead outcome = ColumnRead::Text;
+    // length - 1 units and the string's terminator: one block of exactly the
+    // announced size (none for a text short enough to live inside the
+    // string). Zeroed, so a host that writes less than it announced leaves
+    // zero units behind instead of memory nobody wrote.
+    WideString read;
     try {
-        WideString read(buffer, units);
-        text.swap(read);  // the caller's text changes only once the copy exists
+        WideString sized(length - 1, wchar16{0});
+        read.swap(sized);
     } catch (...) {
-        outcome = ColumnRead::NoMemory;
+        return ColumnRead::NoMemory;
     }
-    FreeBytes(buffer);
-    return outcome;
+    uint32_t capacity = length;
+    recordset->GetString(column, read.data(), &capacity);  // the result is not examined
+
+    // The host may fill every unit it was given, the terminator's place
+    // included: that unit belongs to the text only when no zero comes before.
+    const wchar16 last = read.data()[length - 1];
+    read.data()[length - 1] = 0;
+    const size_t units = std::char_traits<wchar16>::length(read.c_str());
+    if (units < read.size()) {
+        read.resize(units);  // shortening: no allocation
+    } else if (last != 0) {
+        try {
+            read.push_back(last);
+        } catch (...) {
+            return ColumnRead::NoMemory;
+        }
+    }
+    text.swap(read);  // the caller's text changes only once the text is complete
+    return ColumnRead::Text;
 }
 
 // The two-call GetString under the NULL rule.

@@ -33,4 +33,9 @@ void StoreText(WideString& value, uint32_t& flag, const wchar16* text) noexcept 
     }
 }
 
+void StoreText(WideString& value, uint32_t& flag, WideString&& text) noexcept {
+    value.swap(text);  // equal allocators: the blocks change hands
+    flag = 1;
+}
+
 }  // namespace appdetail

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <iterator>
 #include <stdexcept>
+#include <utility>
 
 #include "core/eight_bytes.h"
 #include "core/guarded_call.h"
@@ -21,7 +22,8 @@ namespace appdetail {
 namespace {
 
 constexpr size_t kLanguageUnits = sizeof(DetailQueryRequest::language) / sizeof(wchar16);
-using TextSetter = void (ApplicationDetailRecord::*)(const wchar16*) noexcept;
+// The setters that take over a text read for the record.
+using TextSetter = void (ApplicationDetailRecord::*)(WideString&&) noexcept;
 
 struct TextColumn {
     const wchar16* column;
@@ -66,14 +68,14 @@ void FillRecord(ApplicationDetailRecord* record, IHostRecordset* row, IHostDatab
     if (row->GetDouble(AD_TEXT("Price"), value.AsDoubleOut()) >= 0) record->SetPrice(value);
     for (const TextColumn& text : kTextColumns) {
         WideString read;
-        if (ReadStringColumn(row, text.column, read)) (record->*text.set)(read.c_str());
+        if (ReadStringColumn(row, text.column, read)) (record->*text.set)(std::move(read));
     }
     for (const TextColumn& text : kLocalizedColumns) {
         int32_t stringId = 0;
         if (row->GetInt32(text.column, &stringId) < 0) continue;
         WideString found;
         if (lookup.Find(database, stringId, found)) {
-            (record->*text.set)(found.c_str());
+            (record->*text.set)(std::move(found));
         } else {
             assert(missingStrings.size() < missingStrings.capacity() && "reserved for every record");
             missingStrings.push_back(stringId);
