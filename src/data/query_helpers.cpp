@@ -92,8 +92,12 @@ bool FormPackageProbeText(wchar16 (&out)[kQueryTextUnits], const wchar16* tableN
     return FormatText(out, AD_TEXT("%s%s%s"), kProbePrefix, tableName, AD_TEXT("';"));
 }
 
-bool FormRowQueryText(wchar16 (&out)[kQueryTextUnits], const wchar16* tableName, int32_t applicationId) noexcept {
-    return FormatText(out, AD_TEXT("SELECT * FROM %s where ApplicationID = %d"), tableName, applicationId);
+RowQuery::RowQuery(const wchar16* tableName) noexcept {
+    text_.FormHead(AD_TEXT("SELECT * FROM %s where ApplicationID = "), tableName);
+}
+
+const wchar16* RowQuery::For(int32_t applicationId) noexcept {
+    return text_.FormRest(AD_TEXT("%d"), applicationId);
 }
 
 uint32_t ProbeTable(IHostDatabase* database, const wchar16* probeText) noexcept {
@@ -128,19 +132,19 @@ LocalizedLookup::LocalizedLookup(const wchar16* language) noexcept {
     wchar16 literal[kQueryTextUnits];
     suffix_[0] = 0;
     formed_ = FormatText(table, kDetailTableFormat, kStringDataSet) &&
-              FormatText(prefix_, AD_TEXT("SELECT * FROM %s WHERE StringID = "), table) &&
+              sql_.FormHead(AD_TEXT("SELECT * FROM %s WHERE StringID = "), table) &&
               WriteSqlStringLiteral(literal, kQueryTextUnits, language) &&
               FormatText(suffix_, AD_TEXT(" AND Language = %s"), literal);
 }
 
-bool LocalizedLookup::Find(IHostDatabase* database, int32_t stringId, WideString& text) const noexcept {
+bool LocalizedLookup::Find(IHostDatabase* database, int32_t stringId, WideString& text) noexcept {
     if (stringId == 0) {
         text.clear();
         return true;
     }
     if (database == nullptr || !formed_) return false;
-    wchar16 sql[kQueryTextUnits];
-    if (!FormatText(sql, AD_TEXT("%s%d%s"), prefix_, stringId, suffix_)) return false;  // never sent cut short
+    const wchar16* const sql = sql_.FormRest(AD_TEXT("%d%s"), stringId, suffix_);
+    if (sql == nullptr) return false;  // never sent cut short
 
     RefPtr<IHostRecordset> recordset;
     database->ExecuteQuery(sql, recordset.put());  // only the recordset matters

@@ -59,7 +59,7 @@ void ReserveFor(Vector<int32_t>& list, size_t items, size_t each) {
 // the language go onto missingStrings, which has room for
 // kMissingStringsPerRecord more for every record still to be filled.
 void FillRecord(ApplicationDetailRecord* record, IHostRecordset* row, IHostDatabase* database,
-                const LocalizedLookup& lookup, Vector<int32_t>& missingStrings) noexcept {
+                LocalizedLookup& lookup, Vector<int32_t>& missingStrings) noexcept {
     int32_t number = 0;
     if (row->GetInt32(AD_TEXT("ApplicationID"), &number) >= 0) record->SetApplicationID(number);
     if (row->GetInt32(AD_TEXT("OrderIndex"), &number) >= 0) record->SetOrderIndex(number);
@@ -147,12 +147,14 @@ HRESULT ApplicationDetailService::RunQuery(const DetailQueryRequest& request, co
     if (tableCount == 0) {
         missingApplications.assign(ids, ids + count);
     } else {
-        const LocalizedLookup lookup(language);
+        LocalizedLookup lookup(language);
+        RowQuery rowQuery(tableName);
         for (uint32_t i = 0; i < count; ++i) {
             const int32_t id = ids[i];
-            if (!FormRowQueryText(query, tableName, id)) continue;
+            const wchar16* const sql = rowQuery.For(id);
+            if (sql == nullptr) continue;
             RefPtr<IHostRecordset> row;
-            if (database->ExecuteQuery(query, row.put()) < 0 || !row) continue;
+            if (database->ExecuteQuery(sql, row.put()) < 0 || !row) continue;
             if (row->IsEOF() != 0) {
                 missingApplications.push_back(id);
                 continue;

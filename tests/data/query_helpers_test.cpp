@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "support/fake_host_database.h"
@@ -85,6 +88,33 @@ TEST(ProbeText, ANameThatDoesNotFitIsRefusedNeverCut) {
         EXPECT_EQ(text[0], 0) << "a refused text is left empty, so it cannot be sent by mistake";
         EXPECT_FALSE(c.form(text, nullptr));
     }
+}
+
+// ---- Row query and two-step query texts
+
+TEST(RowQuery, OneTextPerApplicationAfterTheSameHead) {
+    appdetail::RowQuery query(AD_TEXT("Table_7_Detail"));
+    for (const auto& [id, digits] : std::vector<std::pair<int32_t, std::string>>{
+             {42, "42"}, {0, "0"}, {-1, "-1"}, {INT32_MIN, "-2147483648"}, {INT32_MAX, "2147483647"}, {7, "7"}}) {
+        const wchar16* text = query.For(id);
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(Narrow(text), "SELECT * FROM Table_7_Detail where ApplicationID = " + digits);
+    }
+    EXPECT_EQ(appdetail::RowQuery(nullptr).For(1), nullptr);
+}
+
+TEST(QueryText, ARestThatDoesNotFitIsRefusedAndTheHeadStays) {
+    const WideText head(kQueryTextUnits - 4, u'h');  // room for 3 more units
+    appdetail::QueryText text;
+    ASSERT_TRUE(text.FormHead(AD_TEXT("%s"), head.c_str()));
+    EXPECT_EQ(text.FormRest(AD_TEXT("%d"), 1234), nullptr) << "never cut short";
+    const wchar16* fits = text.FormRest(AD_TEXT("%d"), 123);
+    ASSERT_NE(fits, nullptr);
+    EXPECT_EQ(WideText(fits), head + Wide("123"));
+
+    const WideText tooLong(kQueryTextUnits, u'h');
+    EXPECT_FALSE(text.FormHead(AD_TEXT("%s"), tooLong.c_str()));
+    EXPECT_EQ(text.FormRest(AD_TEXT("%d"), 1), nullptr) << "no head, no text";
 }
 
 // ---- ProbeTable
