@@ -1,6 +1,7 @@
 #include "data/query_helpers.h"
 
 #include <string>
+#include <utility>
 
 #include "appdetail/ref_ptr.h"
 #include "data/sql_literal.h"
@@ -43,8 +44,7 @@ ColumnRead ReadTextOfLength(IHostRecordset* recordset, const wchar16* column, ui
     // zero units behind instead of memory nobody wrote.
     WideString read;
     try {
-        WideString sized(length - 1, wchar16{0});
-        read.swap(sized);
+        read = WideString(length - 1, wchar16{0});
     } catch (...) {
         return ColumnRead::NoMemory;
     }
@@ -65,7 +65,7 @@ ColumnRead ReadTextOfLength(IHostRecordset* recordset, const wchar16* column, ui
             return ColumnRead::NoMemory;
         }
     }
-    text.swap(read);  // the caller's text changes only once the text is complete
+    text = std::move(read);  // the caller's text changes only once the text is complete
     return ColumnRead::Text;
 }
 

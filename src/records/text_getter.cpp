@@ -1,6 +1,7 @@
 #include "records/text_getter.h"
 
 #include <cstring>
+#include <utility>
 
 namespace appdetail {
 
@@ -34,7 +35,7 @@ void StoreText(WideString& value, uint32_t& flag, const wchar16* text) noexcept 
 }
 
 void StoreText(WideString& value, uint32_t& flag, WideString&& text) noexcept {
-    value.swap(text);  // equal allocators: the blocks change hands
+    value = std::move(text);  // equal allocators: a block changes hands, nothing is copied
     flag = 1;
 }
 
