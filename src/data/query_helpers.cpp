@@ -1,6 +1,7 @@
 #include "data/query_helpers.h"
 
-#include <cstring>
+#include <string>
+#include <utility>
 
 #include "appdetail/ref_ptr.h"
 #include "data/sql_literal.h"
@@ -31,31 +32,41 @@ enum class ColumnRead {
 };
 
 // Reads the text of a column whose size query reported `length` units
-// (length > 0) into a buffer of exactly that size, and sets `text` to its
-// units up to the first zero unit, never beyond the buffer.
+// (length > 0, terminator included) straight into the string that keeps it,
+// and sets `text` to its units up to the first zero unit, never beyond the
+// `length` units the host was given.
 ColumnRead ReadTextOfLength(IHostRecordset* recordset, const wchar16* column, uint32_t length,
                             WideString& text) noexcept {
     if (length > kMaxTextUnits) return ColumnRead::NoMemory;
-    const size_t bytes = static_cast<size_t>(length) * sizeof(wchar16);
-    wchar16* buffer = static_cast<wchar16*>(AllocateBytes(bytes));
-    if (buffer == nullptr) return ColumnRead::NoMemory;
-    // Zeroed first, so a host that writes less than it announced leaves zero
-    // units behind instead of memory nobody wrote.
-    std::memset(buffer, 0, bytes);
-    uint32_t capacity = length;
-    recordset->GetString(column, buffer, &capacity);  // the result is not examined
-    size_t units = 0;
-    while (units < length && buffer[units] != 0) ++units;
-
-    ColumnRead outcome = ColumnRead::Text;
+    // length - 1 units and the string's terminator: one block of exactly the
+    // announced size (none for a text short enough to live inside the
+    // string). Zeroed, so a host that writes less than it announced leaves
+    // zero units behind instead of memory nobody wrote.
+    WideString read;
     try {
-        WideString read(buffer, units);
-        text.swap(read);  // the caller's text changes only once the copy exists
+        read = WideString(length - 1, wchar16{0});
     } catch (...) {
-        outcome = ColumnRead::NoMemory;
+        return ColumnRead::NoMemory;
     }
-    FreeBytes(buffer);
-    return outcome;
+    uint32_t capacity = length;
+    recordset->GetString(column, read.data(), &capacity);  // the result is not examined
+
+    // The host may fill every unit it was given, the terminator's place
+    // included: that unit belongs to the text only when no zero comes before.
+    const wchar16 last = read.data()[length - 1];
+    read.data()[length - 1] = 0;
+    const size_t units = std::char_traits<wchar16>::length(read.c_str());
+    if (units < read.size()) {
+        read.resize(units);  // shortening: no allocation
+    } else if (last != 0) {
+        try {
+            read.push_back(last);
+        } catch (...) {
+            return ColumnRead::NoMemory;
+        }
+    }
+    text = std::move(read);  // the caller's text changes only once the text is complete
+    return ColumnRead::Text;
 }
 
 // The two-call GetString under the NULL rule.
@@ -81,8 +92,12 @@ bool FormPackageProbeText(wchar16 (&out)[kQueryTextUnits], const wchar16* tableN
     return FormatText(out, AD_TEXT("%s%s%s"), kProbePrefix, tableName, AD_TEXT("';"));
 }
 
-bool FormRowQueryText(wchar16 (&out)[kQueryTextUnits], const wchar16* tableName, int32_t applicationId) noexcept {
-    return FormatText(out, AD_TEXT("SELECT * FROM %s where ApplicationID = %d"), tableName, applicationId);
+RowQuery::RowQuery(const wchar16* tableName) noexcept {
+    text_.FormHead(AD_TEXT("SELECT * FROM %s where ApplicationID = "), tableName);
+}
+
+const wchar16* RowQuery::For(int32_t applicationId) noexcept {
+    return text_.FormRest(AD_TEXT("%d"), applicationId);
 }
 
 uint32_t ProbeTable(IHostDatabase* database, const wchar16* probeText) noexcept {
@@ -117,19 +132,19 @@ LocalizedLookup::LocalizedLookup(const wchar16* language) noexcept {
     wchar16 literal[kQueryTextUnits];
     suffix_[0] = 0;
     formed_ = FormatText(table, kDetailTableFormat, kStringDataSet) &&
-              FormatText(prefix_, AD_TEXT("SELECT * FROM %s WHERE StringID = "), table) &&
+              sql_.FormHead(AD_TEXT("SELECT * FROM %s WHERE StringID = "), table) &&
               WriteSqlStringLiteral(literal, kQueryTextUnits, language) &&
               FormatText(suffix_, AD_TEXT(" AND Language = %s"), literal);
 }
 
-bool LocalizedLookup::Find(IHostDatabase* database, int32_t stringId, WideString& text) const noexcept {
+bool LocalizedLookup::Find(IHostDatabase* database, int32_t stringId, WideString& text) noexcept {
     if (stringId == 0) {
         text.clear();
         return true;
     }
     if (database == nullptr || !formed_) return false;
-    wchar16 sql[kQueryTextUnits];
-    if (!FormatText(sql, AD_TEXT("%s%d%s"), prefix_, stringId, suffix_)) return false;  // never sent cut short
+    const wchar16* const sql = sql_.FormRest(AD_TEXT("%d%s"), stringId, suffix_);
+    if (sql == nullptr) return false;  // never sent cut short
 
     RefPtr<IHostRecordset> recordset;
     database->ExecuteQuery(sql, recordset.put());  // only the recordset matters

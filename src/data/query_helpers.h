@@ -12,6 +12,7 @@
 
 #include "appdetail/host_database.h"
 #include "core/memory.h"
+#include "platform/format.h"
 
 namespace appdetail {
 
@@ -30,10 +31,45 @@ constexpr size_t kTableNameUnits = 32;
 bool FormDetailProbeText(wchar16 (&out)[kQueryTextUnits], const wchar16* tableName) noexcept;
 bool FormPackageProbeText(wchar16 (&out)[kQueryTextUnits], const wchar16* tableName) noexcept;
 
-// The row query of a detail or package table for one application:
+// A query text formed in two steps in one buffer: its head once, then for
+// each query the rest after the head, so that what the queries of a call
+// share is formed once. Both steps go through FormatText.
+class QueryText {
+public:
+    // Forms the head; false (and no text) when it does not fit.
+    template <class... Args>
+    bool FormHead(const wchar16* format, Args... args) noexcept {
+        head_ = 0;
+        formed_ = FormatTextInto(text_, kQueryTextUnits, format, args...);
+        while (formed_ && text_[head_] != 0) ++head_;
+        return formed_;
+    }
+    // Forms the rest after the head: the whole text, or null when there is
+    // no head or the text does not fit (a text is never cut).
+    template <class... Args>
+    const wchar16* FormRest(const wchar16* format, Args... args) noexcept {
+        if (!formed_) return nullptr;
+        return FormatTextInto(text_ + head_, kQueryTextUnits - head_, format, args...) ? text_ : nullptr;
+    }
+
+private:
+    wchar16 text_[kQueryTextUnits];
+    size_t head_ = 0;
+    bool formed_ = false;
+};
+
+// The row query of a detail or package table, for one application after
+// another:
 //   SELECT * FROM Table_7_Detail where ApplicationID = 42
-// False when the text does not fit.
-bool FormRowQueryText(wchar16 (&out)[kQueryTextUnits], const wchar16* tableName, int32_t applicationId) noexcept;
+class RowQuery {
+public:
+    explicit RowQuery(const wchar16* tableName) noexcept;
+    // The text for the application, or null when it does not fit.
+    const wchar16* For(int32_t applicationId) noexcept;
+
+private:
+    QueryText text_;
+};
 
 // Runs a probe text and answers the "count" it read: 0 when the table is
 // absent or no attempt delivered a count. A failing query is tried again at
@@ -64,10 +100,10 @@ class LocalizedLookup {
 public:
     explicit LocalizedLookup(const wchar16* language) noexcept;
     // As LookupLocalizedString(database, stringId, language, text).
-    bool Find(IHostDatabase* database, int32_t stringId, WideString& text) const noexcept;
+    bool Find(IHostDatabase* database, int32_t stringId, WideString& text) noexcept;
 
 private:
-    wchar16 prefix_[kQueryTextUnits];  // the text up to the ID
+    QueryText sql_;                    // headed by the text up to the ID
     wchar16 suffix_[kQueryTextUnits];  // the text after it
     bool formed_ = false;              // false: the language is null or too long
 };

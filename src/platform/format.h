@@ -29,10 +29,15 @@ struct FormatArg {
 // arguments do not match the directives in number or kind, or a text is null.
 bool FormatText(wchar16* out, size_t capacity, const wchar16* format, const FormatArg* args, size_t count) noexcept;
 
+template <class... Args>
+bool FormatTextInto(wchar16* out, size_t capacity, const wchar16* format, Args... args) noexcept {
+    const FormatArg list[] = {FormatArg(args)..., FormatArg(static_cast<const wchar16*>(nullptr))};
+    return FormatText(out, capacity, format, list, sizeof...(Args));
+}
+
 template <size_t Capacity, class... Args>
 bool FormatText(wchar16 (&out)[Capacity], const wchar16* format, Args... args) noexcept {
-    const FormatArg list[] = {FormatArg(args)..., FormatArg(static_cast<const wchar16*>(nullptr))};
-    return FormatText(out, Capacity, format, list, sizeof...(Args));
+    return FormatTextInto(out, Capacity, format, args...);
 }
 
 }  // namespace appdetail

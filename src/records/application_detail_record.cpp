@@ -1,5 +1,7 @@
 #include "records/application_detail_record.h"
 
+#include <utility>
+
 #include "core/guarded_call.h"
 #include "core/query_interface.h"
 #include "records/number_getter.h"
@@ -131,6 +133,34 @@ void ApplicationDetailRecord::SetPrice(const EightBytes& price) noexcept {
 
 void ApplicationDetailRecord::SetDetailURL(const wchar16* text) noexcept {
     StoreText(detailUrl_, hasDetailUrl_, text);
+}
+
+void ApplicationDetailRecord::SetName(WideString&& text) noexcept {
+    StoreText(name_, hasName_, std::move(text));
+}
+
+void ApplicationDetailRecord::SetCompany(WideString&& text) noexcept {
+    StoreText(company_, hasCompany_, std::move(text));
+}
+
+void ApplicationDetailRecord::SetVersion(WideString&& text) noexcept {
+    StoreText(version_, hasVersion_, std::move(text));
+}
+
+void ApplicationDetailRecord::SetIconURL(WideString&& text) noexcept {
+    StoreText(iconUrl_, hasIconUrl_, std::move(text));
+}
+
+void ApplicationDetailRecord::SetDescription(WideString&& text) noexcept {
+    StoreText(description_, hasDescription_, std::move(text));
+}
+
+void ApplicationDetailRecord::SetPriceUnit(WideString&& text) noexcept {
+    StoreText(priceUnit_, hasPriceUnit_, std::move(text));
+}
+
+void ApplicationDetailRecord::SetDetailURL(WideString&& text) noexcept {
+    StoreText(detailUrl_, hasDetailUrl_, std::move(text));
 }
 
 }  // namespace appdetail

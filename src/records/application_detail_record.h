@@ -55,6 +55,15 @@ public:
     void SetPriceUnit(const wchar16* text) noexcept;
     void SetPrice(const EightBytes& price) noexcept;
     void SetDetailURL(const wchar16* text) noexcept;
+    // The text setters again, for a text read for the record (no zero unit
+    // in it): the record takes it over instead of copying it.
+    void SetName(WideString&& text) noexcept;
+    void SetCompany(WideString&& text) noexcept;
+    void SetVersion(WideString&& text) noexcept;
+    void SetIconURL(WideString&& text) noexcept;
+    void SetDescription(WideString&& text) noexcept;
+    void SetPriceUnit(WideString&& text) noexcept;
+    void SetDetailURL(WideString&& text) noexcept;
 
     // The stored ID whether or not its flag is set (0 when never set).
     int32_t storedApplicationId() const noexcept { return applicationId_; }

@@ -34,9 +34,11 @@ HRESULT QueryPackages(IHostDatabase* database, int32_t applicationId, IRecordCol
     if (!FormatText(tableName, AD_TEXT("Table_%d_Detail_Ext"), kPackageDataSet)) return E_FAIL;
     if (!FormPackageProbeText(query, tableName) || ProbeTable(database, query) == 0) return E_FAIL;
 
-    if (!FormRowQueryText(query, tableName, applicationId)) return E_FAIL;
+    RowQuery rowQuery(tableName);
+    const wchar16* const sql = rowQuery.For(applicationId);
+    if (sql == nullptr) return E_FAIL;
     RefPtr<IHostRecordset> row;
-    if (database->ExecuteQuery(query, row.put()) < 0 || !row) return E_FAIL;
+    if (database->ExecuteQuery(sql, row.put()) < 0 || !row) return E_FAIL;
 
     InstallPackageCollection* collection = MakeObject<InstallPackageCollection>();
     if (collection == nullptr) return E_FAIL;

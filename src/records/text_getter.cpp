@@ -1,6 +1,7 @@
 #include "records/text_getter.h"
 
 #include <cstring>
+#include <utility>
 
 namespace appdetail {
 
@@ -31,6 +32,11 @@ void StoreText(WideString& value, uint32_t& flag, const wchar16* text) noexcept 
         flag = 1;
     } catch (...) {  // no memory for the copy: the value stays absent
     }
+}
+
+void StoreText(WideString& value, uint32_t& flag, WideString&& text) noexcept {
+    value = std::move(text);  // equal allocators: a block changes hands, nothing is copied
+    flag = 1;
 }
 
 }  // namespace appdetail

@@ -26,5 +26,8 @@ HRESULT GetText(bool present, const WideString& text, wchar16* buffer, uint32_t 
 // A record's text setter: copies `text` into `value` and sets `flag` to 1.
 // A null text, or no memory for the copy, leaves the value absent (flag 0).
 void StoreText(WideString& value, uint32_t& flag, const wchar16* text) noexcept;
+// The same for a text the caller no longer needs: `value` takes it over, with
+// no copy, and `flag` is set to 1. The text holds no zero unit.
+void StoreText(WideString& value, uint32_t& flag, WideString&& text) noexcept;
 
 }  // namespace appdetail

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <iterator>
 #include <stdexcept>
+#include <utility>
 
 #include "core/eight_bytes.h"
 #include "core/guarded_call.h"
@@ -21,7 +22,8 @@ namespace appdetail {
 namespace {
 
 constexpr size_t kLanguageUnits = sizeof(DetailQueryRequest::language) / sizeof(wchar16);
-using TextSetter = void (ApplicationDetailRecord::*)(const wchar16*) noexcept;
+// The setters that take over a text read for the record.
+using TextSetter = void (ApplicationDetailRecord::*)(WideString&&) noexcept;
 
 struct TextColumn {
     const wchar16* column;
@@ -57,7 +59,7 @@ void ReserveFor(Vector<int32_t>& list, size_t items, size_t each) {
 // the language go onto missingStrings, which has room for
 // kMissingStringsPerRecord more for every record still to be filled.
 void FillRecord(ApplicationDetailRecord* record, IHostRecordset* row, IHostDatabase* database,
-                const LocalizedLookup& lookup, Vector<int32_t>& missingStrings) noexcept {
+                LocalizedLookup& lookup, Vector<int32_t>& missingStrings) noexcept {
     int32_t number = 0;
     if (row->GetInt32(AD_TEXT("ApplicationID"), &number) >= 0) record->SetApplicationID(number);
     if (row->GetInt32(AD_TEXT("OrderIndex"), &number) >= 0) record->SetOrderIndex(number);
@@ -66,14 +68,14 @@ void FillRecord(ApplicationDetailRecord* record, IHostRecordset* row, IHostDatab
     if (row->GetDouble(AD_TEXT("Price"), value.AsDoubleOut()) >= 0) record->SetPrice(value);
     for (const TextColumn& text : kTextColumns) {
         WideString read;
-        if (ReadStringColumn(row, text.column, read)) (record->*text.set)(read.c_str());
+        if (ReadStringColumn(row, text.column, read)) (record->*text.set)(std::move(read));
     }
     for (const TextColumn& text : kLocalizedColumns) {
         int32_t stringId = 0;
         if (row->GetInt32(text.column, &stringId) < 0) continue;
         WideString found;
         if (lookup.Find(database, stringId, found)) {
-            (record->*text.set)(found.c_str());
+            (record->*text.set)(std::move(found));
         } else {
             assert(missingStrings.size() < missingStrings.capacity() && "reserved for every record");
             missingStrings.push_back(stringId);
@@ -145,12 +147,14 @@ HRESULT ApplicationDetailService::RunQuery(const DetailQueryRequest& request, co
     if (tableCount == 0) {
         missingApplications.assign(ids, ids + count);
     } else {
-        const LocalizedLookup lookup(language);
+        LocalizedLookup lookup(language);
+        RowQuery rowQuery(tableName);
         for (uint32_t i = 0; i < count; ++i) {
             const int32_t id = ids[i];
-            if (!FormRowQueryText(query, tableName, id)) continue;
+            const wchar16* const sql = rowQuery.For(id);
+            if (sql == nullptr) continue;
             RefPtr<IHostRecordset> row;
-            if (database->ExecuteQuery(query, row.put()) < 0 || !row) continue;
+            if (database->ExecuteQuery(sql, row.put()) < 0 || !row) continue;
             if (row->IsEOF() != 0) {
                 missingApplications.push_back(id);
                 continue;

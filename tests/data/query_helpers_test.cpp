@@ -1,10 +1,13 @@
 // The catalogue query helpers against the scriptable host database: the probe
-// and its retries, the two probe texts, the NULL rule and the exact-size read,
+// and its retries, the two probe texts, the NULL rule and the read into one block of the announced size,
 // and the localized lookup with its quoted language.
 #include "data/query_helpers.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "support/fake_host_database.h"
@@ -87,6 +90,33 @@ TEST(ProbeText, ANameThatDoesNotFitIsRefusedNeverCut) {
     }
 }
 
+// ---- Row query and two-step query texts
+
+TEST(RowQuery, OneTextPerApplicationAfterTheSameHead) {
+    appdetail::RowQuery query(AD_TEXT("Table_7_Detail"));
+    for (const auto& [id, digits] : std::vector<std::pair<int32_t, std::string>>{
+             {42, "42"}, {0, "0"}, {-1, "-1"}, {INT32_MIN, "-2147483648"}, {INT32_MAX, "2147483647"}, {7, "7"}}) {
+        const wchar16* text = query.For(id);
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(Narrow(text), "SELECT * FROM Table_7_Detail where ApplicationID = " + digits);
+    }
+    EXPECT_EQ(appdetail::RowQuery(nullptr).For(1), nullptr);
+}
+
+TEST(QueryText, ARestThatDoesNotFitIsRefusedAndTheHeadStays) {
+    const WideText head(kQueryTextUnits - 4, u'h');  // room for 3 more units
+    appdetail::QueryText text;
+    ASSERT_TRUE(text.FormHead(AD_TEXT("%s"), head.c_str()));
+    EXPECT_EQ(text.FormRest(AD_TEXT("%d"), 1234), nullptr) << "never cut short";
+    const wchar16* fits = text.FormRest(AD_TEXT("%d"), 123);
+    ASSERT_NE(fits, nullptr);
+    EXPECT_EQ(WideText(fits), head + Wide("123"));
+
+    const WideText tooLong(kQueryTextUnits, u'h');
+    EXPECT_FALSE(text.FormHead(AD_TEXT("%s"), tooLong.c_str()));
+    EXPECT_EQ(text.FormRest(AD_TEXT("%d"), 1), nullptr) << "no head, no text";
+}
+
 // ---- ProbeTable
 
 const wchar16* const kProbe = AD_TEXT("SELECT count(*) as count FROM sqlite_master WHERE type='table' AND name = 'T'");
@@ -167,76 +197,113 @@ protected:
     std::vector<IHostRecordset*> recordsets_;
 };
 
-// A host that announces 6 units and writes only "ab", with no terminator.
-Value WritesLessThanAnnounced() {
-    Value value = Value::TextUnterminated(AD_TEXT("ab"));
-    value.reportedLength = 6;
+// Units a WideString holds inside itself, with no block of its own.
+size_t InlineUnits() {
+    return WideString().capacity();
+}
+
+// Longer than a string holds inside itself, so its read needs a block.
+const WideText kLongText = Wide("a text long enough to need memory of its own");
+
+// A careless host that announces `length` units and writes `units`, no terminator.
+Value WritesWithoutTerminator(const WideText& units, uint32_t length) {
+    Value value = Value::TextUnterminated(units);
+    value.reportedLength = length;
     return value;
 }
 
-TEST_F(ReadStringColumnTest, NullRuleSizesAndTheExactSizeBuffer) {
+// The text is read straight into the string that keeps it: at most one
+// allocation, of exactly the announced units (terminator included), and none
+// when the text fits inside the string.
+TEST_F(ReadStringColumnTest, NullRuleSizesAndOneBlockOfTheAnnouncedSize) {
+    ASSERT_LT(InlineUnits(), 20u) << "the cases below assume short texts live inside the string";
     struct Case {
         const char* label;
         Value value;
         bool result;
-        const char* text;  // null: the text keeps its former value
+        WideText text;  // the text expected; "keep" when it keeps its former value
         int getStringCalls;
         std::vector<size_t> allocations;  // bytes
     } cases[] = {
-        {"a text", Value::Text(AD_TEXT("Hello")), true, "Hello", 2, {12}},
-        {"NULL reads as the empty text", Value::Null(), true, "", 1, {}},
-        {"size 1, the terminator only", Value::Text(AD_TEXT("")), true, "", 2, {2}},
-        {"size 1 on a longer text", Value::TextWithLength(AD_TEXT("abc"), 1), true, "", 2, {2}},
-        {"size 0 is a failed read", Value::TextWithLength(AD_TEXT("abc"), 0), false, nullptr, 1, {}},
-        {"a size above the text's", Value::TextWithLength(AD_TEXT("abc"), 10), true, "abc", 2, {20}},
-        {"no terminator: the buffer's units and no more", Value::TextUnterminated(AD_TEXT("abcd")), true, "abcd", 2,
-         {8}},
-        {"fewer units written than announced: nothing unwritten is read", WritesLessThanAnnounced(), true, "ab", 2,
-         {12}},
-        {"another failure", Value::Fail(kOtherFailure), false, nullptr, 1, {}},
-        {"a size of 2^31 units", Value::TextWithLength(AD_TEXT("abc"), 0x80000000u), false, nullptr, 1, {}},
-        {"the largest size", Value::TextWithLength(AD_TEXT("abc"), 0xFFFFFFFFu), false, nullptr, 1, {}},
+        {"a text", Value::Text(kLongText), true, kLongText, 2, {(kLongText.size() + 1) * 2}},
+        {"a short text lives in the string", Value::Text(AD_TEXT("Hello")), true, Wide("Hello"), 2, {}},
+        {"NULL reads as the empty text", Value::Null(), true, Wide(""), 1, {}},
+        {"size 1, the terminator only", Value::Text(AD_TEXT("")), true, Wide(""), 2, {}},
+        {"size 1 on a longer text", Value::TextWithLength(kLongText, 1), true, Wide(""), 2, {}},
+        {"size 0 is a failed read", Value::TextWithLength(AD_TEXT("abc"), 0), false, Wide("keep"), 1, {}},
+        {"a size above the text's: cut at the first zero unit", Value::TextWithLength(AD_TEXT("abc"), 30), true,
+         Wide("abc"), 2, {60}},
+        {"a size below the text's: the announced units and no more", Value::TextWithLength(kLongText, 21), true,
+         kLongText.substr(0, 20), 2, {42}},
+        {"fewer units written than announced: nothing unwritten is read", WritesWithoutTerminator(AD_TEXT("ab"), 30),
+         true, Wide("ab"), 2, {60}},
+        {"another failure", Value::Fail(kOtherFailure), false, Wide("keep"), 1, {}},
+        {"a size of 2^31 units", Value::TextWithLength(AD_TEXT("abc"), 0x80000000u), false, Wide("keep"), 1, {}},
+        {"the largest size", Value::TextWithLength(AD_TEXT("abc"), 0xFFFFFFFFu), false, Wide("keep"), 1, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         IHostRecordset* recordset = Open(c.value);
         const int callsBefore = GetStringCalls();
-        WideString text(AD_TEXT("keep"));
         AllocationScope allocations;
-
-        EXPECT_EQ(appdetail::ReadStringColumn(recordset, AD_TEXT("Col"), text), c.result);
-        EXPECT_EQ(Narrow(Units(text)), c.text != nullptr ? c.text : "keep");
+        {
+            WideString text(AD_TEXT("keep"));
+            EXPECT_EQ(appdetail::ReadStringColumn(recordset, AD_TEXT("Col"), text), c.result);
+            EXPECT_EQ(Units(text), c.text);
+            EXPECT_EQ(text.find(wchar16{0}), WideString::npos);
+        }
         EXPECT_EQ(GetStringCalls() - callsBefore, c.getStringCalls);
         std::vector<size_t> sizes;
         for (const auto& record : allocations.log()) sizes.push_back(record.size);
         EXPECT_EQ(sizes, c.allocations);
-        EXPECT_EQ(allocations.live(), 0) << "the buffer is freed";
+        EXPECT_EQ(allocations.live(), 0) << "nothing is held beyond the text";
     }
 }
 
-TEST_F(ReadStringColumnTest, NoMemoryForTheBufferOrTheTextLeavesTheTextAsItWas) {
-    const WideText longText = Wide("a text long enough to need memory of its own");
-    struct Case {
-        const char* label;
-        int failingAllocation;
-        int getStringCalls;
-    } cases[] = {
-        {"the buffer", 1, 1},
-        {"the text", 2, 2},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.label);
-        IHostRecordset* recordset = Open(Value::Text(longText));
-        const int callsBefore = GetStringCalls();
-        WideString text(AD_TEXT("keep"));
+// A host that fills every unit it was given, the terminator's place included:
+// the text is all of them, never a unit beyond.
+TEST_F(ReadStringColumnTest, AHostThatFillsEveryUnitGivesTheWholeBuffer) {
+    for (const WideText& units : {Wide("abcd"), kLongText}) {
+        SCOPED_TRACE(Narrow(units));
+        IHostRecordset* recordset = Open(Value::TextUnterminated(units));
         AllocationScope allocations;
-        allocations.FailAt(c.failingAllocation);
-
-        EXPECT_FALSE(appdetail::ReadStringColumn(recordset, AD_TEXT("Col"), text));
-        EXPECT_EQ(Narrow(Units(text)), "keep");
-        EXPECT_EQ(GetStringCalls() - callsBefore, c.getStringCalls);
+        {
+            WideString text(AD_TEXT("keep"));
+            EXPECT_TRUE(appdetail::ReadStringColumn(recordset, AD_TEXT("Col"), text));
+            EXPECT_EQ(Units(text), units);
+        }
+        const auto log = allocations.log();
+        if (units.size() > InlineUnits() + 1) {
+            ASSERT_FALSE(log.empty());
+            EXPECT_EQ(log.front().size, units.size() * 2) << "the first block is the announced size";
+        }
         EXPECT_EQ(allocations.live(), 0);
     }
+}
+
+TEST_F(ReadStringColumnTest, NoMemoryForTheTextLeavesTheTextAsItWas) {
+    IHostRecordset* recordset = Open(Value::Text(kLongText));
+    const int callsBefore = GetStringCalls();
+    WideString text(AD_TEXT("keep"));
+    AllocationScope allocations;
+    allocations.FailAt(1);
+
+    EXPECT_FALSE(appdetail::ReadStringColumn(recordset, AD_TEXT("Col"), text));
+    EXPECT_EQ(Narrow(Units(text)), "keep");
+    EXPECT_EQ(GetStringCalls() - callsBefore, 1) << "no read without room for it";
+    EXPECT_EQ(allocations.attempts(), 1);
+    EXPECT_EQ(allocations.live(), 0);
+}
+
+TEST_F(ReadStringColumnTest, NoMemoryForTheLastUnitOfAFullBufferLeavesTheTextAsItWas) {
+    IHostRecordset* recordset = Open(Value::TextUnterminated(kLongText));
+    WideString text(AD_TEXT("keep"));
+    AllocationScope allocations;
+    allocations.FailAt(2);
+
+    EXPECT_FALSE(appdetail::ReadStringColumn(recordset, AD_TEXT("Col"), text));
+    EXPECT_EQ(Narrow(Units(text)), "keep");
+    EXPECT_EQ(allocations.live(), 0);
 }
 
 TEST_F(ReadStringColumnTest, ReplacesAnEarlierTextAndRefusesNullArguments) {
@@ -360,8 +427,7 @@ TEST(LookupLocalizedString, AUsableRowWhoseTextCannotBeHeldAnswersTrueWithTheTex
         Value value;
         int failingAllocation;  // 0: none
     } cases[] = {
-        {"no memory for the buffer", Value::Text(AD_TEXT("Hallo")), 1},
-        {"no memory for the text", Value::Text(Wide("a text long enough to need memory of its own")), 2},
+        {"no memory for the text", Value::Text(kLongText), 1},
         {"a size of 2^31 units", Value::TextWithLength(AD_TEXT("Hallo"), 0x80000000u), 0},
     };
     for (const Case& c : cases) {
