@@ -38,33 +38,22 @@ enum class ColumnRead {
 ColumnRead ReadTextOfLength(IHostRecordset* recordset, const wchar16* column, uint32_t length,
                             WideString& text) noexcept {
     if (length > kMaxTextUnits) return ColumnRead::NoMemory;
-    // length - 1 units and the string's terminator: one block of exactly the
-    // announced size (none for a text short enough to live inside the
-    // string). Zeroed, so a host that writes less than it announced leaves
-    // zero units behind instead of memory nobody wrote.
+    // `length` units for the host to write, all of them the string's own, so
+    // that a host filling every unit it was given (the terminator's place
+    // included) writes none into the string's terminator: one block (none for
+    // a text short enough to live inside the string). Zeroed, so a host that
+    // writes less than it announced leaves zero units behind instead of
+    // memory nobody wrote.
     WideString read;
     try {
-        read = WideString(length - 1, wchar16{0});
+        read = WideString(length, wchar16{0});
     } catch (...) {
         return ColumnRead::NoMemory;
     }
     uint32_t capacity = length;
     recordset->GetString(column, read.data(), &capacity);  // the result is not examined
-
-    // The host may fill every unit it was given, the terminator's place
-    // included: that unit belongs to the text only when no zero comes before.
-    const wchar16 last = read.data()[length - 1];
-    read.data()[length - 1] = 0;
-    const size_t units = std::char_traits<wchar16>::length(read.c_str());
-    if (units < read.size()) {
-        read.resize(units);  // shortening: no allocation
-    } else if (last != 0) {
-        try {
-            read.push_back(last);
-        } catch (...) {
-            return ColumnRead::NoMemory;
-        }
-    }
+    const wchar16* zero = std::char_traits<wchar16>::find(read.data(), read.size(), wchar16{0});
+    if (zero != nullptr) read.resize(static_cast<size_t>(zero - read.data()));  // shortening: no allocation
     text = std::move(read);  // the caller's text changes only once the text is complete
     return ColumnRead::Text;
 }

@@ -213,8 +213,8 @@ Value WritesWithoutTerminator(const WideText& units, uint32_t length) {
 }
 
 // The text is read straight into the string that keeps it: at most one
-// allocation, of exactly the announced units (terminator included), and none
-// when the text fits inside the string.
+// allocation, of the announced units (terminator included) and the string's
+// own terminator, and none when the text fits inside the string.
 TEST_F(ReadStringColumnTest, NullRuleSizesAndOneBlockOfTheAnnouncedSize) {
     ASSERT_LT(InlineUnits(), 20u) << "the cases below assume short texts live inside the string";
     struct Case {
@@ -225,18 +225,18 @@ TEST_F(ReadStringColumnTest, NullRuleSizesAndOneBlockOfTheAnnouncedSize) {
         int getStringCalls;
         std::vector<size_t> allocations;  // bytes
     } cases[] = {
-        {"a text", Value::Text(kLongText), true, kLongText, 2, {(kLongText.size() + 1) * 2}},
+        {"a text", Value::Text(kLongText), true, kLongText, 2, {(kLongText.size() + 2) * 2}},
         {"a short text lives in the string", Value::Text(AD_TEXT("Hello")), true, Wide("Hello"), 2, {}},
         {"NULL reads as the empty text", Value::Null(), true, Wide(""), 1, {}},
         {"size 1, the terminator only", Value::Text(AD_TEXT("")), true, Wide(""), 2, {}},
         {"size 1 on a longer text", Value::TextWithLength(kLongText, 1), true, Wide(""), 2, {}},
         {"size 0 is a failed read", Value::TextWithLength(AD_TEXT("abc"), 0), false, Wide("keep"), 1, {}},
         {"a size above the text's: cut at the first zero unit", Value::TextWithLength(AD_TEXT("abc"), 30), true,
-         Wide("abc"), 2, {60}},
+         Wide("abc"), 2, {62}},
         {"a size below the text's: the announced units and no more", Value::TextWithLength(kLongText, 21), true,
-         kLongText.substr(0, 20), 2, {42}},
+         kLongText.substr(0, 20), 2, {44}},
         {"fewer units written than announced: nothing unwritten is read", WritesWithoutTerminator(AD_TEXT("ab"), 30),
-         true, Wide("ab"), 2, {60}},
+         true, Wide("ab"), 2, {62}},
         {"another failure", Value::Fail(kOtherFailure), false, Wide("keep"), 1, {}},
         {"a size of 2^31 units", Value::TextWithLength(AD_TEXT("abc"), 0x80000000u), false, Wide("keep"), 1, {}},
         {"the largest size", Value::TextWithLength(AD_TEXT("abc"), 0xFFFFFFFFu), false, Wide("keep"), 1, {}},
@@ -273,9 +273,11 @@ TEST_F(ReadStringColumnTest, AHostThatFillsEveryUnitGivesTheWholeBuffer) {
             EXPECT_EQ(Units(text), units);
         }
         const auto log = allocations.log();
-        if (units.size() > InlineUnits() + 1) {
-            ASSERT_FALSE(log.empty());
-            EXPECT_EQ(log.front().size, units.size() * 2) << "the first block is the announced size";
+        if (units.size() > InlineUnits()) {
+            ASSERT_EQ(log.size(), 1u) << "one block, the announced units and the string's terminator";
+            EXPECT_EQ(log.front().size, (units.size() + 1) * 2);
+        } else {
+            EXPECT_TRUE(log.empty());
         }
         EXPECT_EQ(allocations.live(), 0);
     }
@@ -292,17 +294,6 @@ TEST_F(ReadStringColumnTest, NoMemoryForTheTextLeavesTheTextAsItWas) {
     EXPECT_EQ(Narrow(Units(text)), "keep");
     EXPECT_EQ(GetStringCalls() - callsBefore, 1) << "no read without room for it";
     EXPECT_EQ(allocations.attempts(), 1);
-    EXPECT_EQ(allocations.live(), 0);
-}
-
-TEST_F(ReadStringColumnTest, NoMemoryForTheLastUnitOfAFullBufferLeavesTheTextAsItWas) {
-    IHostRecordset* recordset = Open(Value::TextUnterminated(kLongText));
-    WideString text(AD_TEXT("keep"));
-    AllocationScope allocations;
-    allocations.FailAt(2);
-
-    EXPECT_FALSE(appdetail::ReadStringColumn(recordset, AD_TEXT("Col"), text));
-    EXPECT_EQ(Narrow(Units(text)), "keep");
     EXPECT_EQ(allocations.live(), 0);
 }
 
