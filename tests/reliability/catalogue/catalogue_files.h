@@ -1,0 +1,17 @@
+// Catalogue files for the loops over the real database path: a private
+// folder per test, the sample made in a journal mode, and file bytes to
+// compare before and after.
+#pragma once
+
+#include <string>
+
+namespace reliability {
+
+// A fresh folder under the test temporary folder, named after `name`.
+std::string FreshFolder(const std::string& name);
+
+// The whole file, or the empty string when it does not exist.
+std::string FileBytes(const std::string& path);
+void WriteFileBytes(const std::string& path, const std::string& bytes);
+
+}  // namespace reliability
