@@ -125,7 +125,10 @@ void DlClose(sqlite3_vfs*, void* library) {
 int Randomness(sqlite3_vfs*, int size, char* out) {
     return real->xRandomness(real, size, out);
 }
+// Armed, a sleep takes no time: a busy wait (the kit's open waits out its
+// default busy timeout) runs its whole course at once.
 int Sleep(sqlite3_vfs*, int microseconds) {
+    if (armed.load()) return microseconds;
     return real->xSleep(real, microseconds);
 }
 int CurrentTime(sqlite3_vfs*, double* now) {

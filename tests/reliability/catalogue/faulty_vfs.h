@@ -7,7 +7,8 @@
 // shared memory map and lock. A shared memory lock answers an I/O error, not
 // SQLITE_BUSY: SQLite retries a busy one about a hundred times, sleeping,
 // before it gives up, seconds per statement. Closing is never failed (SQLite
-// cannot act on it).
+// cannot act on it). While armed, sleeps take no time, so that busy waits
+// run their whole course at once.
 #pragma once
 
 #include <cstdint>

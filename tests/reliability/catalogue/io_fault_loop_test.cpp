@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <ostream>
 #include <string>
 
 #include "catalogue_files.h"
@@ -20,7 +21,14 @@ namespace {
 struct Case {
     const char* journalMode;
     FaultPersistence persistence;
+    bool readTransaction;  // one around the query, or each statement on its own
 };
+
+// gtest would print the struct's bytes, padding included.
+void PrintTo(const Case& c, std::ostream* out) {
+    *out << c.journalMode << (c.persistence == FaultPersistence::Once ? " once" : " from then on")
+         << (c.readTransaction ? " in a read transaction" : " statement by statement");
+}
 
 class IoFaultLoop : public testing::TestWithParam<Case> {};
 
@@ -34,7 +42,9 @@ TEST_P(IoFaultLoop, EveryFileOperationFailedGivesAnAllowedOutcome) {
     const std::string bytes = FileBytes(path);
     ASSERT_FALSE(bytes.empty());
 
-    const SessionOutcome healthy = RunSession(module.factory(), path);
+    SessionRequest request;
+    request.readTransaction = c.readTransaction;
+    const SessionOutcome healthy = RunSession(module.factory(), path, request);
     ASSERT_TRUE(healthy.opened) << healthy.openError;
     ASSERT_EQ(healthy.kitFailures, 0) << Describe({}, healthy);
     ASSERT_EQ(healthy.contractFaults, std::vector<std::string>{});
@@ -46,10 +56,10 @@ TEST_P(IoFaultLoop, EveryFileOperationFailedGivesAnAllowedOutcome) {
     uint64_t runs = 0, operations = 0, refusedOpens = 0, withFailures = 0;
     for (uint64_t n = 1;; ++n) {
         ArmFileFault(n, c.persistence);
-        const SessionOutcome run = RunSession(module.factory(), path);
+        const SessionOutcome run = RunSession(module.factory(), path, request);
         DisarmFileFault();
         ++runs;
-        const std::vector<std::string> violations = Classify(healthy, run);
+        const std::vector<std::string> violations = Classify(healthy, run, request);
         ASSERT_TRUE(violations.empty()) << "file operation " << n << " failed:\n" << Describe(violations, run);
         ASSERT_EQ(sqlite3_memory_used(), memoryAtRest) << "SQLite memory left after operation " << n;
         ASSERT_EQ(FileBytes(path), bytes) << "the catalogue changed after operation " << n;
@@ -65,20 +75,26 @@ TEST_P(IoFaultLoop, EveryFileOperationFailedGivesAnAllowedOutcome) {
         }
         ASSERT_LT(n, 100000u) << "the session never ends without a fault";
     }
-    std::printf("[ figures  ] %s, %s: %llu file operations, %llu runs, %llu refused opens, %llu with kit failures\n",
+    std::printf("[ figures  ] %s, %s, %s: %llu file operations, %llu runs, %llu refused opens, %llu with kit failures\n",
                 c.journalMode, c.persistence == FaultPersistence::Once ? "once" : "from then on",
+                c.readTransaction ? "one read transaction" : "no transaction",
                 static_cast<unsigned long long>(operations), static_cast<unsigned long long>(runs),
                 static_cast<unsigned long long>(refusedOpens), static_cast<unsigned long long>(withFailures));
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, IoFaultLoop,
-                         testing::Values(Case{"delete", FaultPersistence::Once},
-                                         Case{"delete", FaultPersistence::FromThenOn},
-                                         Case{"wal", FaultPersistence::Once},
-                                         Case{"wal", FaultPersistence::FromThenOn}),
+                         testing::Values(Case{"delete", FaultPersistence::Once, true},
+                                         Case{"delete", FaultPersistence::FromThenOn, true},
+                                         Case{"wal", FaultPersistence::Once, true},
+                                         Case{"wal", FaultPersistence::FromThenOn, true},
+                                         Case{"delete", FaultPersistence::Once, false},
+                                         Case{"delete", FaultPersistence::FromThenOn, false},
+                                         Case{"wal", FaultPersistence::Once, false},
+                                         Case{"wal", FaultPersistence::FromThenOn, false}),
                          [](const testing::TestParamInfo<Case>& info) {
                              return std::string(info.param.journalMode == std::string("wal") ? "Wal" : "Rollback") +
-                                    (info.param.persistence == FaultPersistence::Once ? "Once" : "FromThenOn");
+                                    (info.param.persistence == FaultPersistence::Once ? "Once" : "FromThenOn") +
+                                    (info.param.readTransaction ? "InATransaction" : "StatementByStatement");
                          });
 
 }  // namespace
