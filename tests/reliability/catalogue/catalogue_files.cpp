@@ -9,7 +9,14 @@
 namespace reliability {
 
 std::string FreshFolder(const std::string& name) {
-    const std::filesystem::path folder = std::filesystem::path(testing::TempDir()) / ("appdetail-" + name);
+    // Named after the running test too: ctest runs the cases of one
+    // program side by side.
+    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+    std::string unique = "appdetail-" + name;
+    if (test != nullptr) unique += std::string("-") + test->test_suite_name() + "-" + test->name();
+    for (char& c : unique)
+        if (c == '/') c = '-';
+    const std::filesystem::path folder = std::filesystem::path(testing::TempDir()) / unique;
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     return folder.string();

@@ -7,7 +7,8 @@
 
 namespace reliability {
 
-// A fresh folder under the test temporary folder, named after `name`.
+// A fresh folder under the test temporary folder, named after `name` and
+// the running test.
 std::string FreshFolder(const std::string& name);
 
 // The whole file, or the empty string when it does not exist.

@@ -190,6 +190,13 @@ bool Contains(const std::vector<int32_t>& list, int32_t id) {
     return false;
 }
 
+std::vector<std::string> Judged(int32_t id, bool failed, const ApplicationValues& healthy,
+                                 const ApplicationValues& run) {
+    std::vector<std::string> violations;
+    RecordJudge(id, failed, &violations).Record(healthy, run);
+    return violations;
+}
+
 const ApplicationValues* RecordFor(const SessionOutcome& outcome, int32_t id) {
     for (const ApplicationValues& r : outcome.records)
         if (r.applicationId == id) return &r;
@@ -208,22 +215,27 @@ std::vector<std::string> Classify(const SessionOutcome& healthy, const SessionOu
     const bool failed = run.kitFailures > 0;
     // Records and missing IDs come in request order: each requested ID is the
     // next record, the next missing ID, or neither. A record whose ID could
-    // not be read stands for the ID asked at its place.
+    // not be read stands for the next ID asked whose healthy record it
+    // matches; the IDs before it are unanswered.
     size_t r = 0, m = 0;
     for (const int32_t id : request.ids) {
-        if (r < run.records.size() && (!run.records[r].applicationId || *run.records[r].applicationId == id)) {
-            const ApplicationValues& found = run.records[r++];
-            const ApplicationValues* expected = RecordFor(healthy, id);
+        const ApplicationValues* next = r < run.records.size() ? &run.records[r] : nullptr;
+        const ApplicationValues* expected = RecordFor(healthy, id);
+        if (next != nullptr && next->applicationId == id) {
+            ++r;
             if (valuesMayDiffer) continue;
             if (expected == nullptr) {
                 violations.push_back("ID " + std::to_string(id) + ": a record the catalogue does not hold");
                 continue;
             }
-            RecordJudge(id, failed, &violations).Record(*expected, found);
+            RecordJudge(id, failed, &violations).Record(*expected, *next);
         } else if (m < run.missingApplications.size() && run.missingApplications[m] == id) {
             ++m;
             if (!valuesMayDiffer && !failed && !Contains(healthy.missingApplications, id))
                 violations.push_back("ID " + std::to_string(id) + ": reported missing with no kit failure");
+        } else if (next != nullptr && !next->applicationId &&
+                   (valuesMayDiffer || (expected != nullptr && Judged(id, failed, *expected, *next).empty()))) {
+            ++r;
         } else if (!failed) {
             violations.push_back("ID " + std::to_string(id) + ": unanswered with no kit failure");
         }
