@@ -18,7 +18,7 @@ namespace reliability {
 using appdetail::hostkit::OpenMode;
 using appdetail::hostkit::SqliteDatabase;
 
-std::string MakeSampleCatalogue(const std::string& path, const char* journalMode) {
+std::string MakeSampleCatalogue(const std::string& path, const char* journalMode, int pageSize) {
     std::remove(path.c_str());
     std::remove((path + "-journal").c_str());
     std::remove((path + "-wal").c_str());
@@ -26,7 +26,8 @@ std::string MakeSampleCatalogue(const std::string& path, const char* journalMode
     SqliteDatabase* database = nullptr;
     std::string error;
     if (SqliteDatabase::OpenFile(path.c_str(), OpenMode::Create, &database, &error) < 0) return error;
-    const std::string script = std::string("PRAGMA journal_mode = ") + journalMode + ";" +
+    const std::string script = (pageSize > 0 ? "PRAGMA page_size = " + std::to_string(pageSize) + ";" : "") +
+                               "PRAGMA journal_mode = " + journalMode + ";" +
                                appdetail::hostkit::CatalogueSchemaSql() + appdetail::hostkit::SampleCatalogueSql();
     if (database->ExecuteScript(script.c_str()) < 0) error = database->LastError();
     database->Release();

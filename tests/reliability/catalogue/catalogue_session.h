@@ -44,8 +44,9 @@ struct SessionOutcome {
 };
 
 // Creates `path` (replacing it) as the kit's schema and sample in the given
-// journal mode ("delete" or "wal"), and closes it. Empty on success, else why.
-std::string MakeSampleCatalogue(const std::string& path, const char* journalMode);
+// journal mode ("delete" or "wal") and page size (0: SQLite's default), and
+// closes it. Empty on success, else why.
+std::string MakeSampleCatalogue(const std::string& path, const char* journalMode, int pageSize = 0);
 
 // The whole session over `path`, with a service from `factory`.
 SessionOutcome RunSession(CreateServiceObjectFunction factory, const std::string& path,
