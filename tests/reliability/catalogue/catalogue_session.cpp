@@ -116,6 +116,7 @@ SessionOutcome RunSession(CreateServiceObjectFunction factory, const std::string
 
     outcome.kitFailures = database->failureCount();
     outcome.failureTexts = database->Failures();
+    outcome.statements = database->Statements();
     if (database->mostOpenAtOnce() > 2) outcome.contractFaults.push_back("more than two recordsets open at once");
     if (database->Release() != 0) outcome.contractFaults.push_back("the module kept a database reference");
     if (!kitReleased) outcome.contractFaults.push_back("a kit recordset kept its database");

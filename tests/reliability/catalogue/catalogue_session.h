@@ -13,6 +13,7 @@
 
 #include "appdetail/appdetail.h"
 #include "appdetail/hostkit/record_reader.h"
+#include "watched_database.h"
 
 namespace reliability {
 
@@ -36,6 +37,9 @@ struct SessionOutcome {
     std::vector<ApplicationValues> records;  // with their packages
     std::vector<int32_t> missingApplications;  // the posted report's
     std::vector<int32_t> missingStrings;
+    // Every statement the module ran, the steps it took on it, and whether
+    // the kit answered a failure on it.
+    std::vector<StatementRun> statements;
     int kitFailures = 0;               // every failure the kit answered
     std::vector<std::string> failureTexts;
     // Broken contracts, whatever the fault: a recordset or reference left,

@@ -69,6 +69,16 @@ std::vector<Mutation> Mutations(const std::string& file, uint32_t seed) {
         {"schema format", 44, 4, {0, 5, 0xFFFFFFFF}},
         {"text encoding", 56, 4, {0, 2, 3, 9}},
     };
+    // B-tree page headers: the page type, the cell count and where the cells
+    // start, on every page after the first; SQLite meets these while it steps.
+    const size_t pageSize = (static_cast<uint8_t>(file[16]) << 8) | static_cast<uint8_t>(file[17]);
+    for (size_t page = pageSize; page + pageSize <= file.size(); page += pageSize) {
+        for (const auto& [offset, value] : {std::pair<size_t, int>{0, 0}, {0, 0xFF}, {3, 0x7F}, {5, 0xFF}}) {
+            Mutation m{"page at " + std::to_string(page) + ", header byte " + std::to_string(offset), file};
+            m.bytes[page + offset] = static_cast<char>(value);
+            all.push_back(std::move(m));
+        }
+    }
     for (const Field& f : fields) {
         for (uint32_t value : f.values) {
             Mutation m{std::string(f.name) + " " + std::to_string(value), file};
@@ -77,6 +87,29 @@ std::vector<Mutation> Mutations(const std::string& file, uint32_t seed) {
         }
     }
     return all;
+}
+
+// The oracle for what a run must show: each of the module's statements that
+// SQLite itself, without the kit, fails to run as far as the module stepped
+// it must have a kit failure of its own. Answers the first that has none.
+std::string FailureNotShown(const std::string& path, const std::vector<StatementRun>& statements) {
+    sqlite3* db = nullptr;
+    std::string hidden;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) hidden = "the open";
+    for (const StatementRun& run : statements) {
+        if (!hidden.empty()) break;
+        sqlite3_stmt* statement = nullptr;
+        bool fails = sqlite3_prepare_v2(db, run.sql.c_str(), -1, &statement, nullptr) != SQLITE_OK;
+        for (int step = 0; !fails && step < run.steps; ++step) {
+            const int code = sqlite3_step(statement);
+            if (code == SQLITE_DONE) break;
+            fails = code != SQLITE_ROW;
+        }
+        if (fails && !run.failed) hidden = run.sql + ": " + sqlite3_errmsg(db);
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return hidden;
 }
 
 TEST(CorruptCatalogue, EveryMutationGivesAnAccountedOutcome) {
@@ -92,14 +125,19 @@ TEST(CorruptCatalogue, EveryMutationGivesAnAccountedOutcome) {
     const int64_t memoryAtRest = sqlite3_memory_used();
 
     const std::string path = folder + "/corrupt.db";
+    const SessionRequest request;
     int tried = 0, refusedOpens = 0, withFailures = 0, asHealthy = 0, silentlyDifferent = 0;
     for (const Mutation& m : Mutations(file, 17)) {
         WriteFileBytes(path, m.bytes);
         std::remove((path + "-journal").c_str());
         const SessionOutcome run = RunSession(module.factory(), path);
         ++tried;
-        const std::vector<std::string> violations = Classify(healthy, run, {}, true);
+        const std::vector<std::string> violations = Classify(healthy, run, request, true);
         ASSERT_TRUE(violations.empty()) << m.what << ":\n" << Describe(violations, run);
+        if (run.opened) {
+            ASSERT_EQ(FailureNotShown(path, run.statements), "")
+                << m.what << ": SQLite fails on that statement, the kit answered no failure on it";
+        }
         ASSERT_EQ(sqlite3_memory_used(), memoryAtRest) << "SQLite memory left after " << m.what;
         if (!run.opened) {
             ++refusedOpens;

@@ -1,6 +1,9 @@
 #include "watched_database.h"
 
+#include <cstdint>
 #include <cstdio>
+
+#include "appdetail/hostkit/text.h"
 
 namespace reliability {
 namespace {
@@ -12,7 +15,8 @@ bool IsFailure(HRESULT result) {
 // Passes every call to the kit's recordset, noting its failures.
 class WatchedRecordset final : public IHostRecordset {
 public:
-    WatchedRecordset(WatchedDatabase* database, IHostRecordset* kit) noexcept : database_(database), kit_(kit) {
+    WatchedRecordset(WatchedDatabase* database, IHostRecordset* kit, size_t statement) noexcept
+        : database_(database), kit_(kit), statement_(statement) {
         database_->AddRef();
     }
 
@@ -30,7 +34,10 @@ public:
     HRESULT APPDETAIL_CALL Reserved2() noexcept override { return E_NOTIMPL; }
     HRESULT APPDETAIL_CALL Reserved3() noexcept override { return E_NOTIMPL; }
     HRESULT APPDETAIL_CALL Reserved4() noexcept override { return E_NOTIMPL; }
-    HRESULT APPDETAIL_CALL MoveNext() noexcept override { return Note("MoveNext", kit_->MoveNext()); }
+    HRESULT APPDETAIL_CALL MoveNext() noexcept override {
+        database_->NoteStep(statement_);
+        return Note("MoveNext", kit_->MoveNext());
+    }
     HRESULT APPDETAIL_CALL Reserved6() noexcept override { return E_NOTIMPL; }
     HRESULT APPDETAIL_CALL Reserved7() noexcept override { return E_NOTIMPL; }
     HRESULT APPDETAIL_CALL Reserved8() noexcept override { return E_NOTIMPL; }
@@ -62,13 +69,14 @@ public:
 private:
     ~WatchedRecordset() = default;
     HRESULT Note(const char* call, HRESULT result) noexcept {
-        if (IsFailure(result)) database_->NoteFailure(call, result);
+        if (IsFailure(result)) database_->NoteFailure(call, result, statement_);
         return result;
     }
 
     appdetail::hostkit::RefCount refs_;
     WatchedDatabase* database_;
     IHostRecordset* kit_;
+    size_t statement_;
 };
 
 }  // namespace
@@ -95,11 +103,19 @@ ULONG APPDETAIL_CALL WatchedDatabase::Release() noexcept {
 
 HRESULT APPDETAIL_CALL WatchedDatabase::ExecuteQuery(const wchar16* sql, IHostRecordset** recordset) noexcept {
     if (recordset == nullptr) return E_POINTER;
+    size_t statement = SIZE_MAX;
+    try {
+        std::lock_guard<std::mutex> hold(lock_);
+        statements_.push_back({sql != nullptr ? appdetail::hostkit::ToUtf8(sql) : std::string(), 1, false});
+        statement = statements_.size() - 1;
+    } catch (...) {
+        // Without memory the statement goes unrecorded.
+    }
     IHostRecordset* made = nullptr;
     const HRESULT result = kit_->ExecuteQuery(sql, &made);
-    if (IsFailure(result)) NoteFailure("ExecuteQuery", result);
+    if (IsFailure(result)) NoteFailure("ExecuteQuery", result, statement);
     if (made == nullptr) return result;
-    WatchedRecordset* watched = new (std::nothrow) WatchedRecordset(this, made);
+    WatchedRecordset* watched = new (std::nothrow) WatchedRecordset(this, made, statement);
     if (watched == nullptr) {
         made->Release();
         NoteFailure("ExecuteQuery (no memory for the watch)", E_OUTOFMEMORY);
@@ -112,8 +128,12 @@ HRESULT APPDETAIL_CALL WatchedDatabase::ExecuteQuery(const wchar16* sql, IHostRe
     return result;
 }
 
-void WatchedDatabase::NoteFailure(const char* call, HRESULT result) noexcept {
+void WatchedDatabase::NoteFailure(const char* call, HRESULT result, size_t statement) noexcept {
     ++failureCount_;
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        if (statement < statements_.size()) statements_[statement].failed = true;
+    }
     try {
         char code[16];
         std::snprintf(code, sizeof code, "%08X", static_cast<unsigned>(result));
@@ -122,6 +142,16 @@ void WatchedDatabase::NoteFailure(const char* call, HRESULT result) noexcept {
     } catch (...) {
         // Without memory the text is lost; the count is what the loops judge by.
     }
+}
+
+void WatchedDatabase::NoteStep(size_t statement) noexcept {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (statement < statements_.size()) ++statements_[statement].steps;
+}
+
+std::vector<StatementRun> WatchedDatabase::Statements() const {
+    std::lock_guard<std::mutex> hold(lock_);
+    return statements_;
 }
 
 std::vector<std::string> WatchedDatabase::Failures() const {

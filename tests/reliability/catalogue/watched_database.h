@@ -7,6 +7,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -16,6 +17,12 @@
 #include "appdetail/hostkit/sqlite_database.h"
 
 namespace reliability {
+
+struct StatementRun {
+    std::string sql;
+    int steps = 1;
+    bool failed = false;
+};
 
 class WatchedDatabase final : public IHostDatabase {
 public:
@@ -39,12 +46,18 @@ public:
     // NULL value read (E_HOSTDB_NULLVALUE) is no failure.
     std::vector<std::string> Failures() const;
     int failureCount() const noexcept { return failureCount_.load(); }
+    // Every statement the module ran, in order, with the steps it took (its
+    // first and each MoveNext) and whether the kit answered a failure on it:
+    // what a corrupt file's oracle replays.
+    std::vector<StatementRun> Statements() const;
+    void NoteStep(size_t statement) noexcept;
+
     int openRecordsets() const noexcept { return open_.load(); }
     int mostOpenAtOnce() const noexcept { return mostOpen_.load(); }
     appdetail::hostkit::SqliteDatabase* kit() const noexcept { return kit_; }
 
     // For the recordsets: a failed call and its text, and a recordset given back.
-    void NoteFailure(const char* call, HRESULT result) noexcept;
+    void NoteFailure(const char* call, HRESULT result, size_t statement = SIZE_MAX) noexcept;
     void NoteClosed() noexcept { --open_; }
 
 private:
@@ -55,6 +68,7 @@ private:
     bool* kitReleased_;
     mutable std::mutex lock_;  // the failures; recordsets may go on any thread
     std::vector<std::string> failures_;
+    std::vector<StatementRun> statements_;
     std::atomic<int> failureCount_{0};
     std::atomic<int> open_{0};
     std::atomic<int> mostOpen_{0};
