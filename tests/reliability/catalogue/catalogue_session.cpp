@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <optional>
 
 #include "appdetail/hostkit/catalogue.h"
@@ -53,8 +54,11 @@ void ReadReports(const appdetail::hostkit::RecordingSink& sink, SessionOutcome* 
     }
 }
 
-void Query(CreateServiceObjectFunction factory, IHostDatabase* database, const SessionRequest& request,
-           appdetail::hostkit::RecordingSink* sink, SessionOutcome* outcome) {
+// The service, its query and the walk. With `serialize`, the query and the
+// walk (every call that reaches the database) hold it, and the transaction
+// with them; the releases come after, outside it.
+void Query(CreateServiceObjectFunction factory, WatchedDatabase* database, const SessionRequest& request,
+           appdetail::hostkit::RecordingSink* sink, std::mutex* serialize, SessionOutcome* outcome) {
     IApplicationDetailService* service = nullptr;
     if (factory(&IID_IApplicationDetailService, reinterpret_cast<void**>(&service)) < 0 || service == nullptr) {
         outcome->contractFaults.push_back("the module made no service");
@@ -76,52 +80,68 @@ void Query(CreateServiceObjectFunction factory, IHostDatabase* database, const S
     std::memcpy(query.language, language.c_str(), (language.size() + 1) * sizeof(wchar16));
     IRecordCollection* collection = nullptr;
     GUID requestId{};
-    outcome->result = service->QueryApplicationDetails(query, request.ids.data(),
-                                                       static_cast<uint32_t>(request.ids.size()), &collection,
-                                                       &requestId);
+    {
+        std::unique_lock<std::mutex> hold;
+        if (serialize != nullptr) hold = std::unique_lock<std::mutex>(*serialize);
+        SqliteDatabase* kit = database->kit();
+        // A host that cannot begin its transaction still asks; the kit's
+        // failure is kept like any other.
+        const bool inTransaction = request.readTransaction && kit->BeginReadTransaction() == S_OK;
+        if (request.readTransaction && !inTransaction) database->NoteFailure("BeginReadTransaction", E_FAIL);
+        outcome->result = service->QueryApplicationDetails(query, request.ids.data(),
+                                                           static_cast<uint32_t>(request.ids.size()), &collection,
+                                                           &requestId);
+        if (collection != nullptr) {
+            appdetail::hostkit::ReadFault fault;
+            outcome->records =
+                appdetail::hostkit::ReadApplications<appdetail::hostkit::WideText>(collection, true, &fault);
+            if (fault.happened())
+                outcome->contractFaults.push_back("reading the records: " + fault.method + " " + fault.text);
+        }
+        if (database->openRecordsets() != 0) outcome->contractFaults.push_back("recordsets left open after the walk");
+        if (inTransaction && kit->EndReadTransaction() < 0) database->NoteFailure("EndReadTransaction", E_FAIL);
+    }
     service->Release();  // the records keep the database while they live
     if (outcome->result < 0 && collection != nullptr) outcome->contractFaults.push_back("a failed query gave a collection");
-    if (collection == nullptr) return;
-    appdetail::hostkit::ReadFault fault;
-    outcome->records = appdetail::hostkit::ReadApplications<appdetail::hostkit::WideText>(collection, true, &fault);
-    collection->Release();
-    if (fault.happened()) outcome->contractFaults.push_back("reading the records: " + fault.method + " " + fault.text);
+    if (collection != nullptr) collection->Release();
 }
 
 }  // namespace
 
-SessionOutcome RunSession(CreateServiceObjectFunction factory, const std::string& path,
-                          const SessionRequest& request) {
+SessionOutcome RunSessionOn(CreateServiceObjectFunction factory, SqliteDatabase* kit, const SessionRequest& request,
+                            std::mutex* serialize) {
     SessionOutcome outcome;
-    SqliteDatabase* kit = nullptr;
-    const HRESULT opened = SqliteDatabase::OpenFile(path.c_str(), OpenMode::ReadOnly, &kit, &outcome.openError);
-    if (opened < 0) {
-        if (kit != nullptr) outcome.contractFaults.push_back("a refused open gave a database");
-        if (outcome.openError.empty()) outcome.contractFaults.push_back("a refused open said nothing");
-        return outcome;
-    }
     outcome.opened = true;
-    kit->SetBusyTimeout(request.busyTimeoutMilliseconds);
-    bool kitReleased = false;
-    WatchedDatabase* database = new WatchedDatabase(kit, &kitReleased);
+    kit->AddRef();
+    WatchedDatabase* database = new WatchedDatabase(kit);
     appdetail::hostkit::RecordingSink* sink = appdetail::hostkit::RecordingSink::Create();
-
-    // A host that cannot begin its transaction still asks; the kit's failure
-    // is kept like any other.
-    const bool inTransaction = request.readTransaction && kit->BeginReadTransaction() == S_OK;
-    if (request.readTransaction && !inTransaction) database->NoteFailure("BeginReadTransaction", E_FAIL);
-    Query(factory, database, request, sink, &outcome);
-    if (database->openRecordsets() != 0) outcome.contractFaults.push_back("recordsets left open after the walk");
-    if (inTransaction && kit->EndReadTransaction() < 0) database->NoteFailure("EndReadTransaction", E_FAIL);
-
+    Query(factory, database, request, sink, serialize, &outcome);
     outcome.kitFailures = database->failureCount();
     outcome.failureTexts = database->Failures();
     outcome.statements = database->Statements();
     if (database->mostOpenAtOnce() > 2) outcome.contractFaults.push_back("more than two recordsets open at once");
     if (database->Release() != 0) outcome.contractFaults.push_back("the module kept a database reference");
-    if (!kitReleased) outcome.contractFaults.push_back("a kit recordset kept its database");
     ReadReports(*sink, &outcome);
     if (sink->Release() != 0) outcome.contractFaults.push_back("the module kept a sink reference");
+    return outcome;
+}
+
+SessionOutcome RunSession(CreateServiceObjectFunction factory, const std::string& path,
+                          const SessionRequest& request) {
+    SqliteDatabase* kit = nullptr;
+    std::string openError;
+    const HRESULT opened = SqliteDatabase::OpenFile(path.c_str(), OpenMode::ReadOnly, &kit, &openError);
+    if (opened < 0) {
+        SessionOutcome outcome;
+        outcome.openError = openError;
+        if (kit != nullptr) outcome.contractFaults.push_back("a refused open gave a database");
+        if (outcome.openError.empty()) outcome.contractFaults.push_back("a refused open said nothing");
+        return outcome;
+    }
+    kit->SetBusyTimeout(request.busyTimeoutMilliseconds);
+    SessionOutcome outcome = RunSessionOn(factory, kit, request, nullptr);
+    // Every recordset gone, the opener's reference is the last.
+    if (kit->Release() != 0) outcome.contractFaults.push_back("a kit recordset kept its database");
     return outcome;
 }
 

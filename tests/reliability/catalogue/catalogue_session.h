@@ -8,11 +8,13 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "appdetail/appdetail.h"
 #include "appdetail/hostkit/record_reader.h"
+#include "appdetail/hostkit/sqlite_database.h"
 #include "watched_database.h"
 
 namespace reliability {
@@ -55,6 +57,13 @@ std::string MakeSampleCatalogue(const std::string& path, const char* journalMode
 // The whole session over `path`, with a service from `factory`.
 SessionOutcome RunSession(CreateServiceObjectFunction factory, const std::string& path,
                           const SessionRequest& request = {});
+
+// The session over a connection the caller holds, which may be shared by
+// several threads: `serialize` (when not null) is held around every call
+// that reaches it, the kit's connections being for one thread at a time.
+// The request's busy timeout is not applied.
+SessionOutcome RunSessionOn(CreateServiceObjectFunction factory, appdetail::hostkit::SqliteDatabase* kit,
+                            const SessionRequest& request, std::mutex* serialize);
 
 // Judges `run` against `healthy` (the same session on the same catalogue
 // with nothing failing). Allowed, for every requested ID: its right values,

@@ -81,14 +81,10 @@ private:
 
 }  // namespace
 
-WatchedDatabase::WatchedDatabase(appdetail::hostkit::SqliteDatabase* kit, bool* kitReleased) noexcept
-    : kit_(kit), kitReleased_(kitReleased) {
-    if (kitReleased_ != nullptr) *kitReleased_ = false;
-}
+WatchedDatabase::WatchedDatabase(appdetail::hostkit::SqliteDatabase* kit) noexcept : kit_(kit) {}
 
 WatchedDatabase::~WatchedDatabase() {
-    const ULONG left = kit_->Release();
-    if (kitReleased_ != nullptr) *kitReleased_ = left == 0;
+    kit_->Release();
 }
 
 ULONG APPDETAIL_CALL WatchedDatabase::AddRef() noexcept {

@@ -27,9 +27,8 @@ struct StatementRun {
 class WatchedDatabase final : public IHostDatabase {
 public:
     // Takes over the caller's reference on `kit`; starts with one reference,
-    // the caller's. `kitReleased` (when not null) is set true once the last
-    // reference on `kit` went with this object's.
-    WatchedDatabase(appdetail::hostkit::SqliteDatabase* kit, bool* kitReleased) noexcept;
+    // the caller's.
+    explicit WatchedDatabase(appdetail::hostkit::SqliteDatabase* kit) noexcept;
 
     ULONG APPDETAIL_CALL AddRef() noexcept override;
     ULONG APPDETAIL_CALL Release() noexcept override;
@@ -65,7 +64,6 @@ private:
 
     appdetail::hostkit::RefCount refs_;
     appdetail::hostkit::SqliteDatabase* kit_;
-    bool* kitReleased_;
     mutable std::mutex lock_;  // the failures; recordsets may go on any thread
     std::vector<std::string> failures_;
     std::vector<StatementRun> statements_;
