@@ -15,4 +15,8 @@ std::string FreshFolder(const std::string& name);
 std::string FileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::string& bytes);
 
+// The long versions of the loops: a count from the environment variable
+// `name` when it holds a positive number, else `fallback` (the CI's).
+int CountFromEnvironment(const char* name, int fallback);
+
 }  // namespace reliability

@@ -30,7 +30,6 @@ using appdetail::hostkit::OpenMode;
 using appdetail::hostkit::SqliteDatabase;
 using appdetail::hostkit::WideText;
 
-constexpr int kQueries = 150;
 
 // One commit: texts and versions get " #<commit>" in place of the last one,
 // and 3001 and 3004 (with their packages) are deleted and put back.
@@ -112,11 +111,12 @@ TEST_P(ConcurrentWriter, EveryQuerySeesOneCommitAndLosesNothing) {
     }
     close(pipeEnds[0]);
 
+    const int queries = CountFromEnvironment("APPDETAIL_WRITER_QUERIES", 150);
     SessionRequest request;
     request.busyTimeoutMilliseconds = appdetail::hostkit::kDefaultBusyTimeoutMilliseconds;
     std::set<std::string> seen;
     int failures = 0;
-    for (int q = 0; q < kQueries; ++q) {
+    for (int q = 0; q < queries; ++q) {
         // Room for a few commits between queries.
         const char go[4] = {1, 1, 1, 1};
         ASSERT_EQ(write(pipeEnds[1], go, sizeof go), static_cast<ssize_t>(sizeof go));
@@ -142,10 +142,10 @@ TEST_P(ConcurrentWriter, EveryQuerySeesOneCommitAndLosesNothing) {
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the writer failed";
     int commits = 0;
     std::ifstream(report) >> commits;
-    EXPECT_GT(commits, kQueries / 2);
+    EXPECT_GT(commits, queries / 2);
     EXPECT_GT(seen.size(), 10u) << "the queries hardly met the writer";
     std::printf("[ figures  ] %s: %d queries, %d writer commits, %zu commit states seen, %d queries with kit failures\n",
-                GetParam(), kQueries, commits, seen.size(), failures);
+                GetParam(), queries, commits, seen.size(), failures);
 }
 
 INSTANTIATE_TEST_SUITE_P(JournalModes, ConcurrentWriter, testing::Values("delete", "wal"),

@@ -127,7 +127,14 @@ TEST(CorruptCatalogue, EveryMutationGivesAnAccountedOutcome) {
     const std::string path = folder + "/corrupt.db";
     const SessionRequest request;
     int tried = 0, refusedOpens = 0, withFailures = 0, asHealthy = 0, silentlyDifferent = 0;
-    for (const Mutation& m : Mutations(file, 17)) {
+    // APPDETAIL_CORRUPT_ROUNDS: more rounds of random mutations, each from
+    // its own seed (the header fields are the same every round).
+    std::vector<Mutation> mutations;
+    for (int round = 0; round < CountFromEnvironment("APPDETAIL_CORRUPT_ROUNDS", 1); ++round) {
+        std::vector<Mutation> more = Mutations(file, 17 + static_cast<uint32_t>(round));
+        mutations.insert(mutations.end(), more.begin(), more.end());
+    }
+    for (const Mutation& m : mutations) {
         WriteFileBytes(path, m.bytes);
         std::remove((path + "-journal").c_str());
         const SessionOutcome run = RunSession(module.factory(), path);

@@ -25,7 +25,8 @@ using appdetail::hostkit::OpenMode;
 using appdetail::hostkit::SqliteDatabase;
 
 constexpr int kThreads = 6;
-constexpr int kQueriesPerThread = 25;
+// APPDETAIL_THREAD_QUERIES: more for a long run.
+const int kQueriesPerThread = CountFromEnvironment("APPDETAIL_THREAD_QUERIES", 25);
 
 class HostThreads : public testing::Test {
 protected:
