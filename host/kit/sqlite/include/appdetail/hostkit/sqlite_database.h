@@ -14,6 +14,13 @@
 // the order of the releases. Counts are atomic; every other method is for one
 // thread at a time (one connection, no locking).
 //
+// Threads: services on several threads may share one SqliteDatabase if the
+// host holds one lock of its own around every call that reaches it (a
+// query, GetPackages, the read transaction); AddRef and Release, and so the
+// releases of the module's records, collections and services, may run on
+// any thread outside that lock. Or give each thread a connection of its
+// own: connections to one file need no lock between them.
+//
 // No method throws: the interface methods and the C++ extras alike answer
 // allocation failure with a result (E_OUTOFMEMORY where nothing more
 // specific applies).
