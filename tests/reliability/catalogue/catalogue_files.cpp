@@ -7,13 +7,15 @@
 #include <fstream>
 #include <iterator>
 
+#include <unistd.h>
+
 namespace reliability {
 
 std::string FreshFolder(const std::string& name) {
-    // Named after the running test too: ctest runs the cases of one
-    // program side by side.
+    // Named after the running test and process too: ctest runs the cases
+    // of one program side by side, and two builds may run at once.
     const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
-    std::string unique = "appdetail-" + name;
+    std::string unique = "appdetail-" + name + "-" + std::to_string(getpid());
     if (test != nullptr) unique += std::string("-") + test->test_suite_name() + "-" + test->name();
     for (char& c : unique)
         if (c == '/') c = '-';

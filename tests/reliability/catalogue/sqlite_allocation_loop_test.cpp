@@ -66,6 +66,14 @@ bool InstallFailingAllocator() {
     return installed;
 }
 
+void Arm(uint64_t n, bool fromThenOn) {
+    counted = 0;
+    injected = 0;
+    target = n;
+    persistent = fromThenOn;
+    armed = true;
+}
+
 struct Case {
     const char* journalMode;
     bool persistent;
@@ -93,11 +101,7 @@ TEST_P(SqliteAllocationLoop, EveryAllocationFailedGivesAnAllowedOutcome) {
 
     uint64_t runs = 0, allocations = 0, refusedOpens = 0, withFailures = 0;
     for (uint64_t n = 1;; ++n) {
-        counted = 0;
-        injected = 0;
-        target = n;
-        persistent = c.persistent;
-        armed = true;
+        Arm(n, c.persistent);
         const SessionOutcome run = RunSession(module.factory(), path);
         armed = false;
         ++runs;
@@ -118,6 +122,42 @@ TEST_P(SqliteAllocationLoop, EveryAllocationFailedGivesAnAllowedOutcome) {
                 c.journalMode, c.persistent ? "from then on" : "once", static_cast<unsigned long long>(allocations),
                 static_cast<unsigned long long>(runs), static_cast<unsigned long long>(refusedOpens),
                 static_cast<unsigned long long>(withFailures));
+}
+
+// A failure once leaves no trace on the connection: the next session over
+// it, with nothing failing, answers the healthy values with no kit failure
+// (nothing half made is kept, in the statement cache or elsewhere).
+TEST(SqliteAllocationOnce, LeavesNoTraceOnTheConnection) {
+    ASSERT_TRUE(InstallFailingAllocator()) << "SQLite started before its allocator could be replaced";
+    testing_support::LoadedModule module(testing_support::BuiltModulePath());
+    ASSERT_TRUE(module.loaded()) << module.error();
+    const std::string path = FreshFolder("sqlite-allocations-trace") + "/catalogue.db";
+    ASSERT_EQ(MakeSampleCatalogue(path, "delete"), "");
+    const SessionOutcome healthy = RunSession(module.factory(), path);
+    ASSERT_EQ(healthy.kitFailures, 0) << Describe({}, healthy);
+
+    uint64_t runs = 0;
+    for (uint64_t n = 1;; ++n) {
+        appdetail::hostkit::SqliteDatabase* kit = nullptr;
+        std::string error;
+        ASSERT_EQ(appdetail::hostkit::SqliteDatabase::OpenFile(path.c_str(), appdetail::hostkit::OpenMode::ReadOnly,
+                                                               &kit, &error),
+                  S_OK)
+            << error;
+        Arm(n, false);
+        const SessionOutcome failed = RunSessionOn(module.factory(), kit, {}, nullptr);
+        armed = false;
+        const SessionOutcome after = RunSessionOn(module.factory(), kit, {}, nullptr);
+        ASSERT_EQ(kit->Release(), 0u);
+        ++runs;
+        ASSERT_TRUE(Classify(healthy, failed).empty()) << "allocation " << n << ":\n"
+                                                       << Describe(Classify(healthy, failed), failed);
+        ASSERT_EQ(after.kitFailures, 0) << "after allocation " << n << " failed: " << Describe({}, after);
+        ASSERT_TRUE(Classify(healthy, after).empty()) << "after allocation " << n;
+        if (injected == 0) break;
+    }
+    std::printf("[ figures  ] a failure once, then the same connection: %llu runs\n",
+                static_cast<unsigned long long>(runs));
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, SqliteAllocationLoop,
