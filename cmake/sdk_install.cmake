@@ -2,8 +2,12 @@
 #   include/appdetail/            the public headers (and hostkit/ with the kit)
 #   lib/ (bin/ on Windows)        the module, loaded at run time by path
 #   lib/libappdetail_hostkit.a    the host toolkit's core (every build)
-#   lib/libappdetail_hostkit_sqlite.a  its SQLite adapter (native builds)
-#   bin/appdetail-host            the host program (native builds)
+#   lib/libappdetail_hostkit_sqlite.a  its SQLite adapter (builds with the
+#                                 host side; on Windows with SQLite inside,
+#                                 and include/sqlite3.h beside the headers)
+#   bin/appdetail-host            the host program (builds with the host side;
+#                                 appdetail-host.exe on Windows)
+#   share/appdetail/schemas/      JSON Schemas of the program's --json output
 #   lib/cmake/appdetail/          the package: find_package(appdetail) gives
 #                                 appdetail::headers, appdetail::hostkit,
 #                                 appdetail::hostkit_sqlite,
@@ -28,13 +32,23 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/host/kit/core/include/appdetail DESTINAT
 set(APPDETAIL_EXPORTED_TARGETS appdetail_headers appdetail_hostkit)
 if(APPDETAIL_BUILD_HOST)
   install(DIRECTORY ${PROJECT_SOURCE_DIR}/host/kit/sqlite/include/appdetail DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+  if(APPDETAIL_SQLITE_INSIDE)
+    # The SQLite inside the adapter, for hosts that call it as well.
+    install(FILES ${APPDETAIL_SQLITE_ROOT}/include/sqlite3.h ${APPDETAIL_SQLITE_ROOT}/include/sqlite3ext.h
+      DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+  endif()
   list(APPEND APPDETAIL_EXPORTED_TARGETS appdetail_hostkit_sqlite)
   install(TARGETS appdetail-host RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(DIRECTORY ${PROJECT_SOURCE_DIR}/host/program/schemas/ DESTINATION ${CMAKE_INSTALL_DATADIR}/appdetail/schemas)
 endif()
 install(TARGETS ${APPDETAIL_EXPORTED_TARGETS} EXPORT appdetailTargets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(EXPORT appdetailTargets NAMESPACE appdetail:: DESTINATION ${APPDETAIL_PACKAGE_DIR})
 
 set(APPDETAIL_WITH_HOSTKIT ${APPDETAIL_BUILD_HOST})
+set(APPDETAIL_FIND_SQLITE OFF)
+if(APPDETAIL_BUILD_HOST AND NOT APPDETAIL_SQLITE_INSIDE)
+  set(APPDETAIL_FIND_SQLITE ON)
+endif()
 configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/appdetailConfig.cmake.in
   ${PROJECT_BINARY_DIR}/appdetailConfig.cmake
   INSTALL_DESTINATION ${APPDETAIL_PACKAGE_DIR}

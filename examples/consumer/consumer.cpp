@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
     //    on the service owns it, and we neither use nor release `database`.
     SqliteDatabase* database = nullptr;
     std::string error;
-    if (OpenSampleCatalogue(kDefaultDetailTableNumber, OpenMode::ReadOnly, &database, &error) != S_OK)
+    if (OpenSampleCatalogue(kSampleDetailTableNumber, OpenMode::ReadOnly, &database, &error) != S_OK)
         return Fail(error);
     context->SetDatabase(database);
     // 4. The sink. SetNotificationSink takes a reference of its own; we keep
@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
     RecordingSink* sink = RecordingSink::Create();
     if (sink == nullptr) return Fail("no memory for the sink");
     context->SetNotificationSink(sink);
-    context->SetDetailTableNumber(kDefaultDetailTableNumber);
+    context->SetDetailTableNumber(kSampleDetailTableNumber);
     context->SetClientTag(42);
     context->Release();
 

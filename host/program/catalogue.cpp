@@ -1,9 +1,5 @@
 #include "catalogue.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
-#include <cstring>
 #include <iomanip>
 
 #include "appdetail/hostkit/catalogue.h"
@@ -12,6 +8,7 @@
 #include "appdetail/hostkit/text_reader.h"
 #include "catalogue_queries.h"
 #include "errors.h"
+#include "file_system.h"
 #include "safe_output_file.h"
 #include "visible_text.h"
 
@@ -88,14 +85,14 @@ TableCheck Check(SqliteDatabase* database, const std::string& name, const Expect
 // A FIFO would block the open for ever, a device could be endless: only a
 // regular file (or a link to one) is a catalogue.
 void RequireRegularFile(const std::string& path) {
-    struct stat info;
-    if (stat(path.c_str(), &info) != 0)
-        throw RuntimeFailure("cannot open catalogue '" + path + "': " + std::strerror(errno));
-    if (S_ISREG(info.st_mode)) return;
-    const char* kind = S_ISDIR(info.st_mode)    ? "a folder"
-                       : S_ISFIFO(info.st_mode) ? "a FIFO"
-                       : S_ISSOCK(info.st_mode) ? "a socket"
-                                                : "a device";
+    FileStatus info;
+    std::string reason;
+    if (!StatusOf(path, true, &info, &reason)) throw RuntimeFailure("cannot open catalogue '" + path + "': " + reason);
+    if (info.kind == FileKind::Regular) return;
+    const char* kind = info.kind == FileKind::Folder   ? "a folder"
+                       : info.kind == FileKind::Fifo   ? "a FIFO"
+                       : info.kind == FileKind::Socket ? "a socket"
+                                                       : "a device";
     throw RuntimeFailure("cannot open catalogue '" + path + "': it is " + kind + ", not a regular file");
 }
 
@@ -139,8 +136,9 @@ RefPtr<SqliteDatabase> OpenCatalogue(const std::string& path, int32_t detailTabl
 void CreateCatalogueFile(const std::string& path, int32_t detailTableNumber) {
     if (path.empty()) throw UsageError("catalogue create: the file name is empty");
     RefuseNumber(detailTableNumber);
-    struct stat info;
-    if (lstat(path.c_str(), &info) == 0)
+    FileStatus info;
+    std::string reason;
+    if (StatusOf(path, false, &info, &reason))
         throw RuntimeFailure("'" + path + "' exists already; catalogue create writes a new file only");
     CreateNewFile(path, "catalogue", [&](const std::string& temporary) {
         SqliteDatabase* made = nullptr;

@@ -82,7 +82,8 @@ int ReportDecodeCommand(const std::string& path, bool json, std::ostream& out) {
     if (json) {
         Json reports = Json::array();
         for (const MissingData& request : requests) reports.push_back(MissingDataJson(request));
-        out << JsonText(Json{{"file", path}, {"messages", messages.size()}, {"bytes", bytes}, {"reports", std::move(reports)}});
+        out << JsonText(Json{{"schemaVersion", kJsonSchemaVersion}, {"file", path}, {"messages", messages.size()},
+                             {"bytes", bytes}, {"reports", std::move(reports)}});
         return kExitSuccess;
     }
     out << "Report file " << VisibleText(path) << ": " << messages.size()

@@ -1,6 +1,5 @@
 #include "id_list.h"
 
-#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
@@ -8,6 +7,7 @@
 #include <iostream>
 
 #include "errors.h"
+#include "file_system.h"
 #include "number_arguments.h"
 
 namespace appdetail::host {
@@ -64,10 +64,11 @@ std::vector<int32_t> CollectIds(const std::vector<std::string>& arguments, const
         ReadIdLines(std::cin, "standard input", &ids);
         return ids;
     }
-    struct stat info;
-    if (stat(file.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+    FileStatus info;
+    std::string reason;
+    if (StatusOf(file, true, &info, &reason) && info.kind == FileKind::Folder)
         throw RuntimeFailure("cannot read the ID list '" + file + "': " + std::strerror(EISDIR));
-    std::ifstream in(file);
+    std::ifstream in(PathFromUtf8(file), std::ios::binary);  // read as on Linux: no CRLF or Ctrl-Z rules
     if (!in) throw RuntimeFailure("cannot open the ID list '" + file + "': " + std::strerror(errno));
     ReadIdLines(in, "'" + file + "'", &ids);
     return ids;

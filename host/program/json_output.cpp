@@ -86,6 +86,7 @@ Json MissingDataJson(const MissingData& missing) {
 Json QueryJson(const QueryOutcome& outcome) {
     const QueryDescription& query = outcome.query;
     Json json;
+    json["schemaVersion"] = kJsonSchemaVersion;
     json["catalogue"] = Json{{"path", query.cataloguePath.empty() ? Json(nullptr) : Json(query.cataloguePath)},
                              {"sample", query.cataloguePath.empty()},
                              {"detailTable", hostkit::DetailTableName(query.detailTableNumber)}};

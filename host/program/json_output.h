@@ -15,9 +15,14 @@ namespace appdetail::host {
 
 using Json = nlohmann::ordered_json;
 
-// {"catalogue", "language", "clientTag", "requested", "found", "records",
-//  "requestId", "missingData", "unanswered", "failedStatements", "timedOut",
-//  "result"}. A non-finite ReleaseDateValue or Price is the string
+// The first key of every document the program writes, "schemaVersion": the
+// version of the JSON Schemas in host/program/schemas. Raised with any change
+// of a document's keys or value types, and the schemas with it.
+constexpr int kJsonSchemaVersion = 1;
+
+// {"schemaVersion", "catalogue", "language", "clientTag", "requested",
+//  "found", "records", "requestId", "missingData", "unanswered",
+//  "failedStatements", "timedOut", "result"}. A non-finite ReleaseDateValue or Price is the string
 // "Infinity", "-Infinity" or "NaN", so that it differs from an absent null.
 Json QueryJson(const QueryOutcome& outcome);
 

@@ -6,6 +6,15 @@
 #include <csignal>
 #include <iostream>
 #include <new>
+#include <string>
+#include <vector>
+
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+
+#include "appdetail/hostkit/text.h"
+#endif
 
 #include "commands.h"
 #include "errors.h"
@@ -199,6 +208,34 @@ int Run(int argc, char** argv, std::ostream& out) {
 
 }  // namespace
 
+#if defined(_WIN32)
+// Windows hands a program its arguments in UTF-16 (wmain, linked with
+// -municode); the program works in UTF-8, so each is converted once here and
+// every name then reaches the system's wide-character calls whole. Standard
+// streams are binary: the output's bytes are the native build's, UTF-8 with
+// "\n" line ends, whatever the console's code page (which is left alone).
+int wmain(int argc, wchar_t** wideArgv) {
+    _setmode(_fileno(stdin), _O_BINARY);
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+    DescriptorBuffer buffer(1);
+    std::ostream out(&buffer);
+    std::vector<std::string> arguments;
+    for (int i = 0; i < argc; ++i) {
+        arguments.push_back(appdetail::hostkit::ToUtf8(wideArgv[i]));
+        // An unpaired surrogate has no UTF-8 form: refused, as a narrow
+        // argument that is not UTF-8 is elsewhere.
+        if (i > 0 && appdetail::hostkit::ToUtf16(arguments.back()) != wideArgv[i])
+            return FinishOutput(buffer, Fail(out, kExitUsage,
+                                             "argument " + std::to_string(i) + " is not valid UTF-16: '" +
+                                                 VisibleText(arguments.back(), 40) + "'"));
+    }
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    return FinishOutput(buffer, Run(argc, argv.data(), out));
+}
+#else
 int main(int argc, char** argv) {
     // A reader that goes away shows as EPIPE on a write, not as a signal.
     std::signal(SIGPIPE, SIG_IGN);
@@ -207,3 +244,4 @@ int main(int argc, char** argv) {
     const int code = Run(argc, argv, out);
     return FinishOutput(buffer, code);
 }
+#endif

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "errors.h"
+#include "file_system.h"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -39,8 +40,8 @@ std::string DefaultModulePath() {
     const std::filesystem::path installed = folder / APPDETAIL_MODULE_FROM_PROGRAM / APPDETAIL_MODULE_FILE_NAME;
     std::error_code error;
     if (!std::filesystem::exists(beside, error) && std::filesystem::exists(installed, error))
-        return installed.lexically_normal().string();
-    return beside.string();
+        return Utf8FromPath(installed.lexically_normal());
+    return Utf8FromPath(beside);
 }
 
 }  // namespace appdetail::host

@@ -1,6 +1,5 @@
 #include "report_file.h"
 
-#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -9,6 +8,7 @@
 
 #include "appdetail/report_format.h"
 #include "errors.h"
+#include "file_system.h"
 
 namespace appdetail::host {
 namespace {
@@ -61,11 +61,12 @@ std::vector<DecodedMessage> ReadReportStream(std::FILE* in, const std::string& n
 std::vector<DecodedMessage> ReadReportMessages(const std::string& path) {
     if (path == "-") return ReadReportStream(stdin, "(standard input)");
     const std::string name = "'" + path + "'";
-    struct stat info;
-    if (stat(path.c_str(), &info) != 0)
-        throw RuntimeFailure("cannot open the report file " + name + ": " + std::strerror(errno));
-    if (S_ISDIR(info.st_mode)) throw RuntimeFailure("cannot read the report file " + name + ": " + std::strerror(EISDIR));
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(path.c_str(), "rb"), &std::fclose);
+    FileStatus info;
+    std::string reason;
+    if (!StatusOf(path, true, &info, &reason)) throw RuntimeFailure("cannot open the report file " + name + ": " + reason);
+    if (info.kind == FileKind::Folder)
+        throw RuntimeFailure("cannot read the report file " + name + ": " + std::strerror(EISDIR));
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(OpenFile(path, "rb"), &std::fclose);
     if (!in) throw RuntimeFailure("cannot open the report file " + name + ": " + std::strerror(errno));
     return ReadReportStream(in.get(), name);
 }

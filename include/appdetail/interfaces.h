@@ -31,11 +31,14 @@ APPDETAIL_STATIC_ASSERT(offsetof(DetailQueryRequest, language) == 4, request_lan
 struct APPDETAIL_UUID("D85ADC21-E756-420B-9176-168986C7ED51") IServiceContext : IUnknown {
     virtual HRESULT APPDETAIL_CALL SetHostValues(uint32_t first, uint32_t second) = 0;  // slot 3
     virtual HRESULT APPDETAIL_CALL SetClientTag(uint32_t tag) = 0;                       // slot 4
-    virtual HRESULT APPDETAIL_CALL SetDetailTableNumber(int32_t number) = 0;             // slot 5
+    // Slot 5: the detail table is "Table_<number>_Detail"; a new service has 0.
+    virtual HRESULT APPDETAIL_CALL SetDetailTableNumber(int32_t number) = 0;
     virtual HRESULT APPDETAIL_CALL SetOptionalValue(const uint32_t* value) = 0;          // slot 6
     // Slot 7: takes its own reference on the sink; null clears the held sink.
     virtual HRESULT APPDETAIL_CALL SetNotificationSink(INotificationSink* sink) = 0;
-    // Slot 8: adopts the caller's reference (no AddRef); null clears it.
+    // Slot 8: WARNING: adopts the caller's reference (no AddRef, unlike
+    // SetNotificationSink); a caller that keeps the database AddRefs it first
+    // (hostkit::ShareDatabase does). Null clears it.
     virtual HRESULT APPDETAIL_CALL SetDatabase(IHostDatabase* database) = 0;
 };
 

@@ -22,7 +22,7 @@ namespace sample = appdetail::hostkit::sample;
 using appdetail::hostkit::DecodedReport;
 using appdetail::hostkit::DecodedSection;
 using appdetail::hostkit::DecodePostedReport;
-using appdetail::hostkit::kDefaultDetailTableNumber;
+using appdetail::hostkit::kSampleDetailTableNumber;
 using appdetail::hostkit::kDefaultStatementCacheCapacity;
 using appdetail::hostkit::OpenSampleCatalogue;
 using appdetail::hostkit::PostedMessage;
@@ -54,7 +54,7 @@ Answer QueryEverything(uint32_t capacity, const wchar16* language) {
     if (!module.loaded()) return answer;
     SqliteDatabase* database = nullptr;
     std::string error;
-    EXPECT_EQ(OpenSampleCatalogue(kDefaultDetailTableNumber, OpenMode::ReadOnly, &database, &error), S_OK) << error;
+    EXPECT_EQ(OpenSampleCatalogue(kSampleDetailTableNumber, OpenMode::ReadOnly, &database, &error), S_OK) << error;
     if (database == nullptr) return answer;
     database->SetStatementCacheCapacity(capacity);
     RefPtr<SqliteDatabase> held = RefPtr<SqliteDatabase>::adopt(database);
@@ -68,7 +68,7 @@ Answer QueryEverything(uint32_t capacity, const wchar16* language) {
     database->AddRef();  // SetDatabase adopts it
     context->SetDatabase(database);
     context->SetNotificationSink(sink.get());
-    context->SetDetailTableNumber(kDefaultDetailTableNumber);
+    context->SetDetailTableNumber(kSampleDetailTableNumber);
     context->Release();
 
     std::vector<int32_t> ids(std::begin(sample::kApplicationIds), std::end(sample::kApplicationIds));

@@ -3,10 +3,11 @@
 // that keeps a query on one state of the file, and the time limit.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <random>
 #include <string>
 #include <thread>
 
@@ -25,14 +26,15 @@ using hostkit_test::SqliteDatabase;
 class Folder : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = ::testing::TempDir() + "hostkit-bounds-XXXXXX";
-        ASSERT_NE(mkdtemp(&pattern[0]), nullptr);
-        folder_ = pattern;
-        ASSERT_EQ(chdir(folder_.c_str()), 0);  // relative names land here
+        started_ = std::filesystem::current_path();
+        std::random_device random;
+        folder_ = std::filesystem::path(::testing::TempDir()) / ("hostkit-bounds-" + std::to_string(random()));
+        ASSERT_TRUE(std::filesystem::create_directory(folder_));
+        std::filesystem::current_path(folder_);  // relative names land here
     }
     void TearDown() override {
-        std::string command = "rm -rf '" + folder_ + "'";
-        ASSERT_EQ(system(command.c_str()), 0);
+        std::filesystem::current_path(started_);  // Windows removes no folder in use
+        std::filesystem::remove_all(folder_);
     }
 
     RefPtr<SqliteDatabase> Open(const std::string& path, OpenMode mode) {
@@ -57,7 +59,8 @@ protected:
         return writer;
     }
 
-    std::string folder_;
+    std::filesystem::path started_;
+    std::filesystem::path folder_;
 };
 
 int64_t Count(SqliteDatabase* database) {
@@ -72,6 +75,17 @@ int64_t Count(SqliteDatabase* database) {
 TEST_F(Folder, PathsArePlainNamesNeverUris) {
     for (const char* name : {"file:other.db", ":memory:", "file:x.db?mode=memory"}) {
         SCOPED_TRACE(name);
+#if defined(_WIN32)
+        // '?' is in no Windows file name: the open fails, where the URI
+        // would have opened a database in memory.
+        if (std::string(name).find('?') != std::string::npos) {
+            SqliteDatabase* database = nullptr;
+            std::string error;
+            EXPECT_EQ(SqliteDatabase::OpenFile(name, OpenMode::Create, &database, &error), E_HOSTKIT_OPEN);
+            EXPECT_EQ(database, nullptr);
+            continue;
+        }
+#endif
         RefPtr<SqliteDatabase> made = Open(name, OpenMode::Create);
         ASSERT_TRUE(made);
         EXPECT_EQ(made->ExecuteScript("CREATE TABLE t (n)"), S_OK) << made->LastError();

@@ -269,6 +269,25 @@ TEST_F(Program, QueriesACatalogueFileItCreated) {
               "Every table and column the module reads is there, and every value can be read.\n");
 }
 
+// Names outside ASCII reach the system whole: on Windows the program takes
+// its arguments in UTF-16 and opens every file through the wide calls.
+TEST_F(Program, FileNamesOutsideAsciiWork) {
+    const std::string catalogue = "K\u00e4se-\u65e5\u672c.db";
+    const std::string ids = "IDs-\u00fc.txt";
+    const std::string report = "Bericht-\u00df.bin";
+    ASSERT_EQ(Run({"catalogue", "create", catalogue}).exitCode, 0);
+    folder_.Write(ids, "3001\n3008\n9999\n");
+    const json out = Query({"--db", catalogue, "--lang", "de-DE", "--ids", ids, "--save-report", report});
+    EXPECT_EQ(out["catalogue"]["path"], catalogue);
+    EXPECT_EQ(out["found"], 2);
+
+    const ProgramRun decoded = Run({"report", "decode", "--json", report});
+    ASSERT_EQ(decoded.exitCode, 0) << decoded.err;
+    EXPECT_EQ(json::parse(decoded.out)["reports"][0], out["missingData"]);
+    const ProgramRun refused = Run({"query", "--db", catalogue, "--save-report", catalogue, "--force", "3001"});
+    EXPECT_EQ(refused.exitCode, 2) << "the catalogue read is never the report written";
+}
+
 TEST_F(Program, TextOutputEndsWithTheResultByName) {
     const ProgramRun run = Run({"query", "--lang", "de-DE", "3008", "9999"});
     ASSERT_EQ(run.exitCode, 0) << run.err;

@@ -1,10 +1,20 @@
 #include "program_runner.h"
 
+#if defined(_WIN32)
+#include <windows.h>
+
+#include <random>
+
+#include "appdetail/hostkit/text.h"
+#else
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
+#endif
 
 #include <gtest/gtest.h>
 
@@ -13,8 +23,6 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
-
-extern char** environ;
 
 namespace host_program_test {
 
@@ -26,9 +34,18 @@ std::vector<std::string> ProgramRun::ErrLines() const {
 }
 
 ScratchFolder::ScratchFolder() {
+#if defined(_WIN32)
+    std::random_device random;
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("appdetail-host-test-" + std::to_string(random()));
+    std::error_code error;
+    if (!std::filesystem::create_directory(folder, error)) ADD_FAILURE() << "cannot make a scratch folder";
+    path_ = folder.u8string();
+#else
     std::string pattern = (std::filesystem::temp_directory_path() / "appdetail-host-test-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "cannot make a scratch folder";
     path_ = pattern;
+#endif
 }
 
 ScratchFolder::~ScratchFolder() {
@@ -37,15 +54,98 @@ ScratchFolder::~ScratchFolder() {
 }
 
 std::string ScratchFolder::Write(const std::string& name, const std::string& bytes) const {
-    std::ofstream(File(name), std::ios::binary) << bytes;
+    std::ofstream(std::filesystem::u8path(File(name)), std::ios::binary) << bytes;
     return File(name);
 }
 
 std::string ScratchFolder::Read(const std::string& name) const {
-    std::ifstream in(File(name), std::ios::binary);
+    std::ifstream in(std::filesystem::u8path(File(name)), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+#if defined(_WIN32)
+namespace {
+
+using appdetail::hostkit::ToUtf16;
+
+// One word of a command line as the program's argument parsing reads it
+// back: quoted, with a quote and the backslashes before one escaped.
+std::wstring Quoted(const std::wstring& word) {
+    std::wstring quoted = L"\"";
+    size_t backslashes = 0;
+    for (wchar_t c : word) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        quoted.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
+        backslashes = 0;
+        quoted += c;
+    }
+    quoted.append(2 * backslashes, L'\\');
+    return quoted + L"\"";
+}
+
+// appdetail-host.exe, which the build puts beside the test program.
+std::wstring ProgramPath() {
+    wchar_t self[MAX_PATH];
+    const DWORD length = GetModuleFileNameW(nullptr, self, MAX_PATH);
+    return (std::filesystem::path(std::wstring(self, length)).parent_path() / L"appdetail-host.exe").wstring();
+}
+
+HANDLE Inherited(const std::string& path, DWORD access, DWORD disposition) {
+    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+    return CreateFileW(ToUtf16(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, disposition,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+}  // namespace
+
+// As on Linux: stdin from a file, stdout and stderr to files.
+ProgramRun RunProgram(const ScratchFolder& folder, const std::vector<std::string>& arguments,
+                      const std::string& input, Stdout stdoutTo) {
+    const std::string in = folder.Write(".stdin", input);
+    const std::wstring program = ProgramPath();
+    std::wstring commandLine = Quoted(program);
+    for (const std::string& argument : arguments) commandLine += L" " + Quoted(ToUtf16(argument));
+
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = Inherited(in, GENERIC_READ, OPEN_EXISTING);
+    startup.hStdError = Inherited(folder.File(".stderr"), GENERIC_WRITE, CREATE_ALWAYS);
+    HANDLE reader = nullptr;
+    if (stdoutTo == Stdout::File) {
+        startup.hStdOutput = Inherited(folder.File(".stdout"), GENERIC_WRITE, CREATE_ALWAYS);
+    } else if (stdoutTo == Stdout::ClosedPipe) {
+        SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+        if (!CreatePipe(&reader, &startup.hStdOutput, &inherit, 0)) ADD_FAILURE() << "no pipe";
+        CloseHandle(reader);  // the reader is gone before the program writes
+    } else {
+        ADD_FAILURE() << "Windows has no full-disk device";
+    }
+    PROCESS_INFORMATION process = {};
+    const BOOL started = CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                        ToUtf16(folder.path()).c_str(), &startup, &process);
+    for (HANDLE handle : {startup.hStdInput, startup.hStdOutput, startup.hStdError})
+        if (handle != nullptr && handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+
+    ProgramRun run;
+    if (!started) {
+        ADD_FAILURE() << "cannot start appdetail-host.exe: error " << GetLastError();
+        return run;
+    }
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD code = 0;
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    run.exitCode = static_cast<int>(code);
+    if (stdoutTo == Stdout::File) run.out = folder.Read(".stdout");
+    run.err = folder.Read(".stderr");
+    return run;
+}
+#else
 // The child reads stdin from a file and writes stdout and stderr to files,
 // so that no pipe can fill up and stall it.
 ProgramRun RunProgram(const ScratchFolder& folder, const std::vector<std::string>& arguments,
@@ -102,5 +202,6 @@ ProgramRun RunProgram(const ScratchFolder& folder, const std::vector<std::string
     run.err = folder.Read(".stderr");
     return run;
 }
+#endif
 
 }  // namespace host_program_test

@@ -2,25 +2,26 @@
 // each decoded, and consecutive messages of one request joined.
 #include "report_messages.h"
 
+#include <cstdio>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "appdetail/report_format.h"
 #include "errors.h"
 #include "program_runner.h"
+#include "report_file.h"
 
 namespace {
 
 using appdetail::host::DecodedMessage;
-using appdetail::host::DecodeReportBytes;
 using appdetail::host::JoinMessages;
 using appdetail::host::MissingData;
-using appdetail::host::ReadReportFile;
+using appdetail::host::ReadReportStream;
 using appdetail::host::RuntimeFailure;
-using appdetail::host::WriteReportFile;
-using appdetail::hostkit::PostedMessage;
 using Bytes = std::vector<uint8_t>;
 
 struct Section {
@@ -47,9 +48,28 @@ Bytes Message(uint32_t guidData1, uint32_t clientTag, const std::vector<Section>
     header.requestId.Data1 = guidData1;
     header.clientTag = clientTag;
     header.payloadLength = static_cast<uint32_t>(body.size());
-    Bytes out(reinterpret_cast<const uint8_t*>(&header), reinterpret_cast<const uint8_t*>(&header) + sizeof header);
-    out.insert(out.end(), body.begin(), body.end());
+    // Copied in place: GCC 12 for i686 takes an insert of the header's bytes
+    // for a read past it (-Warray-bounds).
+    Bytes out(sizeof header + body.size());
+    std::memcpy(out.data(), &header, sizeof header);
+    std::copy(body.begin(), body.end(), out.begin() + sizeof header);
     return out;
+}
+
+// Reads `bytes` as a saved report file named 'r.bin'.
+std::vector<DecodedMessage> ReadSaved(const Bytes& bytes) {
+    std::FILE* file = std::tmpfile();
+    if (file == nullptr) throw RuntimeFailure("no temporary file");
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::rewind(file);
+    try {
+        std::vector<DecodedMessage> messages = ReadReportStream(file, "'r.bin'");
+        std::fclose(file);
+        return messages;
+    } catch (...) {
+        std::fclose(file);
+        throw;
+    }
 }
 
 Bytes Joined(std::initializer_list<Bytes> parts) {
@@ -62,11 +82,8 @@ const Bytes kFirst = Message(1, 7, {{kReportTagApplications, {42, 43}}, {kReport
 const Bytes kSecond = Message(1, 7, {{kReportTagStrings, {6, 7}}});
 const Bytes kOther = Message(2, 7, {{kReportTagApplications, {99}}});
 
-TEST(DecodeReportBytes, SplitsMessagesByTheirPayloadLength) {
-    const Bytes file = Joined({kFirst, kSecond, kOther});
-    std::vector<DecodedMessage> messages;
-    std::string error;
-    ASSERT_TRUE(DecodeReportBytes(file.data(), file.size(), &messages, &error)) << error;
+TEST(SavedReport, SplitsMessagesByTheirPayloadLength) {
+    const std::vector<DecodedMessage> messages = ReadSaved(Joined({kFirst, kSecond, kOther}));
     ASSERT_EQ(messages.size(), 3u);
     EXPECT_EQ(messages[0].offset, 0u);
     EXPECT_EQ(messages[0].length, kFirst.size());
@@ -86,14 +103,13 @@ TEST(DecodeReportBytes, SplitsMessagesByTheirPayloadLength) {
     EXPECT_TRUE(joined[1].strings.empty());
 }
 
-TEST(DecodeReportBytes, NoBytesAreNoMessages) {
-    std::vector<DecodedMessage> messages(1);
-    EXPECT_TRUE(DecodeReportBytes(nullptr, 0, &messages, nullptr));
+TEST(SavedReport, NoBytesAreNoMessages) {
+    const std::vector<DecodedMessage> messages = ReadSaved(Bytes());
     EXPECT_TRUE(messages.empty());
     EXPECT_TRUE(JoinMessages(messages).empty());
 }
 
-TEST(DecodeReportBytes, NamesTheMessageOffsetAndFault) {
+TEST(SavedReport, NamesTheMessageOffsetAndFault) {
     Bytes shortPayload = kFirst;
     shortPayload[20] = static_cast<uint8_t>(shortPayload[20] - 4);  // one ID less than the sections hold
     Bytes badTag = kSecond;
@@ -114,29 +130,16 @@ TEST(DecodeReportBytes, NamesTheMessageOffsetAndFault) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        std::vector<DecodedMessage> messages(1);
-        std::string error;
-        EXPECT_FALSE(DecodeReportBytes(c.bytes.data(), c.bytes.size(), &messages, &error));
-        EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
-        EXPECT_EQ(messages.size(), 1u) << "left as it was";
+        std::string error = "no failure";
+        try {
+            ReadSaved(c.bytes);
+        } catch (const RuntimeFailure& e) {
+            error = e.what();
+        }
+        EXPECT_NE(error.find(std::string("the report file 'r.bin' is malformed: ") + c.error), std::string::npos)
+            << error;
     }
 }
 
-TEST(ReportFile, WritesMessagesBackToBackAndReadsThemBack) {
-    host_program_test::ScratchFolder folder;
-    std::vector<PostedMessage> posted(2);
-    posted[0].message = kFirst;
-    posted[1].message = kSecond;
-    const std::string path = folder.File("report.bin");
-    WriteReportFile(path, posted);
-    const std::string bytes = folder.Read("report.bin");
-    EXPECT_EQ(Bytes(bytes.begin(), bytes.end()), Joined({kFirst, kSecond}));
-    const std::vector<DecodedMessage> messages = ReadReportFile(path);
-    ASSERT_EQ(messages.size(), 2u);
-    EXPECT_EQ(JoinMessages(messages).at(0).strings, (std::vector<int32_t>{5, 6, 7}));
-
-    EXPECT_THROW(WriteReportFile(folder.File("no/such/folder/report.bin"), posted), RuntimeFailure);
-    EXPECT_THROW(ReadReportFile(folder.File("absent.bin")), RuntimeFailure);
-}
 
 }  // namespace

@@ -12,6 +12,7 @@ namespace {
 
 using appdetail::host::ApplicationValues;
 using appdetail::host::Json;
+using appdetail::host::kJsonSchemaVersion;
 using appdetail::host::MissingData;
 using appdetail::host::PackageValues;
 using appdetail::host::QueryJson;
@@ -156,9 +157,10 @@ TEST(QueryJson, KeepsItsKeysInOrderAndAbsentValuesAsNull) {
     const Json json = QueryJson(Outcome());
     std::vector<std::string> keys;
     for (const auto& item : json.items()) keys.push_back(item.key());
-    EXPECT_EQ(keys, (std::vector<std::string>{"catalogue", "language", "clientTag", "requested", "found", "records",
-                                              "requestId", "missingData", "unanswered", "failedStatements",
-                                              "timedOut", "result"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"schemaVersion", "catalogue", "language", "clientTag", "requested",
+                                              "found", "records", "requestId", "missingData", "unanswered",
+                                              "failedStatements", "timedOut", "result"}));
+    EXPECT_EQ(json["schemaVersion"], kJsonSchemaVersion);
     const Json& full = json["records"][0];
     keys.clear();
     for (const auto& item : full.items()) keys.push_back(item.key());

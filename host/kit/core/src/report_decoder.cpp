@@ -124,14 +124,6 @@ bool DecodeReport(const uint8_t* bytes, size_t length, DecodedReport* report, st
     return true;
 }
 
-size_t ReportMessageLength(const uint8_t* bytes, size_t length) noexcept {
-    if (length < sizeof(ReportHeader)) return length;
-    Reader in(bytes, length);
-    in.Skip(offsetof(ReportHeader, payloadLength));
-    const uint64_t announced = sizeof(ReportHeader) + uint64_t{in.U32()};
-    return announced < length ? static_cast<size_t>(announced) : length;
-}
-
 bool CheckReportHeader(const uint8_t* header, uint32_t* payloadLength, std::string* error) {
     if (header == nullptr || payloadLength == nullptr) return Fail(error, "no header");
     Reader in(header, sizeof(ReportHeader));

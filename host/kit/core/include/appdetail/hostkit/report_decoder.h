@@ -42,12 +42,6 @@ struct DecodedReport {
 //   false: *report is left as it was, *error (when not null) names the fault.
 bool DecodeReport(const uint8_t* bytes, size_t length, DecodedReport* report, std::string* error);
 
-// The bytes the message at `bytes` spans in a run of messages laid end to
-// end (a saved report file): 24 plus its header's payload length, or all
-// `length` bytes when they hold no whole header or the header announces more
-// than there is (DecodeReport then names the fault).
-size_t ReportMessageLength(const uint8_t* bytes, size_t length) noexcept;
-
 // Checks a message's 24-byte header on its own, before its payload is read,
 // so that a reader of a file needs no more than one message in memory: the
 // payload length field must be one a well-formed message can have, from one

@@ -4,7 +4,7 @@
 // that the data holds what they say.
 //
 //   SqliteDatabase* db = nullptr;
-//   OpenSampleCatalogue(kDefaultDetailTableNumber, OpenMode::ReadOnly, &db, &error);
+//   OpenSampleCatalogue(kSampleDetailTableNumber, OpenMode::ReadOnly, &db, &error);
 #pragma once
 
 #include <cstdint>
@@ -17,7 +17,7 @@ namespace appdetail::hostkit {
 
 // The sample's inserts, to run after CatalogueSchemaSql with the same
 // number; empty for a number that IsUsableDetailTableNumber refuses.
-std::string SampleCatalogueSql(int32_t detailTableNumber = kDefaultDetailTableNumber);
+std::string SampleCatalogueSql(int32_t detailTableNumber = kSampleDetailTableNumber);
 
 // Builds schema and sample in a private in-memory catalogue (see
 // SqliteDatabase::OpenMemory; ReadOnly makes it query-only). Results as
