@@ -69,7 +69,7 @@ void Query(CreateServiceObjectFunction factory, WatchedDatabase* database, const
         database->AddRef();  // SetDatabase adopts it
         context->SetDatabase(database);
         context->SetNotificationSink(sink);
-        context->SetDetailTableNumber(appdetail::hostkit::kDefaultDetailTableNumber);
+        context->SetDetailTableNumber(appdetail::hostkit::kSampleDetailTableNumber);
         context->Release();
     } else {
         outcome->contractFaults.push_back("the service has no IServiceContext");
