@@ -34,6 +34,10 @@ std::string Folder() {
 std::string path;
 reliability::SessionOutcome healthy;
 
+void RemoveFiles() {
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"}) std::remove((path + suffix).c_str());
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
@@ -48,6 +52,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
         }
     }
     path = Folder() + ".db";
+    std::atexit(RemoveFiles);
     const std::string original = Folder() + "-healthy.db";
     if (!reliability::MakeSampleCatalogue(original, "delete", 512).empty()) std::abort();
     healthy = reliability::RunSession(Factory, original);

@@ -6,10 +6,25 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <system_error>
+#include <vector>
 
 #include <unistd.h>
 
 namespace reliability {
+namespace {
+
+// The folders made, removed when the program ends.
+std::vector<std::filesystem::path>& Made() {
+    static std::vector<std::filesystem::path> folders;
+    return folders;
+}
+void RemoveMade() {
+    std::error_code ignored;
+    for (const std::filesystem::path& folder : Made()) std::filesystem::remove_all(folder, ignored);
+}
+
+}  // namespace
 
 std::string FreshFolder(const std::string& name) {
     // Named after the running test and process too: ctest runs the cases
@@ -22,6 +37,8 @@ std::string FreshFolder(const std::string& name) {
     const std::filesystem::path folder = std::filesystem::path(testing::TempDir()) / unique;
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
+    if (Made().empty()) std::atexit(RemoveMade);
+    Made().push_back(folder);
     return folder.string();
 }
 

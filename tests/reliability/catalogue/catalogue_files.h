@@ -8,7 +8,7 @@
 namespace reliability {
 
 // A fresh folder under the test temporary folder, named after `name` and
-// the running test.
+// the running test; removed with everything in it when the program ends.
 std::string FreshFolder(const std::string& name);
 
 // The whole file, or the empty string when it does not exist.
