@@ -195,7 +195,7 @@ void Register(std::set<std::string>& names, const std::string& name, Run run) {
 }  // namespace
 
 Scale Scale::Full() {
-    return Scale{{1000, 10000, 100000}, {10000, 100000}, 100000, {1000, 10000, 100000}, 10000};
+    return Scale{{1000, 10000, 100000, 1000000}, {10000, 100000}, 1000000, {1000, 10000, 100000, 1000000}, 10000};
 }
 
 Scale Scale::Smoke() {

@@ -6,6 +6,8 @@
 #include <limits>
 #include <thread>
 
+#include <unistd.h>
+
 namespace bench {
 namespace {
 
@@ -42,7 +44,24 @@ const char* Verdict(bool met, double measured) {
     return std::isnan(measured) ? "not measured" : met ? "met" : "MISSED";
 }
 
+// The largest departure of the per-ID time (cache on) from that of the
+// first scaling size.
+template <class Time>
+double Spread(const Scale& scale, Time time) {
+    const double first = time(EndToEndName(Variant::KitCached, scale.scalingCatalogue, scale.scalingIds.front()));
+    double spread = 0;
+    for (int32_t ids : scale.scalingIds) {
+        const double t = time(EndToEndName(Variant::KitCached, scale.scalingCatalogue, ids));
+        if (std::isnan(t) || std::isnan(first)) return kMissing;
+        spread = std::fmax(spread, std::fabs(t / first - 1));
+    }
+    return spread;
+}
+
 }  // namespace
+
+SummaryReporter::SummaryReporter()
+    : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
 
 void SummaryReporter::ReportRuns(const std::vector<Run>& runs) {
     for (const Run& run : runs) {
@@ -139,25 +158,27 @@ void SummaryReporter::PrintTables(const Scale& scale, std::ostream& out) const {
             << " |\n";
     }
 
+    const double spread = Spread(scale, time);
     const int32_t primary = scale.endToEnd.front();
-    const double kit = time(EndToEndName(Variant::KitCached, primary, primary));
-    const double overB = kit / time(EndToEndName(Variant::Prepared, primary, primary));
-    const double share = time(ModuleName(primary)) / kit;
-    const double lastKit = time(EndToEndName(Variant::KitCached, scale.scalingCatalogue, scale.scalingIds.back()));
-    double spread = 0;
-    for (int32_t ids : scale.scalingIds)
-        spread = std::fmax(spread, std::fabs(time(EndToEndName(Variant::KitCached, scale.scalingCatalogue, ids)) /
-                                                  firstKit - 1));
-    if (std::isnan(lastKit) || std::isnan(firstKit)) spread = kMissing;
     const double bytes = counter(EndToEndName(Variant::KitCached, primary, primary), kCountBytes);
     const double blocks = counter(EndToEndName(Variant::KitCached, primary, primary), kCountBlocks);
-    out << "\n### Targets\n\n| target | measured | |\n|---|---:|---|\n"
-        << "| end to end at " << primary << " IDs, cache on, within 2× of B | " << Ratio(overB) << " | "
-        << Verdict(overB <= 2, overB) << " |\n"
-        << "| the module's own cost at most 5 % of end to end (cache on), " << primary << " IDs | " << Percent(share)
-        << " | " << Verdict(share <= 0.05, share) << " |\n"
+    out << "\n### Targets\n\n| target | measured | |\n|---|---:|---|\n";
+    for (int32_t size : scale.endToEnd) {
+        const double overB = time(EndToEndName(Variant::KitCached, size, size)) /
+                             time(EndToEndName(Variant::Prepared, size, size));
+        out << "| end to end at " << size << " IDs, cache on, at most 1.3× B | " << Ratio(overB) << " | "
+            << Verdict(overB <= 1.3, overB) << " |\n";
+    }
+    double slowest = kMissing;
+    for (int32_t ids : scale.moduleIds) slowest = std::isnan(slowest) ? time(ModuleName(ids)) : std::fmax(slowest, time(ModuleName(ids)));
+    const double share = time(ModuleName(primary)) / time(EndToEndName(Variant::KitCached, primary, primary));
+    out << "| module alone at most 1.2 µs per ID, every size from " << scale.moduleIds.front() << " to "
+        << scale.moduleIds.back() << " IDs | " << micro(slowest) << " µs at the slowest | "
+        << Verdict(slowest <= 1200, slowest) << " |\n"
         << "| per-ID time (cache on) from " << scale.scalingIds.front() << " to " << scale.scalingIds.back()
-        << " IDs within 25 % | " << Percent(spread) << " | " << Verdict(spread <= 0.25, spread) << " |\n"
+        << " IDs within 25 % of the first | " << Percent(spread) << " | " << Verdict(spread <= 0.25, spread) << " |\n"
+        << "| the module's own share of end to end (cache on), " << primary << " IDs | " << Percent(share)
+        << " | reported |\n"
         << "| module memory held per record, end to end | " << Fixed(bytes, 0) << " bytes in " << Fixed(blocks, 1)
         << " blocks | reported |\n";
 }

@@ -16,6 +16,10 @@ namespace bench {
 
 class SummaryReporter final : public benchmark::ConsoleReporter {
 public:
+    // Colour only when standard output is a terminal: a file or a pipe gets
+    // plain text.
+    SummaryReporter();
+
     void ReportRuns(const std::vector<Run>& runs) override;
 
     // The tables, in Markdown; runs that were filtered out or failed show

@@ -34,12 +34,10 @@ int QueryExitCode(const QueryOutcome& outcome, std::ostream& err) {
 }  // namespace
 
 int QueryCommand(const QueryOptions& options, bool json, std::ostream& out, std::ostream& err) {
-    const QueryOutcome outcome = RunQuery(options, err);
-    if (json) {
-        out << JsonText(QueryJson(outcome));
-    } else {
-        WriteQueryText(out, outcome);
-    }
+    // Each record goes out as it is read: the program holds one at a time.
+    const std::unique_ptr<QueryWriter> writer = json ? JsonQueryWriter(out) : TextQueryWriter(out);
+    const QueryOutcome outcome = RunQuery(options, err, *writer);
+    writer->End(outcome);
     out.flush();
     return QueryExitCode(outcome, err);
 }

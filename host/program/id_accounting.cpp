@@ -28,7 +28,7 @@ void StatementFailures::Note(const hostkit::TraceEvent& event) {
 }
 
 std::vector<UnansweredId> AccountForIds(const std::vector<int32_t>& requested,
-                                        const std::vector<ApplicationValues>& records,
+                                        const std::vector<std::optional<int32_t>>& found,
                                         const std::vector<int32_t>& missing, const StatementFailures& failures) {
     const std::vector<StatementFailures::RowQuery>& failed = failures.rowQueries();
     std::vector<UnansweredId> unanswered;
@@ -36,7 +36,7 @@ std::vector<UnansweredId> AccountForIds(const std::vector<int32_t>& requested,
     for (const int32_t id : requested) {
         if (f < failed.size() && failed[f].id == id) {
             unanswered.push_back({id, failed[f++].error});
-        } else if (r < records.size() && (!records[r].applicationId || *records[r].applicationId == id)) {
+        } else if (r < found.size() && (!found[r] || *found[r] == id)) {
             ++r;
         } else if (m < missing.size() && missing[m] == id) {
             ++m;

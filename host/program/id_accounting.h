@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,12 +37,13 @@ private:
     std::vector<FailedStatement> others_;
 };
 
-// The requested IDs that are neither in `records` nor in `missing`, in
-// request order, each with the reason. Records and missing IDs come in
-// request order (the module asks for the IDs in turn); a record whose
-// ApplicationID could not be read stands for the ID asked at its place.
+// The requested IDs that are neither found (the ApplicationIDs of the
+// records, `found`) nor in `missing`, in request order, each with the
+// reason. Records and missing IDs come in request order (the module asks for
+// the IDs in turn); a record whose ApplicationID could not be read (empty)
+// stands for the ID asked at its place.
 std::vector<UnansweredId> AccountForIds(const std::vector<int32_t>& requested,
-                                        const std::vector<ApplicationValues>& records,
+                                        const std::vector<std::optional<int32_t>>& found,
                                         const std::vector<int32_t>& missing, const StatementFailures& failures);
 
 }  // namespace appdetail::host

@@ -83,8 +83,10 @@ Json MissingDataJson(const MissingData& missing) {
     return json;
 }
 
-Json QueryJson(const QueryOutcome& outcome) {
-    const QueryDescription& query = outcome.query;
+namespace {
+
+// The document's keys before "records".
+Json HeadJson(const QueryDescription& query, size_t found) {
     Json json;
     json["schemaVersion"] = kJsonSchemaVersion;
     json["catalogue"] = Json{{"path", query.cataloguePath.empty() ? Json(nullptr) : Json(query.cataloguePath)},
@@ -93,10 +95,13 @@ Json QueryJson(const QueryOutcome& outcome) {
     json["language"] = query.language;
     json["clientTag"] = query.clientTag;
     json["requested"] = query.requested;
-    json["found"] = outcome.records.size();
-    Json records = Json::array();
-    for (const ApplicationValues& record : outcome.records) records.push_back(RecordJson(record));
-    json["records"] = std::move(records);
+    json["found"] = found;
+    return json;
+}
+
+// The document's keys after "records".
+Json TailJson(const QueryOutcome& outcome) {
+    Json json;
     // All zeros from the call means that nothing was missing.
     json["requestId"] = SameGuid(outcome.requestId, GUID{}) ? Json(nullptr) : Json(hostkit::FormatGuid(outcome.requestId));
     json["missingData"] = outcome.missingData ? MissingDataJson(*outcome.missingData) : Json(nullptr);
@@ -110,6 +115,61 @@ Json QueryJson(const QueryOutcome& outcome) {
     json["timedOut"] = outcome.timedOut;
     json["result"] = ResultJson(outcome.result);
     return json;
+}
+
+// An object's members as JsonText writes them inside the document: the
+// object's text without its braces and their line breaks.
+std::string MembersText(const Json& object) {
+    const std::string text = JsonText(object);  // "{\n" members "\n}\n"
+    return text.substr(2, text.size() - 5);
+}
+
+// A value's text as it stands at `indent` in the document.
+std::string Indented(const std::string& text, const std::string& indent) {
+    std::string out = indent;
+    for (char c : text) {
+        out += c;
+        if (c == '\n') out += indent;
+    }
+    return out;
+}
+
+// The document in three pieces: the head and the opening of "records", each
+// record, then the rest (JsonText's indentation, two spaces a level).
+class JsonWriter final : public QueryWriter {
+public:
+    explicit JsonWriter(std::ostream& out) : out_(out) {}
+    void Begin(const QueryDescription& query, size_t found) override {
+        out_ << "{\n" << MembersText(HeadJson(query, found)) << ",\n  \"records\": [";
+    }
+    void Record(const ApplicationValues& record) override {
+        std::string text = JsonText(RecordJson(record));
+        text.pop_back();  // its final newline
+        out_ << (written_++ == 0 ? "\n" : ",\n") << Indented(text, "    ");
+    }
+    void End(const QueryOutcome& outcome) override {
+        out_ << (written_ == 0 ? "]" : "\n  ]") << ",\n" << MembersText(TailJson(outcome)) << "\n}\n";
+    }
+
+private:
+    std::ostream& out_;
+    size_t written_ = 0;
+};
+
+}  // namespace
+
+Json QueryJson(const QueryOutcome& outcome, const std::vector<ApplicationValues>& records) {
+    Json json = HeadJson(outcome.query, records.size());
+    Json array = Json::array();
+    for (const ApplicationValues& record : records) array.push_back(RecordJson(record));
+    json["records"] = std::move(array);
+    const Json tail = TailJson(outcome);
+    for (const auto& item : tail.items()) json[item.key()] = item.value();
+    return json;
+}
+
+std::unique_ptr<QueryWriter> JsonQueryWriter(std::ostream& out) {
+    return std::make_unique<JsonWriter>(out);
 }
 
 }  // namespace appdetail::host

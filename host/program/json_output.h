@@ -4,6 +4,8 @@
 // absent value is null. The document's own keys are lower camel case.
 #pragma once
 
+#include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -24,7 +26,11 @@ constexpr int kJsonSchemaVersion = 1;
 //  "found", "records", "requestId", "missingData", "unanswered",
 //  "failedStatements", "timedOut", "result"}. A non-finite ReleaseDateValue or Price is the string
 // "Infinity", "-Infinity" or "NaN", so that it differs from an absent null.
-Json QueryJson(const QueryOutcome& outcome);
+Json QueryJson(const QueryOutcome& outcome, const std::vector<ApplicationValues>& records);
+
+// Writes JsonText(QueryJson(outcome, records)) to `out` as the query runs,
+// byte for byte, one record at a time.
+std::unique_ptr<QueryWriter> JsonQueryWriter(std::ostream& out);
 
 // {"requestId", "clientTag", "language", "applications", "strings",
 //  "messages", "bytes"}.

@@ -72,7 +72,7 @@ void CheckLanguage(const std::string& language) {
                          " UTF-16 units");
 }
 
-QueryOutcome RunQuery(const QueryOptions& options, std::ostream& diagnostics) {
+QueryOutcome RunQuery(const QueryOptions& options, std::ostream& diagnostics, QueryWriter& writer) {
     CheckLanguage(options.language);
     if (options.ids.size() > std::numeric_limits<uint32_t>::max()) throw UsageError("too many IDs for one query");
     if (options.saveReport == "-") throw UsageError("--save-report takes a file name, not '-' (standard output)");
@@ -121,7 +121,17 @@ QueryOutcome RunQuery(const QueryOptions& options, std::ostream& diagnostics) {
                                                       &outcome.requestId);
     if (FAILED(outcome.result))
         throw RuntimeFailure("QueryApplicationDetails answered " + DescribeResult(outcome.result));
-    outcome.records = ReadApplications(collection.get(), options.packages);
+    StreamApplications(
+        collection.get(), options.packages,
+        [&](uint32_t count) {
+            outcome.found = count;
+            outcome.foundIds.reserve(count);
+            writer.Begin(outcome.query, count);
+        },
+        [&](const ApplicationValues& record) {
+            outcome.foundIds.push_back(record.applicationId);
+            writer.Record(record);
+        });
     // Ran out only when it cost something: a statement failed for it.
     const bool failed = !failures.rowQueries().empty() || !failures.others().empty();
     outcome.timedOut = failed && database->TimeLimitReached();
@@ -135,7 +145,7 @@ QueryOutcome RunQuery(const QueryOptions& options, std::ostream& diagnostics) {
         throw RuntimeFailure("cannot end reading the catalogue: " + database->LastError());
 
     outcome.missingData = CollectMissingData(*sink.get(), outcome);
-    outcome.unanswered = AccountForIds(options.ids, outcome.records,
+    outcome.unanswered = AccountForIds(options.ids, outcome.foundIds,
                                        outcome.missingData ? outcome.missingData->applications : std::vector<int32_t>(),
                                        failures);
     outcome.failedStatements = failures.others();

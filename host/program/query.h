@@ -1,6 +1,7 @@
 // The query command: loads the module, configures an application detail
-// service with the catalogue and a recording sink, asks for the IDs, and
-// reads every record and message into a QueryOutcome.
+// service with the catalogue and a recording sink, asks for the IDs, hands
+// every record to a QueryWriter as it is read, and the rest of the answer
+// (messages, accounting) back as a QueryOutcome.
 #pragma once
 
 #include <cstdint>
@@ -33,12 +34,13 @@ struct QueryOptions {
 // terminator fit the request's 32. Throws UsageError otherwise.
 void CheckLanguage(const std::string& language);
 
-// Runs the query inside one read transaction, within the time limit, and
-// accounts for every ID (found, missing or unanswered). `diagnostics`
+// Runs the query inside one read transaction, within the time limit, hands
+// `writer` the head and every record as it is read (Begin, Record; End is
+// the caller's), and accounts for every ID (found, missing or unanswered). `diagnostics`
 // receives the SQL trace and warnings (such as a catalogue without the
 // detail table). Throws UsageError for a report file that may not be
 // written (checked before anything runs), RuntimeFailure for what the
 // program cannot work around: the module, the catalogue, a failed call.
-QueryOutcome RunQuery(const QueryOptions& options, std::ostream& diagnostics);
+QueryOutcome RunQuery(const QueryOptions& options, std::ostream& diagnostics, QueryWriter& writer);
 
 }  // namespace appdetail::host

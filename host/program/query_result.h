@@ -1,7 +1,8 @@
-// What one query brought back, as plain values: the program reads every
-// record through the module's interfaces into these, releases the objects,
-// and only then writes text or JSON. An empty optional is a value the record
-// does not have (its getter answered E_FAIL); texts are UTF-8.
+// What one query brought back, as plain values: the program reads each
+// record through the module's interfaces into these and writes it out at
+// once (QueryWriter), so that it holds one record at a time beside the
+// module's collection. An empty optional is a value the record does not have
+// (its getter answered E_FAIL); texts are UTF-8.
 #pragma once
 
 #include <cstdint>
@@ -57,13 +58,26 @@ struct FailedStatement {
 
 struct QueryOutcome {
     QueryDescription query;
-    std::vector<ApplicationValues> records;
+    size_t found = 0;                              // records the collection held, each written as read
+    std::vector<std::optional<int32_t>> foundIds;  // their ApplicationIDs, in order, for the accounting
     std::vector<UnansweredId> unanswered;         // in request order
     std::vector<FailedStatement> failedStatements;  // besides the row queries
     bool timedOut = false;                          // the time limit ran out
     GUID requestId = {};                     // as QueryApplicationDetails gave it back
     std::optional<MissingData> missingData;  // empty when no message was posted
     HRESULT result = S_OK;
+};
+
+// Where the query command's output goes while the query runs: Begin once the
+// module has answered (with the count of records), Record for each record
+// as it is read, End with everything else once the query is done. A failure
+// in between ends the run with the output cut short (and exit status 1).
+class QueryWriter {
+public:
+    virtual ~QueryWriter() = default;
+    virtual void Begin(const QueryDescription& query, size_t found) = 0;
+    virtual void Record(const ApplicationValues& record) = 0;
+    virtual void End(const QueryOutcome& outcome) = 0;
 };
 
 }  // namespace appdetail::host

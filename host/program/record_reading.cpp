@@ -37,4 +37,15 @@ std::vector<ApplicationValues> ReadApplications(IRecordCollection* collection, b
     return records;
 }
 
+void StreamApplications(IRecordCollection* collection, bool withPackages, const std::function<void(uint32_t)>& begin,
+                        const std::function<void(const ApplicationValues&)>& take) {
+    hostkit::ReadFault fault;
+    hostkit::StreamApplications<std::string>(collection, withPackages, &fault, begin,
+                                             [&](ApplicationValues&& record) {
+                                                 Throw(fault);
+                                                 take(record);
+                                             });
+    Throw(fault);
+}
+
 }  // namespace appdetail::host

@@ -4,6 +4,7 @@
 // RuntimeFailure naming the getter and the code, once the read is done.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "appdetail/interfaces.h"
@@ -22,5 +23,11 @@ PackageValues ReadPackage(IInstallPackage* package, IInstallPackageEx* extra);
 // for IApplicationDetail, and reads each. Throws for an item that does not
 // answer the interface.
 std::vector<ApplicationValues> ReadApplications(IRecordCollection* collection, bool withPackages);
+
+// The same walk, keeping nothing: `begin` gets the count of records, `take`
+// each record as it is read. The first fault throws as soon as the record
+// that met it is read, before `take` sees it.
+void StreamApplications(IRecordCollection* collection, bool withPackages, const std::function<void(uint32_t)>& begin,
+                        const std::function<void(const ApplicationValues&)>& take);
 
 }  // namespace appdetail::host

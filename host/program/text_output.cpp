@@ -141,17 +141,17 @@ void WriteMissingDataText(std::ostream& out, const MissingData& missing) {
     IdLines(out, "Strings", missing.strings);
 }
 
-void WriteQueryText(std::ostream& out, const QueryOutcome& outcome) {
-    const QueryDescription& query = outcome.query;
+namespace {
+
+void WriteQueryHead(std::ostream& out, const QueryDescription& query, size_t found) {
     out << "Query: " << Plural(query.requested, "application ID", "application IDs") << " in "
         << (query.language.empty() ? "(empty language)" : VisibleText(query.language)) << ", from "
         << (query.cataloguePath.empty() ? "the built-in sample catalogue" : "catalogue " + VisibleText(query.cataloguePath))
         << ", table " << hostkit::DetailTableName(query.detailTableNumber) << "\n";
-    out << "Found: " << outcome.records.size() << " of " << query.requested << "\n";
-    for (const ApplicationValues& record : outcome.records) {
-        out << "\n";
-        WriteRecord(out, record);
-    }
+    out << "Found: " << found << " of " << query.requested << "\n";
+}
+
+void WriteQueryTail(std::ostream& out, const QueryOutcome& outcome) {
     out << "\n";
     if (outcome.missingData) {
         WriteMissingDataText(out, *outcome.missingData);
@@ -163,6 +163,33 @@ void WriteQueryText(std::ostream& out, const QueryOutcome& outcome) {
     out << "\nResult: " << DescribeResult(outcome.result);
     if (outcome.result == S_DATA_MISSING) out << ", a success: the catalogue lacks the data listed above";
     out << "\n";
+}
+
+class TextWriter final : public QueryWriter {
+public:
+    explicit TextWriter(std::ostream& out) : out_(out) {}
+    void Begin(const QueryDescription& query, size_t found) override { WriteQueryHead(out_, query, found); }
+    void Record(const ApplicationValues& record) override {
+        out_ << "\n";
+        WriteRecord(out_, record);
+    }
+    void End(const QueryOutcome& outcome) override { WriteQueryTail(out_, outcome); }
+
+private:
+    std::ostream& out_;
+};
+
+}  // namespace
+
+void WriteQueryText(std::ostream& out, const QueryOutcome& outcome, const std::vector<ApplicationValues>& records) {
+    TextWriter writer(out);
+    writer.Begin(outcome.query, records.size());
+    for (const ApplicationValues& record : records) writer.Record(record);
+    writer.End(outcome);
+}
+
+std::unique_ptr<QueryWriter> TextQueryWriter(std::ostream& out) {
+    return std::make_unique<TextWriter>(out);
 }
 
 }  // namespace appdetail::host

@@ -2,6 +2,7 @@
 // missing-data report, then the result.
 #pragma once
 
+#include <memory>
 #include <ostream>
 #include <vector>
 
@@ -9,7 +10,12 @@
 
 namespace appdetail::host {
 
-void WriteQueryText(std::ostream& out, const QueryOutcome& outcome);
+// The whole output of a query that found `records`, as TextQueryWriter
+// writes it piece by piece.
+void WriteQueryText(std::ostream& out, const QueryOutcome& outcome, const std::vector<ApplicationValues>& records);
+
+// Writes the query's text to `out` as the query runs.
+std::unique_ptr<QueryWriter> TextQueryWriter(std::ostream& out);
 
 // One block per request that the messages report on.
 void WriteMissingDataText(std::ostream& out, const MissingData& missing);

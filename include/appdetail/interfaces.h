@@ -92,7 +92,8 @@ struct APPDETAIL_UUID("BD1E323B-BE0B-4D99-868C-A8D1E276F149") IApplicationDetail
     //   S_DATA_MISSING  a missing-data report under *requestId went to the sink;
     //   E_FAIL          no database held, or the collection could not be made;
     //   E_POINTER       a null out address, or null ids with a non-zero count.
-    // *requestId is all zeros unless something was missing.
+    // *requestId is all zeros unless something was missing; then it is a fresh GUID, also when
+    // no sink is set to post the report to (the answer is then S_OK).
     virtual HRESULT APPDETAIL_CALL QueryApplicationDetails(DetailQueryRequest request, const int32_t* ids,
                                                            uint32_t count, IRecordCollection** details,
                                                            GUID* requestId) = 0;

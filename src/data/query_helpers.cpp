@@ -23,16 +23,6 @@ constexpr const wchar16* kStringColumn = AD_TEXT("String");
 // apply the same limit.
 constexpr uint32_t kMaxTextUnits = UINT32_MAX / sizeof(wchar16);
 
-//   SELECT * FROM Table_1002_Detail WHERE StringID = <id> AND Language = '<language, quotes doubled>'
-bool FormLookupText(wchar16 (&sql)[kQueryTextUnits], int32_t stringId, const wchar16* language) noexcept {
-    wchar16 table[kTableNameUnits];
-    wchar16 literal[kQueryTextUnits];
-    return FormatText(table, kDetailTableFormat, kStringDataSet) &&
-           WriteSqlStringLiteral(literal, kQueryTextUnits, language) &&
-           FormatText(sql, AD_TEXT("SELECT * FROM %s WHERE StringID = %d AND Language = %s"), table, stringId,
-                      literal);
-}
-
 enum class ColumnRead {
     Text,      // the text was read and set
     Null,      // the column holds NULL: the text was set to empty
@@ -118,13 +108,28 @@ bool ReadStringColumn(IHostRecordset* recordset, const wchar16* column, WideStri
 
 bool LookupLocalizedString(IHostDatabase* database, int32_t stringId, const wchar16* language,
                            WideString& text) noexcept {
+    return LocalizedLookup(language).Find(database, stringId, text);
+}
+
+//   SELECT * FROM Table_1002_Detail WHERE StringID = <id> AND Language = '<language, quotes doubled>'
+LocalizedLookup::LocalizedLookup(const wchar16* language) noexcept {
+    wchar16 table[kTableNameUnits];
+    wchar16 literal[kQueryTextUnits];
+    suffix_[0] = 0;
+    formed_ = FormatText(table, kDetailTableFormat, kStringDataSet) &&
+              FormatText(prefix_, AD_TEXT("SELECT * FROM %s WHERE StringID = "), table) &&
+              WriteSqlStringLiteral(literal, kQueryTextUnits, language) &&
+              FormatText(suffix_, AD_TEXT(" AND Language = %s"), literal);
+}
+
+bool LocalizedLookup::Find(IHostDatabase* database, int32_t stringId, WideString& text) const noexcept {
     if (stringId == 0) {
         text.clear();
         return true;
     }
-    if (database == nullptr) return false;
+    if (database == nullptr || !formed_) return false;
     wchar16 sql[kQueryTextUnits];
-    if (!FormLookupText(sql, stringId, language)) return false;  // never sent cut short
+    if (!FormatText(sql, AD_TEXT("%s%d%s"), prefix_, stringId, suffix_)) return false;  // never sent cut short
 
     RefPtr<IHostRecordset> recordset;
     database->ExecuteQuery(sql, recordset.put());  // only the recordset matters

@@ -58,4 +58,18 @@ bool ReadStringColumn(IHostRecordset* recordset, const wchar16* column, WideStri
 bool LookupLocalizedString(IHostDatabase* database, int32_t stringId, const wchar16* language,
                            WideString& text) noexcept;
 
+// LookupLocalizedString for many IDs in one language: the parts of the text
+// around the ID (the table name, the language literal) are formed once.
+class LocalizedLookup {
+public:
+    explicit LocalizedLookup(const wchar16* language) noexcept;
+    // As LookupLocalizedString(database, stringId, language, text).
+    bool Find(IHostDatabase* database, int32_t stringId, WideString& text) const noexcept;
+
+private:
+    wchar16 prefix_[kQueryTextUnits];  // the text up to the ID
+    wchar16 suffix_[kQueryTextUnits];  // the text after it
+    bool formed_ = false;              // false: the language is null or too long
+};
+
 }  // namespace appdetail

@@ -19,6 +19,7 @@ size_t DecimalDigits(int32_t value, wchar16 (&digits)[11]) noexcept {
     return out;
 }
 
+#if defined(_WIN32)
 // Walks the format once. With out == nullptr it only measures. Answers false
 // for a malformed format or mismatched arguments; otherwise *length is the
 // number of units the text needs, terminator not counted. Writing stops at
@@ -59,6 +60,48 @@ bool Walk(const wchar16* format, const FormatArg* args, size_t count, wchar16* o
     return true;
 }
 
+#else
+// One pass: writes the text and its terminator into
+// out[0..capacity), and answers false (out[0] zero) as soon as it cannot
+// fit, or for what Walk refuses.
+bool WriteFormatted(const wchar16* format, const FormatArg* args, size_t count, wchar16* out, size_t capacity) {
+    wchar16* at = out;
+    wchar16* const last = out + (capacity - 1);  // where the terminator goes at the latest
+    size_t next = 0;
+    const auto refuse = [out] {
+        out[0] = 0;
+        return false;
+    };
+    for (const wchar16* p = format; *p != 0; ++p) {
+        if (*p != u'%' || p[1] == u'%') {
+            if (at == last) return refuse();
+            *at++ = *p;
+            if (*p == u'%') ++p;
+            continue;
+        }
+        ++p;
+        if ((*p != u'd' && *p != u's') || next >= count) return refuse();
+        const FormatArg& arg = args[next++];
+        if (*p == u'd') {
+            if (arg.kind != FormatArg::Kind::Number) return refuse();
+            wchar16 digits[11];
+            const size_t n = DecimalDigits(arg.number, digits);
+            if (static_cast<size_t>(last - at) < n) return refuse();
+            for (size_t i = 0; i < n; ++i) *at++ = digits[i];
+        } else {
+            if (arg.kind != FormatArg::Kind::Text || arg.text == nullptr) return refuse();
+            for (const wchar16* t = arg.text; *t != 0; ++t) {
+                if (at == last) return refuse();
+                *at++ = *t;
+            }
+        }
+    }
+    if (next != count) return refuse();
+    *at = 0;
+    return true;
+}
+#endif
+
 }  // namespace
 
 #if defined(_WIN32)
@@ -73,8 +116,8 @@ bool FormatText(wchar16* out, size_t capacity, const wchar16* format, const Form
     if (out == nullptr || capacity == 0) return false;
     out[0] = 0;
     if (format == nullptr) return false;
-    size_t length = 0;
 #if defined(_WIN32)
+    size_t length = 0;
     if (!Walk(format, args, count, nullptr, 0, &length) || length + 1 > capacity) return false;
     if (length + 1 <= kWsprintfLimit && count <= kWsprintfMaxArgs) {
         // Every argument travels as one pointer-sized value: %d reads its 32
@@ -91,16 +134,17 @@ bool FormatText(wchar16* out, size_t capacity, const wchar16* format, const Form
         out[0] = 0;
         return false;
     }
-#endif
-    // One pass: Walk writes no further than capacity - 1 units and counts
-    // what the whole text needs, so a text that does not fit is refused
-    // after the fact, with nothing written past the buffer.
+    // The rare longer texts: Walk writes no further than capacity - 1 units
+    // and counts what the whole text needs.
     if (!Walk(format, args, count, out, capacity, &length) || length + 1 > capacity) {
         out[0] = 0;
         return false;
     }
     out[length] = 0;
     return true;
+#else
+    return WriteFormatted(format, args, count, out, capacity);
+#endif
 }
 
 }  // namespace appdetail

@@ -57,7 +57,7 @@ void ReserveFor(Vector<int32_t>& list, size_t items, size_t each) {
 // the language go onto missingStrings, which has room for
 // kMissingStringsPerRecord more for every record still to be filled.
 void FillRecord(ApplicationDetailRecord* record, IHostRecordset* row, IHostDatabase* database,
-                const wchar16* language, Vector<int32_t>& missingStrings) noexcept {
+                const LocalizedLookup& lookup, Vector<int32_t>& missingStrings) noexcept {
     int32_t number = 0;
     if (row->GetInt32(AD_TEXT("ApplicationID"), &number) >= 0) record->SetApplicationID(number);
     if (row->GetInt32(AD_TEXT("OrderIndex"), &number) >= 0) record->SetOrderIndex(number);
@@ -72,7 +72,7 @@ void FillRecord(ApplicationDetailRecord* record, IHostRecordset* row, IHostDatab
         int32_t stringId = 0;
         if (row->GetInt32(text.column, &stringId) < 0) continue;
         WideString found;
-        if (LookupLocalizedString(database, stringId, language, found)) {
+        if (lookup.Find(database, stringId, found)) {
             (record->*text.set)(found.c_str());
         } else {
             assert(missingStrings.size() < missingStrings.capacity() && "reserved for every record");
@@ -145,6 +145,7 @@ HRESULT ApplicationDetailService::RunQuery(const DetailQueryRequest& request, co
     if (tableCount == 0) {
         missingApplications.assign(ids, ids + count);
     } else {
+        const LocalizedLookup lookup(language);
         for (uint32_t i = 0; i < count; ++i) {
             const int32_t id = ids[i];
             if (!FormRowQueryText(query, tableName, id)) continue;
@@ -160,7 +161,7 @@ HRESULT ApplicationDetailService::RunQuery(const DetailQueryRequest& request, co
             // The record keeps a database reference of its own for its package query.
             database->AddRef();
             static_cast<IServiceContext*>(record.get())->SetDatabase(database);
-            FillRecord(record.get(), row.get(), database, language, missingStrings);
+            FillRecord(record.get(), row.get(), database, lookup, missingStrings);
             [[maybe_unused]] const bool appended = collection->Append(record.get());  // into reserved room
             assert(appended && "the collection has room for every ID");
             record.reset();  // the collection now holds the only reference

@@ -46,9 +46,12 @@ int mkdir(const char* path, int) { return _mkdir(path); }
 bool PermissionsStopReads() { return false; }
 // The system error SQLite keeps for a folder is no errno value on Windows.
 constexpr char kFolderReason[] = "unable to open database file";
+// The system's words for a missing file are the Windows language's own there.
+constexpr char kMissingReason[] = "unable to open database file";
 #else
 bool PermissionsStopReads() { return geteuid() != 0; }
 constexpr char kFolderReason[] = "Is a directory";
+constexpr char kMissingReason[] = "No such file or directory";
 #endif
 
 constexpr char kTwoRows[] = "CREATE TABLE t (id INTEGER PRIMARY KEY, name TEXT); "
@@ -145,8 +148,8 @@ TEST_F(CatalogueFiles, BadFilesFailAtOpenWithTheirReason) {
         OpenMode mode;
         const char* reason;  // expected in the error text
     } cases[] = {
-        {"missing, read-only", missing, OpenMode::ReadOnly, "No such file or directory"},
-        {"missing, read-write", missing, OpenMode::ReadWrite, "No such file or directory"},
+        {"missing, read-only", missing, OpenMode::ReadOnly, kMissingReason},
+        {"missing, read-write", missing, OpenMode::ReadWrite, kMissingReason},
         {"not SQLite", text, OpenMode::ReadOnly, "file is not a database"},
         {"not SQLite, read-write", text, OpenMode::ReadWrite, "file is not a database"},
         {"a folder", folder, OpenMode::ReadOnly, kFolderReason},

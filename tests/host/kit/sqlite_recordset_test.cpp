@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -333,6 +334,37 @@ TEST_F(Readers, ColumnsAreFoundByTheirResultNameIgnoringAsciiCase) {
         int32_t value = static_cast<int32_t>(kSentinel32);
         EXPECT_EQ(row->GetInt32(c.name, &value), c.result);
         EXPECT_EQ(value, c.result == S_OK ? c.value : static_cast<int32_t>(kSentinel32));
+    }
+}
+
+// Lookups are remembered by the address of the name asked for: one buffer
+// that holds one name after another, on one row and on the next, still
+// finds each by what it holds now, and a row of a reused statement too.
+TEST_F(Readers, ANameBufferReusedForOtherNamesFindsWhatItHoldsNow) {
+    RefPtr<SqliteDatabase> database = OpenMemory(
+        "CREATE TABLE t (a INTEGER, b INTEGER, ab INTEGER, c INTEGER); INSERT INTO t VALUES (1, 2, 3, 4), (5, 6, 7, 8);");
+    for (int use = 0; use < 2; ++use) {  // the second use takes the kept statement
+        RefPtr<IHostRecordset> row = Query(database.get(), "SELECT * FROM t WHERE a > 0");
+        for (const int32_t first : {1, 5}) {
+            wchar16 name[4] = {};
+            const struct {
+                const char* name;
+                HRESULT result;
+                int32_t value;
+            } cases[] = {{"a", S_OK, first}, {"b", S_OK, first + 1}, {"ab", S_OK, first + 2},
+                         {"A", S_OK, first}, {"d", E_HOSTKIT_NOCOLUMN, 0}, {"c", S_OK, first + 3},
+                         {"abc", E_HOSTKIT_NOCOLUMN, 0}, {"a", S_OK, first}};
+            for (const auto& c : cases) {
+                SCOPED_TRACE(c.name);
+                const WideText units = ToUtf16(c.name);
+                std::copy(units.begin(), units.end(), name);
+                name[units.size()] = 0;
+                int32_t value = static_cast<int32_t>(kSentinel32);
+                EXPECT_EQ(row->GetInt32(name, &value), c.result);
+                EXPECT_EQ(value, c.result == S_OK ? c.value : static_cast<int32_t>(kSentinel32));
+            }
+            row->MoveNext();
+        }
     }
 }
 

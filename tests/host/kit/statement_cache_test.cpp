@@ -1,5 +1,6 @@
-// StatementCache: what Take hands out, least recently kept first to go, and
-// that every statement it lets go is finalized.
+// StatementCache on its own: what Acquire hands out and binds, what runs
+// uncached, least recently returned first to go, and that every statement it
+// lets go is finalized.
 #include "statement_cache.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,7 @@
 
 namespace {
 
-using appdetail::hostkit::ResultColumns;
+using appdetail::hostkit::PreparedStatement;
 using appdetail::hostkit::Statement;
 using appdetail::hostkit::StatementCache;
 using appdetail::hostkit::ToUtf16;
@@ -20,119 +21,206 @@ using appdetail::hostkit::WideText;
 
 class StatementCacheTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_EQ(sqlite3_open(":memory:", &connection_), SQLITE_OK); }
+    void SetUp() override {
+        ASSERT_EQ(sqlite3_open(":memory:", &connection_), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(connection_,
+                               "CREATE TABLE t (a INTEGER, b TEXT);"
+                               "INSERT INTO t VALUES (1, 'one'), (2, 'two'), (3, 'it''s');",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+    }
     void TearDown() override { EXPECT_EQ(sqlite3_close(connection_), SQLITE_OK) << "a statement was left behind"; }
 
-    Statement Compile(const char* sql) {
-        sqlite3_stmt* raw = nullptr;
-        EXPECT_EQ(sqlite3_prepare_v2(connection_, sql, -1, &raw, nullptr), SQLITE_OK) << sql;
-        return Statement(raw);
+    // Acquires `sql`; *hit tells where it came from.
+    PreparedStatement* Acquire(StatementCache& cache, const char* sql, bool* hit = nullptr) {
+        const WideText text = ToUtf16(sql);
+        bool found = false;
+        PreparedStatement* statement = cache.Acquire(text.c_str(), &found);
+        if (hit != nullptr) *hit = found;
+        return statement;
     }
-    // Statements alive on the connection, in the cache or not.
+    // The first column of the statement's first row as text ("" when none),
+    // the statement reset afterwards as a recordset's end would leave it.
+    static std::string FirstValue(PreparedStatement* statement) {
+        sqlite3_stmt* raw = statement->statement.get();
+        std::string value;
+        if (sqlite3_step(raw) == SQLITE_ROW) value = reinterpret_cast<const char*>(sqlite3_column_text(raw, 0));
+        sqlite3_reset(raw);
+        return value;
+    }
     int Statements() const { return hostkit_test::LiveStatements(connection_); }
-    // Keeps a fresh statement under `key`, with columns that name it by its
-    // address; answers that address.
-    sqlite3_stmt* Keep(StatementCache& cache, const char* key) {
-        Statement statement = Compile("SELECT 1");
-        sqlite3_stmt* raw = statement.get();
-        cache.Keep(ToUtf16(key), std::move(statement), ColumnsNaming(raw));
-        return raw;
-    }
-    static ResultColumns ColumnsNaming(sqlite3_stmt* raw) {
-        ResultColumns columns;
-        columns.names.push_back(ToUtf16(std::to_string(reinterpret_cast<uintptr_t>(raw))));
-        columns.generation = 7;
-        return columns;
-    }
-    // What Take hands out for `key`: the statement's address, or null.
-    sqlite3_stmt* Take(StatementCache& cache, const char* key, Statement* holder) {
-        WideText owned = ToUtf16("untouched");
-        ResultColumns columns;
-        const WideText wanted = ToUtf16(key);
-        if (!cache.Take(wanted, holder, &owned, &columns)) {
-            EXPECT_EQ(owned, ToUtf16("untouched"));
-            EXPECT_TRUE(columns.names.empty());
-            return nullptr;
-        }
-        EXPECT_EQ(owned, wanted) << "the key comes out with its statement";
-        const ResultColumns expected = ColumnsNaming(holder->get());
-        EXPECT_EQ(columns.names, expected.names) << "and the columns kept with it";
-        EXPECT_EQ(columns.generation, 7);
-        return holder->get();
-    }
 
     sqlite3* connection_ = nullptr;
 };
 
-TEST_F(StatementCacheTest, TakeHandsOutWhatWasKeptOnceOnly) {
-    StatementCache cache(4);
-    Statement held;
-    EXPECT_EQ(Take(cache, "a", &held), nullptr) << "nothing kept yet";
-    sqlite3_stmt* kept = Keep(cache, "a");
-    EXPECT_EQ(cache.idle(), 1u);
-    EXPECT_EQ(Take(cache, "b", &held), nullptr) << "another key";
-    EXPECT_EQ(Take(cache, "a", &held), kept);
-    EXPECT_EQ(cache.idle(), 0u);
-    Statement second;
-    EXPECT_EQ(Take(cache, "a", &second), nullptr) << "a taken statement is out of the cache";
-    EXPECT_EQ(Statements(), 1) << "the holder owns it now";
-}
+TEST_F(StatementCacheTest, ATemplateCompilesOnceAndServesEveryTextOfItsShape) {
+    StatementCache cache(connection_, 4);
+    bool hit = true;
+    PreparedStatement* first = Acquire(cache, "SELECT b FROM t WHERE a = 1", &hit);
+    ASSERT_NE(first, nullptr);
+    EXPECT_FALSE(hit);
+    EXPECT_EQ(FirstValue(first), "one");
+    cache.Return(first);
+    EXPECT_EQ(cache.Statistics().idle, 1u);
 
-TEST_F(StatementCacheTest, StatementsOfOneKeyAreKeptSideBySide) {
-    StatementCache cache(4);
-    sqlite3_stmt* first = Keep(cache, "a");
-    sqlite3_stmt* second = Keep(cache, "a");
-    ASSERT_NE(first, second);
-    Statement one;
-    Statement two;
-    sqlite3_stmt* taken = Take(cache, "a", &one);
-    sqlite3_stmt* other = Take(cache, "a", &two);
-    EXPECT_TRUE((taken == first && other == second) || (taken == second && other == first));
-    EXPECT_EQ(cache.idle(), 0u);
-}
-
-TEST_F(StatementCacheTest, TheLeastRecentlyKeptGoBeyondTheCapacity) {
-    StatementCache cache(2);
-    Keep(cache, "a");
-    Keep(cache, "b");
-    Statement held;
-    ASSERT_NE(Take(cache, "a", &held), nullptr);
-    sqlite3_stmt* raw = held.get();
-    cache.Keep(ToUtf16("a"), std::move(held), ColumnsNaming(raw));  // "a" is now the most recent
-    Keep(cache, "c");
-    EXPECT_EQ(cache.idle(), 2u);
-    EXPECT_EQ(Statements(), 2) << "the statement let go is finalized";
-    EXPECT_EQ(Take(cache, "b", &held), nullptr) << "b was the least recently kept";
-    Statement a;
-    Statement c;
-    EXPECT_NE(Take(cache, "a", &a), nullptr);
-    EXPECT_NE(Take(cache, "c", &c), nullptr);
-}
-
-TEST_F(StatementCacheTest, CapacityZeroKeepsNothing) {
-    StatementCache cache(3);
-    Keep(cache, "a");
-    Keep(cache, "b");
-    cache.SetCapacity(1);
-    EXPECT_EQ(cache.idle(), 1u);
+    PreparedStatement* second = Acquire(cache, "SELECT b FROM t WHERE a = 3", &hit);
+    EXPECT_EQ(second, first) << "the kept statement serves the text of the same shape";
+    EXPECT_TRUE(hit);
+    EXPECT_EQ(FirstValue(second), "it's") << "with the new literal bound";
+    cache.Return(second);
     EXPECT_EQ(Statements(), 1);
-    cache.SetCapacity(0);
-    EXPECT_EQ(cache.idle(), 0u);
+}
+
+TEST_F(StatementCacheTest, LiteralsAreBoundAnewWhenTheyChangeBackAndForth) {
+    StatementCache cache(connection_, 4);
+    // Integers and texts, a text with '' and one alike but for the quote.
+    const struct {
+        const char* sql;
+        const char* value;
+    } cases[] = {
+        {"SELECT a FROM t WHERE b = 'one' AND a > 0", "1"},
+        {"SELECT a FROM t WHERE b = 'it''s' AND a > 0", "3"},
+        {"SELECT a FROM t WHERE b = 'one' AND a > 0", "1"},
+        {"SELECT a FROM t WHERE b = 'one' AND a > 1", ""},
+        {"SELECT a FROM t WHERE b = 'two' AND a > 1", "2"},
+        {"SELECT a FROM t WHERE b = 'its' AND a > 0", ""},
+        {"SELECT a FROM t WHERE b = 'it''s' AND a > 2", "3"},
+    };
+    for (const auto& c : cases) {
+        PreparedStatement* statement = Acquire(cache, c.sql);
+        ASSERT_NE(statement, nullptr) << c.sql;
+        EXPECT_EQ(FirstValue(statement), c.value) << c.sql;
+        cache.Return(statement);
+    }
+    EXPECT_EQ(cache.Statistics().idle, 1u) << "one shape, one statement";
+}
+
+TEST_F(StatementCacheTest, TextsOfOtherShapesGetTheirOwnStatements) {
+    StatementCache cache(connection_, 8);
+    // Alike but for spacing, a real literal, or a literal's kind: each is a
+    // shape of its own, and answers as its own text.
+    const struct {
+        const char* sql;
+        const char* value;
+    } cases[] = {
+        {"SELECT b FROM t WHERE a = 2", "two"},  {"SELECT b FROM t WHERE a =  2", "two"},
+        {"SELECT b FROM t WHERE a = 2.0", "two"}, {"SELECT b FROM t WHERE a = '2'", "two"},
+        {"SELECT b FROM t WHERE a = 2 ", "two"}, {"SELECT b FROM t WHERE a = 22", ""},
+    };
+    for (const auto& c : cases) {
+        PreparedStatement* statement = Acquire(cache, c.sql);
+        ASSERT_NE(statement, nullptr) << c.sql;
+        EXPECT_EQ(FirstValue(statement), c.value) << c.sql;
+        cache.Return(statement);
+    }
+    // '2' makes the first text's template with a text bound; 22 is the
+    // first text's shape: four templates.
+    EXPECT_EQ(cache.Statistics().idle, 4u);
+}
+
+TEST_F(StatementCacheTest, AnAcquiredStatementServesNoSecondUserUntilItComesBack) {
+    StatementCache cache(connection_, 4);
+    PreparedStatement* one = Acquire(cache, "SELECT b FROM t WHERE a = 1");
+    PreparedStatement* two = Acquire(cache, "SELECT b FROM t WHERE a = 2");
+    ASSERT_NE(one, nullptr);
+    ASSERT_NE(two, nullptr);
+    EXPECT_NE(one, two);
+    EXPECT_EQ(FirstValue(one), "one");
+    EXPECT_EQ(FirstValue(two), "two");
+    cache.Return(one);
+    cache.Return(two);
+    EXPECT_EQ(cache.Statistics().idle, 2u) << "both kept, side by side";
+}
+
+TEST_F(StatementCacheTest, WhatIsNotASingleSelectRunsUncached) {
+    StatementCache cache(connection_, 4);
+    for (const char* sql : {"PRAGMA user_version", "DELETE FROM t WHERE a = 1", "SELECT b FROM t ORDER BY 1",
+                            "SELECT b FROM t WHERE a = ?1", "SELECT 1; SELECT 2", "SELECT b FROM 't' WHERE a = 1"}) {
+        EXPECT_EQ(Acquire(cache, sql), nullptr) << sql;
+    }
     EXPECT_EQ(Statements(), 0);
-    Keep(cache, "c");
-    EXPECT_EQ(cache.idle(), 0u);
-    EXPECT_EQ(Statements(), 0) << "kept while off means finalized";
-    EXPECT_EQ(cache.capacity(), 0u);
+    cache.SetCapacity(0);
+    EXPECT_EQ(Acquire(cache, "SELECT b FROM t WHERE a = 1"), nullptr) << "the cache is off";
+}
+
+TEST_F(StatementCacheTest, AnAdoptedStatementIsFinalizedWhenItComesBack) {
+    StatementCache cache(connection_, 4);
+    sqlite3_stmt* raw = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(connection_, "SELECT 1", -1, &raw, nullptr), SQLITE_OK);
+    PreparedStatement* own = StatementCache::Adopt(Statement(raw));
+    ASSERT_NE(own, nullptr);
+    cache.Return(own);
+    EXPECT_EQ(Statements(), 0);
+    EXPECT_EQ(cache.Statistics().idle, 0u);
+}
+
+TEST_F(StatementCacheTest, AStatementWhoseStepFailedIsNotKept) {
+    StatementCache cache(connection_, 4);
+    // abs() of the smallest integer fails at its step.
+    PreparedStatement* failing = Acquire(cache, "SELECT abs(a - 9223372036854775807 - 2) FROM t WHERE a = 1");
+    ASSERT_NE(failing, nullptr);
+    EXPECT_EQ(sqlite3_step(failing->statement.get()), SQLITE_ERROR);
+    cache.Return(failing);
+    EXPECT_EQ(cache.Statistics().idle, 0u);
+    EXPECT_EQ(Statements(), 0);
+}
+
+TEST_F(StatementCacheTest, TheLeastRecentlyReturnedGoBeyondTheCapacity) {
+    StatementCache cache(connection_, 2);
+    const char* a = "SELECT b FROM t WHERE a = 1";
+    const char* b = "SELECT a FROM t WHERE b = 'one'";
+    const char* c = "SELECT a FROM t WHERE a = 1";
+    cache.Return(Acquire(cache, a));
+    cache.Return(Acquire(cache, b));
+    cache.Return(Acquire(cache, a));  // a is now the most recent
+    cache.Return(Acquire(cache, c));
+    EXPECT_EQ(cache.Statistics().idle, 2u);
+    EXPECT_EQ(Statements(), 2) << "the statement let go is finalized";
+    bool hit = false;
+    PreparedStatement* again = Acquire(cache, b, &hit);
+    EXPECT_FALSE(hit) << "b was the least recently returned";
+    cache.Return(again);
+    cache.Return(Acquire(cache, c, &hit));
+    EXPECT_TRUE(hit);
+}
+
+TEST_F(StatementCacheTest, CapacityZeroFinalizesWhatItKeepsAndKeepsNothing) {
+    StatementCache cache(connection_, 3);
+    cache.Return(Acquire(cache, "SELECT b FROM t WHERE a = 1"));
+    cache.Return(Acquire(cache, "SELECT a FROM t WHERE b = 'one'"));
+    cache.SetCapacity(1);
+    EXPECT_EQ(cache.Statistics().idle, 1u);
+    EXPECT_EQ(Statements(), 1);
+    PreparedStatement* held = Acquire(cache, "SELECT b FROM t WHERE a = 2");
+    ASSERT_NE(held, nullptr);
+    cache.SetCapacity(0);
+    EXPECT_EQ(Statements(), 1) << "only the one held";
+    cache.Return(held);
+    EXPECT_EQ(Statements(), 0) << "returned while off means finalized";
+    EXPECT_EQ(cache.Statistics().capacity, 0u);
 }
 
 TEST_F(StatementCacheTest, DestroyingTheCacheFinalizesWhatItKeeps) {
     {
-        StatementCache cache(3);
-        Keep(cache, "a");
-        Keep(cache, "b");
+        StatementCache cache(connection_, 3);
+        cache.Return(Acquire(cache, "SELECT b FROM t WHERE a = 1"));
+        cache.Return(Acquire(cache, "SELECT a FROM t WHERE b = 'one'"));
         EXPECT_EQ(Statements(), 2);
     }
     EXPECT_EQ(Statements(), 0);
+}
+
+TEST_F(StatementCacheTest, CountsGoByWhereTheStatementCameFrom) {
+    StatementCache cache(connection_, 3);
+    cache.Count(StatementCache::Source::Hit);
+    cache.Count(StatementCache::Source::Miss);
+    cache.Count(StatementCache::Source::Miss);
+    cache.Count(StatementCache::Source::Own);
+    const auto counts = cache.Statistics();
+    EXPECT_EQ(counts.hits, 1u);
+    EXPECT_EQ(counts.misses, 2u);
+    EXPECT_EQ(counts.uncached, 1u);
+    EXPECT_EQ(counts.capacity, 3u);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "kit_test_support.h"
@@ -12,6 +13,9 @@ namespace {
 
 using appdetail::hostkit::LiteralText;
 using appdetail::hostkit::MakeStatementTemplate;
+using appdetail::hostkit::MatchTemplateShape;
+using appdetail::hostkit::RecordTemplateShape;
+using appdetail::hostkit::TemplateShape;
 using appdetail::hostkit::StatementTemplate;
 using appdetail::hostkit::TemplateLiteral;
 using appdetail::hostkit::ToUtf16;
@@ -167,6 +171,74 @@ TEST(StatementTemplate, AThousandLiteralsAreTooManyForOneStatement) {
     EXPECT_TRUE(MakeStatementTemplate(ToUtf16(in + ")").c_str(), shape));
     EXPECT_EQ(shape.literals.size(), 999u);
     EXPECT_FALSE(MakeStatementTemplate(ToUtf16(in + ",999)").c_str(), shape));
+}
+
+// A text matches a recorded shape exactly when the lexer would give it the
+// recorded text's template with literals of the same kinds; the literals
+// matched are those the lexer takes. Every pair of a corpus of near misses.
+TEST(TemplateShape, ATextMatchesExactlyWhenItMakesTheSameTemplate) {
+    const char* corpus[] = {
+        "SELECT * FROM t WHERE a = 1",
+        "SELECT * FROM t WHERE a = 12345678901",
+        "SELECT * FROM t WHERE a = 99999999999999999999",
+        "SELECT * FROM t WHERE a = 1.5",
+        "SELECT * FROM t WHERE a = 1e5",
+        "SELECT * FROM t WHERE a = 0x1F",
+        "SELECT * FROM t WHERE a = 1abc",
+        "SELECT * FROM t WHERE a = '1'",
+        "SELECT * FROM t WHERE a = 'it''s'",
+        "SELECT * FROM t WHERE a = ''",
+        "SELECT * FROM t WHERE a = 'x'y",
+        "SELECT * FROM t WHERE a = 'unclosed",
+        "SELECT * FROM t WHERE a =  1",
+        "SELECT * FROM t WHERE a = 1 ",
+        "SELECT * FROM t WHERE a = 1;",
+        "SELECT * FROM t WHERE a = 1; SELECT 2",
+        "SELECT * FROM t WHERE a = -1",
+        "SELECT * FROM t WHERE a = 1 -- 2",
+        "SELECT * FROM t WHERE a = 1 /* 'x' */",
+        "SELECT * FROM t WHERE a = 1 AND b = 'en-US'",
+        "SELECT * FROM t WHERE a = 7 AND b = 'de-DE'",
+        "SELECT * FROM t WHERE a = 7 AND b = 'de''DE'",
+        "SELECT * FROM t WHERE a = 7 AND b = 8",
+        "SELECT * FROM t WHERE a = 'x' AND b = 'y'",
+        "SELECT * FROM t WHERE a = 1 ORDER BY 2",
+        "SELECT * FROM t WHERE a = 1 LIMIT 3",
+        "SELECT 1 FROM t WHERE a = 1",
+        "SELECT 2 FROM t WHERE a = 1",
+        "SELECT * FROM t WHERE a = 1)",
+        "SELECT * FROM t WHERE a = (1)",
+        "SELECT * FROM t WHERE a = x'01'",
+        "SELECT * FROM t WHERE a=1",
+        "SELECT * FROM t WHERE a = ?1",
+        "SELECT * FROM t",
+        "SELECT * FROM t ",
+        "select * from t where a = 1",
+        "",
+    };
+    for (const char* recorded : corpus) {
+        const WideText recordedText = ToUtf16(recorded);
+        StatementTemplate made;
+        if (!MakeStatementTemplate(recordedText.c_str(), made)) continue;
+        TemplateShape shape;
+        RecordTemplateShape(recordedText.c_str(), made, shape);
+        for (const char* other : corpus) {
+            const WideText otherText = ToUtf16(other);
+            StatementTemplate lexed;
+            const bool same = MakeStatementTemplate(otherText.c_str(), lexed) && lexed.key == made.key &&
+                              lexed.literals.size() == made.literals.size() &&
+                              std::equal(lexed.literals.begin(), lexed.literals.end(), made.literals.begin(),
+                                         [](const TemplateLiteral& a, const TemplateLiteral& b) {
+                                             return a.kind == b.kind;
+                                         });
+            StatementTemplate matched;
+            EXPECT_EQ(MatchTemplateShape(otherText.c_str(), shape, matched.literals), same)
+                << "'" << other << "' against the shape of '" << recorded << "'";
+            if (same) {
+                EXPECT_EQ(Literals(matched), Literals(lexed)) << other;
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -9,7 +9,6 @@
 namespace {
 
 using appdetail::host::AccountForIds;
-using appdetail::host::ApplicationValues;
 using appdetail::host::StatementFailures;
 using appdetail::host::UnansweredId;
 using appdetail::hostkit::ToUtf16;
@@ -18,12 +17,6 @@ using appdetail::hostkit::TraceEvent;
 void Fail(StatementFailures& failures, const std::string& sql, const char* error) {
     const auto text = ToUtf16(sql);
     failures.Note(TraceEvent{text.c_str(), -1, false, error});
-}
-
-std::vector<ApplicationValues> Records(const std::vector<std::optional<int32_t>>& ids) {
-    std::vector<ApplicationValues> records(ids.size());
-    for (size_t i = 0; i < ids.size(); ++i) records[i].applicationId = ids[i];
-    return records;
 }
 
 std::vector<int32_t> Ids(const std::vector<UnansweredId>& unanswered) {
@@ -70,7 +63,7 @@ TEST(AccountForIds, ListsEveryIdThatIsNeitherFoundNorMissing) {
         StatementFailures failures("T");
         for (int32_t id : c.failedRowQueries)
             Fail(failures, "SELECT * FROM T where ApplicationID = " + std::to_string(id), "locked");
-        const std::vector<UnansweredId> unanswered = AccountForIds(c.requested, Records(c.records), c.missing, failures);
+        const std::vector<UnansweredId> unanswered = AccountForIds(c.requested, c.records, c.missing, failures);
         EXPECT_EQ(Ids(unanswered), c.unanswered);
         for (const UnansweredId& id : unanswered) EXPECT_FALSE(id.reason.empty());
     }

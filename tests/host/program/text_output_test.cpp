@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <sstream>
+#include <vector>
 
 #include "json_output.h"
 
@@ -13,19 +15,22 @@ namespace {
 using appdetail::host::ApplicationValues;
 using appdetail::host::Json;
 using appdetail::host::kJsonSchemaVersion;
+using appdetail::host::JsonQueryWriter;
+using appdetail::host::JsonText;
 using appdetail::host::MissingData;
 using appdetail::host::PackageValues;
 using appdetail::host::QueryJson;
 using appdetail::host::QueryOutcome;
+using appdetail::host::QueryWriter;
+using appdetail::host::TextQueryWriter;
 using appdetail::host::WriteQueryText;
 
 constexpr GUID kGuid = {0x00112233, 0x4455, 0x6677, {0x88, 0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF}};
 
 // One record with every value, one with none but its ID, one whose package
-// query failed; twelve missing application IDs to wrap.
-QueryOutcome Outcome() {
-    QueryOutcome outcome;
-    outcome.query = {"cat.db", 1000, "de-DE", 9, 5};
+// query failed.
+std::vector<ApplicationValues> Records() {
+    std::vector<ApplicationValues> records;
     ApplicationValues full;
     full.applicationId = 7;
     full.name = "Seven";
@@ -47,20 +52,27 @@ QueryOutcome Outcome() {
     package.installSize = 3 * 1024 * 1024;
     full.packages.push_back(package);
     full.packages.push_back(PackageValues{});
-    outcome.records.push_back(full);
+    records.push_back(full);
 
     ApplicationValues bare;
     bare.applicationId = 8;
     bare.releaseDate = 1e300;
     bare.priceUnit = "USD";
-    outcome.records.push_back(bare);
+    records.push_back(bare);
 
     ApplicationValues failed;
     failed.applicationId = 9;
     failed.packagesAsked = true;
     failed.packagesResult = E_FAIL;
-    outcome.records.push_back(failed);
+    records.push_back(failed);
+    return records;
+}
 
+// Twelve missing application IDs to wrap.
+QueryOutcome Outcome() {
+    QueryOutcome outcome;
+    outcome.query = {"cat.db", 1000, "de-DE", 9, 5};
+    outcome.found = 3;
     MissingData missing;
     missing.requestId = kGuid;
     missing.clientTag = 9;
@@ -76,7 +88,7 @@ QueryOutcome Outcome() {
 
 TEST(WriteQueryText, OneAlignedBlockPerRecordThenTheReportAndResult) {
     std::ostringstream out;
-    WriteQueryText(out, Outcome());
+    WriteQueryText(out, Outcome(), Records());
     EXPECT_EQ(out.str(),
               "Query: 5 application IDs in de-DE, from catalogue cat.db, table Table_1000_Detail\n"
               "Found: 3 of 5\n"
@@ -143,7 +155,7 @@ TEST(WriteQueryText, SaysWhenNothingIsMissing) {
     QueryOutcome outcome;
     outcome.query = {"", 1000, "en-US", 0, 0};
     std::ostringstream out;
-    WriteQueryText(out, outcome);
+    WriteQueryText(out, outcome, {});
     EXPECT_EQ(out.str(),
               "Query: 0 application IDs in en-US, from the built-in sample catalogue, table Table_1000_Detail\n"
               "Found: 0 of 0\n"
@@ -154,7 +166,7 @@ TEST(WriteQueryText, SaysWhenNothingIsMissing) {
 }
 
 TEST(QueryJson, KeepsItsKeysInOrderAndAbsentValuesAsNull) {
-    const Json json = QueryJson(Outcome());
+    const Json json = QueryJson(Outcome(), Records());
     std::vector<std::string> keys;
     for (const auto& item : json.items()) keys.push_back(item.key());
     EXPECT_EQ(keys, (std::vector<std::string>{"schemaVersion", "catalogue", "language", "clientTag", "requested",
@@ -179,6 +191,28 @@ TEST(QueryJson, KeepsItsKeysInOrderAndAbsentValuesAsNull) {
     EXPECT_EQ(json["missingData"]["applications"].size(), 12u);
     EXPECT_EQ(json["catalogue"]["path"], "cat.db");
     EXPECT_EQ(json["result"]["code"], "0x02000001");
+}
+
+// The writers put out, piece by piece as the query runs, exactly the whole
+// document: with records, and with none.
+TEST(QueryWriters, WriteTheWholeOutputByteForByte) {
+    for (const std::vector<ApplicationValues>& records : {Records(), std::vector<ApplicationValues>()}) {
+        SCOPED_TRACE(records.size());
+        for (bool json : {true, false}) {
+            std::ostringstream whole;
+            if (json) {
+                whole << JsonText(QueryJson(Outcome(), records));
+            } else {
+                WriteQueryText(whole, Outcome(), records);
+            }
+            std::ostringstream streamed;
+            const std::unique_ptr<QueryWriter> writer = json ? JsonQueryWriter(streamed) : TextQueryWriter(streamed);
+            writer->Begin(Outcome().query, records.size());
+            for (const ApplicationValues& record : records) writer->Record(record);
+            writer->End(Outcome());
+            EXPECT_EQ(streamed.str(), whole.str()) << (json ? "JSON" : "text");
+        }
+    }
 }
 
 }  // namespace

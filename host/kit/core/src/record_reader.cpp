@@ -158,13 +158,20 @@ ApplicationValuesOf<Text> ReadApplication(IApplicationDetail* record, bool withP
 }
 
 template <class Text>
+void StreamApplications(IRecordCollection* collection, bool withPackages, ReadFault* fault,
+                        const std::function<void(uint32_t count)>& begin,
+                        const std::function<void(ApplicationValuesOf<Text>&& record)>& take) {
+    Walk<IApplicationDetail>(collection, IID_IApplicationDetail, "IApplicationDetail", fault, begin,
+                             [&](IApplicationDetail* record) { take(ReadApplication<Text>(record, withPackages, fault)); });
+}
+
+template <class Text>
 std::vector<ApplicationValuesOf<Text>> ReadApplications(IRecordCollection* collection, bool withPackages,
                                                         ReadFault* fault) {
     std::vector<ApplicationValuesOf<Text>> records;
-    Walk<IApplicationDetail>(
-        collection, IID_IApplicationDetail, "IApplicationDetail", fault,
-        [&](uint32_t count) { records.reserve(count); },
-        [&](IApplicationDetail* record) { records.push_back(ReadApplication<Text>(record, withPackages, fault)); });
+    StreamApplications<Text>(
+        collection, withPackages, fault, [&](uint32_t count) { records.reserve(count); },
+        [&](ApplicationValuesOf<Text>&& record) { records.push_back(std::move(record)); });
     return records;
 }
 
@@ -175,7 +182,10 @@ std::vector<ApplicationValuesOf<Text>> ReadApplications(IRecordCollection* colle
     template PackageValuesOf<Text> ReadPackage<Text>(IInstallPackage*, IInstallPackageEx*, ReadFault*);       \
     template std::vector<PackageValuesOf<Text>> ReadPackages<Text>(IRecordCollection*, ReadFault*);           \
     template ApplicationValuesOf<Text> ReadApplication<Text>(IApplicationDetail*, bool, ReadFault*);          \
-    template std::vector<ApplicationValuesOf<Text>> ReadApplications<Text>(IRecordCollection*, bool, ReadFault*);
+    template std::vector<ApplicationValuesOf<Text>> ReadApplications<Text>(IRecordCollection*, bool, ReadFault*);  \
+    template void StreamApplications<Text>(IRecordCollection*, bool, ReadFault*,                                 \
+                                           const std::function<void(uint32_t)>&,                                 \
+                                           const std::function<void(ApplicationValuesOf<Text>&&)>&);
 APPDETAIL_HOSTKIT_RECORD_READER(WideText)
 APPDETAIL_HOSTKIT_RECORD_READER(std::string)
 #undef APPDETAIL_HOSTKIT_RECORD_READER

@@ -1,6 +1,7 @@
 #include "appdetail/hostkit/recording_sink.h"
 
 #include <new>
+#include <system_error>
 #include <utility>
 
 namespace appdetail::hostkit {
@@ -41,6 +42,8 @@ HRESULT APPDETAIL_CALL RecordingSink::PostEnvelope(const ReportEnvelope* envelop
         std::lock_guard<std::mutex> hold(lock_);
         messages_.push_back(std::move(posted));
         return S_OK;
+    } catch (const std::system_error&) {
+        return E_FAIL;  // the lock could not be taken
     } catch (...) {
         return E_OUTOFMEMORY;
     }

@@ -3,14 +3,19 @@
 #include <sqlite3.h>
 
 #include <cstring>
-#include <mutex>
 #include <new>
+#include <string>
 #include <utility>
+
+#if defined(_WIN32)
+#include <windows.h>
+#endif
 
 #include "appdetail/hostkit/sqlite_recordset.h"
 #include "appdetail/hostkit/text.h"
+#include "connection_state.h"
+#include "prepared_statement.h"
 #include "statement_cache.h"
-#include "statement_template.h"
 
 namespace appdetail::hostkit {
 namespace {
@@ -36,12 +41,29 @@ int OpenFlags(OpenMode mode) {
     return SQLITE_OPEN_READONLY;
 }
 
+// The system's words for the error number SQLite kept: errno off Windows,
+// GetLastError() on Windows.
+std::string SystemErrorText(int system) {
+#if defined(_WIN32)
+    char buffer[512];
+    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                                  static_cast<DWORD>(system), 0, buffer, sizeof buffer, nullptr);
+    while (length > 0 && (buffer[length - 1] == '\r' || buffer[length - 1] == '\n' || buffer[length - 1] == '.' ||
+                          buffer[length - 1] == ' '))
+        --length;
+    if (length == 0) return "Windows error " + std::to_string(system);
+    return std::string(buffer, length);
+#else
+    return std::strerror(system);
+#endif
+}
+
 // SQLite's reason for a failed open, with the system's when there is one
 // ("No such file or directory", "Permission denied", "Is a directory").
 std::string OpenReason(sqlite3* connection, int code) {
     std::string reason = connection != nullptr ? sqlite3_errmsg(connection) : sqlite3_errstr(code);
     int system = connection != nullptr ? sqlite3_system_errno(connection) : 0;
-    if (system != 0) reason += std::string(" (") + std::strerror(system) + ")";
+    if (system != 0) reason += " (" + SystemErrorText(system) + ")";
     return reason;
 }
 
@@ -50,58 +72,18 @@ HRESULT Refuse(std::string* error, HRESULT code, const std::string& text) {
     return code;
 }
 
-// Binds a template's literals to its statement's parameters.
-bool BindLiterals(sqlite3_stmt* statement, const StatementTemplate& shape, WideText& text) noexcept {
-    int parameter = 0;
-    for (const TemplateLiteral& literal : shape.literals) {
-        ++parameter;
-        int code = SQLITE_OK;
-        if (literal.kind == TemplateLiteral::Kind::Integer) {
-            code = sqlite3_bind_int64(statement, parameter, literal.integer);
-        } else {
-            const wchar16* units = literal.text;
-            size_t count = literal.units;
-            if (literal.doubledQuotes) {
-                try {
-                    LiteralText(literal, text);
-                } catch (...) {
-                    return false;
-                }
-                units = text.data();
-                count = text.size();
-            }
-            code = sqlite3_bind_text16(statement, parameter, units, static_cast<int>(count * sizeof(wchar16)),
-                                       SQLITE_TRANSIENT);
-        }
-        if (code != SQLITE_OK) return false;
-    }
-    return true;
-}
-
 }  // namespace
 
-struct SqliteDatabase::Prepared {
-    // A recordset may give its statement back on any thread, while this
-    // connection runs a query on another: the cache takes a lock.
-    std::mutex lock;
-    StatementCache cache{kDefaultStatementCacheCapacity};
-    StatementTemplate shape;  // the latest query's template; its storage is reused
-    WideText literal;         // a text literal with '' while it is bound
-    Statement julianDay;      // "SELECT julianday(?1)", compiled at its first use
-    StatementCacheStatistics counts{};
-};
-
-SqliteDatabase::SqliteDatabase(Connection connection, std::unique_ptr<Prepared> prepared) noexcept
-    : connection_(std::move(connection)), prepared_(std::move(prepared)) {}
+SqliteDatabase::SqliteDatabase(Connection connection, std::unique_ptr<ConnectionState> state) noexcept
+    : connection_(std::move(connection)), state_(std::move(state)) {}
 
 SqliteDatabase::~SqliteDatabase() = default;
 
 HRESULT SqliteDatabase::Adopt(Connection connection, SqliteDatabase** database, std::string* error) noexcept {
     sqlite3_busy_timeout(connection.get(), static_cast<int>(kDefaultBusyTimeoutMilliseconds));
     sqlite3_extended_result_codes(connection.get(), 1);
-    std::unique_ptr<Prepared> prepared(new (std::nothrow) Prepared);
-    SqliteDatabase* made =
-        prepared ? new (std::nothrow) SqliteDatabase(std::move(connection), std::move(prepared)) : nullptr;
+    std::unique_ptr<ConnectionState> state(new (std::nothrow) ConnectionState(connection.get()));
+    SqliteDatabase* made = state ? new (std::nothrow) SqliteDatabase(std::move(connection), std::move(state)) : nullptr;
     if (made == nullptr) {
         try {
             return Refuse(error, E_OUTOFMEMORY, "no memory for the database object");
@@ -183,15 +165,15 @@ ULONG APPDETAIL_CALL SqliteDatabase::Release() noexcept {
 }
 
 HRESULT APPDETAIL_CALL SqliteDatabase::ExecuteQuery(const wchar16* sql, IHostRecordset** recordset) noexcept {
-    lastError_.clear();
+    state_->ClearError();
     if (sql == nullptr || recordset == nullptr) {
-        SetError("ExecuteQuery: null SQL text or recordset address");
+        state_->SetError("ExecuteQuery: null SQL text or recordset address");
         return E_POINTER;
     }
     HRESULT hr = S_OK;
     SqliteRecordset* made = nullptr;
     if (*recordset != nullptr) {
-        SetError("ExecuteQuery: the recordset address must hold null on entry");
+        state_->SetError("ExecuteQuery: the recordset address must hold null on entry");
         hr = E_INVALIDARG;
     } else if (RefuseAfterTimeLimit(sql)) {
         hr = E_HOSTKIT_SQL;
@@ -199,81 +181,36 @@ HRESULT APPDETAIL_CALL SqliteDatabase::ExecuteQuery(const wchar16* sql, IHostRec
         hr = Run(sql, &made);
     }
     if (made != nullptr) *recordset = made;
-    Trace(sql, hr, made != nullptr && made->onRow_);
+    Trace(sql, hr, made != nullptr && made->IsEOF() == 0);
     return hr;
 }
 
 HRESULT SqliteDatabase::Run(const wchar16* sql, SqliteRecordset** made) noexcept {
+    StatementCache& cache = state_->cache();
+    bool hit = false;
+    PreparedStatement* cached = cache.Acquire(sql, &hit);
+    if (cached == nullptr) return RunOwnText(sql, made);
+    if (SqliteRecordset::Open(this, state_.get(), cached, made) >= 0) {
+        cache.Count(hit ? StatementCache::Source::Hit : StatementCache::Source::Miss);
+        return S_OK;
+    }
+    // The text compiled afresh decides: a schema change since the
+    // statement was kept, say, shows as it would without the cache.
+    state_->ClearError();
+    return RunOwnText(sql, made);
+}
+
+HRESULT SqliteDatabase::RunOwnText(const wchar16* sql, SqliteRecordset** made) noexcept {
+    state_->cache().Count(StatementCache::Source::Own);
     Statement statement;
-    WideText key;
-    ResultColumns columns;
-    Source source = Source::Own;
-    HRESULT hr = AcquireStatement(sql, &statement, &key, &columns, &source);
-    if (hr >= 0) hr = SqliteRecordset::Create(this, std::move(statement), std::move(key), std::move(columns), made);
-    if (hr < 0 && source != Source::Own) {
-        // The text compiled afresh decides: a schema change since the
-        // statement was kept, say, shows as it would without the cache.
-        lastError_.clear();
-        source = Source::Own;
-        hr = Compile(sql, &statement);
-        if (hr >= 0) hr = SqliteRecordset::Create(this, std::move(statement), WideText(), ResultColumns(), made);
+    HRESULT hr = Compile(sql, &statement);
+    if (hr < 0) return hr;
+    PreparedStatement* own = StatementCache::Adopt(std::move(statement));
+    if (own == nullptr) {
+        state_->SetError("no memory for a recordset");
+        return E_OUTOFMEMORY;
     }
-    StatementCacheStatistics& counts = prepared_->counts;
-    ++(source == Source::Hit ? counts.hits : source == Source::Miss ? counts.misses : counts.uncached);
-    return hr;
-}
-
-HRESULT SqliteDatabase::AcquireStatement(const wchar16* sql, Statement* statement, WideText* key,
-                                         ResultColumns* columns, Source* source) noexcept {
-    *source = Source::Own;
-    if (AcquireCached(sql, statement, key, columns, source)) return S_OK;
-    return Compile(sql, statement);
-}
-
-bool SqliteDatabase::AcquireCached(const wchar16* sql, Statement* statement, WideText* key, ResultColumns* columns,
-                                   Source* source) noexcept {
-    {
-        std::lock_guard<std::mutex> hold(prepared_->lock);
-        if (prepared_->cache.capacity() == 0) return false;
-    }
-    StatementTemplate& shape = prepared_->shape;
-    try {
-        if (!MakeStatementTemplate(sql, shape)) return false;
-    } catch (...) {
-        return false;
-    }
-    bool taken = false;
-    {
-        std::lock_guard<std::mutex> hold(prepared_->lock);
-        taken = prepared_->cache.Take(shape.key, statement, key, columns);
-    }
-    if (taken) {
-        *source = Source::Hit;
-    } else {
-        // A template that does not compile (a string literal where SQLite
-        // takes a name, "FROM 't'") leaves the text to compile as it stands.
-        if (Compile(shape.key.c_str(), statement) < 0 ||
-            sqlite3_bind_parameter_count(statement->get()) != static_cast<int>(shape.literals.size())) {
-            statement->reset();
-            lastError_.clear();
-            return false;
-        }
-        try {
-            *key = shape.key;
-        } catch (...) {
-            statement->reset();
-            return false;
-        }
-        *source = Source::Miss;
-    }
-    if (!BindLiterals(statement->get(), shape, prepared_->literal)) {
-        statement->reset();
-        key->clear();
-        *columns = ResultColumns();  // they named the statement just given up
-        *source = Source::Own;
-        return false;
-    }
-    return true;
+    return SqliteRecordset::Open(this, state_.get(), own, made);
 }
 
 HRESULT SqliteDatabase::Compile(const wchar16* sql, Statement* statement) noexcept {
@@ -282,12 +219,12 @@ HRESULT SqliteDatabase::Compile(const wchar16* sql, Statement* statement) noexce
     int code = sqlite3_prepare16_v2(connection_.get(), sql, -1, &raw, &tail);
     statement->reset(raw);
     if (code != SQLITE_OK) {
-        SetSqliteError("does not compile", sql);
+        state_->SetSqliteError("does not compile", sql);
         return E_HOSTKIT_SQL;
     }
     if (raw == nullptr) {
         try {
-            SetError(("the text holds no statement: '" + ToUtf8(sql) + "'").c_str());
+            state_->SetError(("the text holds no statement: '" + ToUtf8(sql) + "'").c_str());
         } catch (...) {
         }
         return E_HOSTKIT_SQL;
@@ -301,7 +238,7 @@ HRESULT SqliteDatabase::Compile(const wchar16* sql, Statement* statement) noexce
         if (code != SQLITE_OK || next != nullptr) {
             statement->reset();
             try {
-                SetError(("one statement per query, but more follows the first in: " + ToUtf8(sql)).c_str());
+                state_->SetError(("one statement per query, but more follows the first in: " + ToUtf8(sql)).c_str());
             } catch (...) {
             }
             return E_HOSTKIT_SQL;
@@ -310,50 +247,22 @@ HRESULT SqliteDatabase::Compile(const wchar16* sql, Statement* statement) noexce
     return S_OK;
 }
 
-void SqliteDatabase::ReturnStatement(Statement statement, WideText key, ResultColumns columns) noexcept {
-    if (!statement || key.empty()) return;  // finalized here
-    sqlite3_stmt* raw = statement.get();
-    // A statement whose latest step failed is not kept. The bindings stay
-    // until the next use binds every parameter anew.
-    if (sqlite3_reset(raw) != SQLITE_OK) return;
-    std::lock_guard<std::mutex> hold(prepared_->lock);
-    prepared_->cache.Keep(std::move(key), std::move(statement), std::move(columns));
-}
-
 void SqliteDatabase::SetStatementCacheCapacity(uint32_t statements) noexcept {
-    std::lock_guard<std::mutex> hold(prepared_->lock);
-    prepared_->cache.SetCapacity(statements);
+    state_->cache().SetCapacity(statements);
 }
 
 StatementCacheStatistics SqliteDatabase::CacheStatistics() const noexcept {
-    StatementCacheStatistics counts = prepared_->counts;
-    std::lock_guard<std::mutex> hold(prepared_->lock);
-    counts.idle = prepared_->cache.idle();
-    counts.capacity = prepared_->cache.capacity();
-    return counts;
+    return state_->cache().Statistics();
 }
 
-bool SqliteDatabase::JulianDay(const wchar16* text, size_t units, double* day) noexcept {
-    Statement& held = prepared_->julianDay;
-    if (!held) {
-        sqlite3_stmt* raw = nullptr;
-        if (sqlite3_prepare_v2(connection_.get(), "SELECT julianday(?1)", -1, &raw, nullptr) != SQLITE_OK) return false;
-        held.reset(raw);
-    }
-    sqlite3_stmt* raw = held.get();
-    const bool read =
-        sqlite3_bind_text16(raw, 1, text, static_cast<int>(units * sizeof(wchar16)), SQLITE_TRANSIENT) == SQLITE_OK &&
-        sqlite3_step(raw) == SQLITE_ROW && sqlite3_column_type(raw, 0) != SQLITE_NULL;
-    if (read) *day = sqlite3_column_double(raw, 0);
-    sqlite3_reset(raw);
-    sqlite3_clear_bindings(raw);
-    return read;
+const std::string& SqliteDatabase::LastError() const noexcept {
+    return state_->lastError();
 }
 
 HRESULT SqliteDatabase::ExecuteScript(const char* script) noexcept {
-    lastError_.clear();
+    state_->ClearError();
     if (script == nullptr) {
-        SetError("ExecuteScript: null script");
+        state_->SetError("ExecuteScript: null script");
         return E_POINTER;
     }
     char* message = nullptr;
@@ -362,7 +271,7 @@ HRESULT SqliteDatabase::ExecuteScript(const char* script) noexcept {
     try {
         const std::string reason = sqlite3_errstr(code);
         const std::string text = message != nullptr ? message : reason;
-        SetError((text == reason ? text : text + " [" + reason + "]").c_str());
+        state_->SetError((text == reason ? text : text + " [" + reason + "]").c_str());
     } catch (...) {
     }
     sqlite3_free(message);
@@ -398,26 +307,26 @@ HRESULT SqliteDatabase::EndReadTransaction() noexcept {
 }
 
 void SqliteDatabase::SetTimeLimit(uint32_t milliseconds) noexcept {
-    timeLimit_ = milliseconds;
-    deadline_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    state_->SetTimeLimit(milliseconds);
     sqlite3_progress_handler(connection_.get(), milliseconds == 0 ? 0 : kProgressSteps,
-                             milliseconds == 0 ? nullptr : &SqliteDatabase::OnProgress, this);
+                             milliseconds == 0 ? nullptr : &SqliteDatabase::OnProgress, state_.get());
 }
 
 bool SqliteDatabase::TimeLimitReached() const noexcept {
-    return timeLimit_ != 0 && std::chrono::steady_clock::now() >= deadline_;
+    return state_->TimeLimitReached();
 }
 
-int SqliteDatabase::OnProgress(void* database) noexcept {
-    return static_cast<SqliteDatabase*>(database)->TimeLimitReached() ? 1 : 0;
+int SqliteDatabase::OnProgress(void* state) noexcept {
+    return static_cast<ConnectionState*>(state)->TimeLimitReached() ? 1 : 0;
 }
 
 bool SqliteDatabase::RefuseAfterTimeLimit(const wchar16* sql) noexcept {
-    if (!TimeLimitReached()) return false;
+    if (!state_->TimeLimitReached()) return false;
     try {
-        SetError(("the time limit of " + std::to_string(timeLimit_) + " ms ran out before: " + ToUtf8(sql)).c_str());
+        state_->SetError(
+            ("the time limit of " + std::to_string(state_->timeLimit()) + " ms ran out before: " + ToUtf8(sql)).c_str());
     } catch (...) {
-        lastError_.clear();
+        state_->ClearError();
     }
     return true;
 }
@@ -426,41 +335,10 @@ void SqliteDatabase::SetTraceHook(TraceHook hook) noexcept {
     traceHook_.swap(hook);
 }
 
-void SqliteDatabase::SetError(const char* text) noexcept {
-    try {
-        lastError_ = text;
-    } catch (...) {
-        lastError_.clear();
-    }
-}
-
-void SqliteDatabase::SetSqliteError(const char* what, const char* sql) noexcept {
-    try {
-        sqlite3* connection = connection_.get();
-        const int code = sqlite3_extended_errcode(connection);
-        std::string text = std::string("statement ") + what + ": " + sqlite3_errmsg(connection) + " [" +
-                           sqlite3_errstr(code) + "]";
-        if (code == SQLITE_INTERRUPT && TimeLimitReached())
-            text += " (the time limit of " + std::to_string(timeLimit_) + " ms ran out)";
-        text += std::string(" in: ") + sql;
-        SetError(text.c_str());
-    } catch (...) {
-        lastError_.clear();
-    }
-}
-
-void SqliteDatabase::SetSqliteError(const char* what, const wchar16* sql) noexcept {
-    try {
-        SetSqliteError(what, ToUtf8(sql).c_str());
-    } catch (...) {
-        lastError_.clear();
-    }
-}
-
 void SqliteDatabase::Trace(const wchar16* sql, HRESULT result, bool onRow) noexcept {
     if (!traceHook_) return;
     try {
-        traceHook_(TraceEvent{sql, result, onRow, lastError_.c_str()});
+        traceHook_(TraceEvent{sql, result, onRow, state_->lastError().c_str()});
     } catch (...) {
     }
 }

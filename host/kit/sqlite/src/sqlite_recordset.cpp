@@ -8,14 +8,13 @@
 #include <utility>
 
 #include "appdetail/hostkit/sqlite_database.h"
+#include "connection_state.h"
 #include "date_conversion.h"
+#include "prepared_statement.h"
+#include "statement_cache.h"
 
 namespace appdetail::hostkit {
 namespace {
-
-bool SameName(const WideText& name, const wchar16* asked) {
-    return SameAsciiName<wchar16>(name, asked);
-}
 
 // The value's UTF-16 text and its length in units. SQLite answers null for
 // an empty BLOB as well as when it runs out of memory; only the latter fails.
@@ -35,33 +34,32 @@ bool ColumnText16(sqlite3_stmt* statement, int index, const wchar16** text, uint
 
 }  // namespace
 
-SqliteRecordset::SqliteRecordset(SqliteDatabase* database) noexcept : database_(database) {
+SqliteRecordset::SqliteRecordset(SqliteDatabase* database, ConnectionState* state,
+                                 PreparedStatement* statement) noexcept
+    : database_(database), state_(state), statement_(statement) {
     database_->AddRef();
 }
 
 SqliteRecordset::~SqliteRecordset() {
     // The statement goes before the database reference: the connection may
     // close with that reference, and must have no statement left by then.
-    database_->ReturnStatement(std::move(statement_), std::move(cacheKey_), std::move(columns_));
+    state_->cache().Return(statement_);
     database_->Release();
 }
 
-HRESULT SqliteRecordset::Create(SqliteDatabase* database, Statement statement, WideText cacheKey,
-                                ResultColumns columns, SqliteRecordset** out) noexcept {
-    SqliteRecordset* made = new (std::nothrow) SqliteRecordset(database);
+HRESULT SqliteRecordset::Open(SqliteDatabase* database, ConnectionState* state, PreparedStatement* statement,
+                              SqliteRecordset** out) noexcept {
+    SqliteRecordset* made = new (std::nothrow) SqliteRecordset(database, state, statement);
     if (made == nullptr) {
-        database->ReturnStatement(std::move(statement), std::move(cacheKey), std::move(columns));
-        database->SetError("no memory for a recordset");
+        state->cache().Return(statement);
+        state->SetError("no memory for a recordset");
         return E_OUTOFMEMORY;
     }
-    made->statement_ = std::move(statement);
-    made->cacheKey_ = std::move(cacheKey);
-    made->columns_ = std::move(columns);
-    // Names after the first step: a step that recompiles the statement (the
-    // schema changed) may change its columns.
+    // Named after the first step: a step that recompiles the statement (the
+    // schema changed) may change its columns; later steps never do.
     HRESULT hr = made->Step();
-    if (hr >= 0 && !made->NameColumns()) {
-        database->SetError("no memory for a recordset");
+    if (hr >= 0 && !statement->NameColumns()) {
+        state->SetError("no memory for a recordset");
         hr = E_OUTOFMEMORY;
     }
     if (hr < 0) {
@@ -72,32 +70,12 @@ HRESULT SqliteRecordset::Create(SqliteDatabase* database, Statement statement, W
     return S_OK;
 }
 
-bool SqliteRecordset::NameColumns() noexcept {
-    sqlite3_stmt* raw = statement_.get();
-    const int generation = sqlite3_stmt_status(raw, SQLITE_STMTSTATUS_REPREPARE, 0);
-    const size_t count = static_cast<size_t>(sqlite3_column_count(raw));
-    std::vector<WideText>& names = columns_.names;
-    if (columns_.generation == generation && names.size() == count) return true;
-    columns_.generation = -1;
-    try {
-        names.clear();
-        names.reserve(count);
-        for (size_t i = 0; i < count; ++i) {
-            // Null only without memory: an empty name kept with the statement
-            // would hide that column from every later query using it.
-            const void* name = sqlite3_column_name16(raw, static_cast<int>(i));
-            if (name == nullptr) {
-                names.clear();
-                return false;
-            }
-            names.emplace_back(static_cast<const wchar16*>(name));
-        }
-    } catch (...) {
-        names.clear();
-        return false;
-    }
-    columns_.generation = generation;
-    return true;
+uint32_t SqliteRecordset::ColumnCount() const noexcept {
+    return static_cast<uint32_t>(statement_->names.size());
+}
+
+const wchar16* SqliteRecordset::ColumnName(uint32_t index) const noexcept {
+    return index < statement_->names.size() ? statement_->names[index].c_str() : nullptr;
 }
 
 ULONG APPDETAIL_CALL SqliteRecordset::AddRef() noexcept {
@@ -114,22 +92,11 @@ HRESULT SqliteRecordset::Step() noexcept {
     // After its end a statement would start over on the next step; the
     // recordset stays at its end instead.
     if (finished_) return S_FALSE;
-    sqlite3_stmt* raw = statement_.get();
+    sqlite3_stmt* raw = statement_->statement.get();
     int code = sqlite3_step(raw);
     onRow_ = code == SQLITE_ROW;
-    text_.index = -1;
     if (onRow_) {
-        std::vector<int>& types = columns_.types;
-        const size_t count = static_cast<size_t>(sqlite3_column_count(raw));
-        try {
-            types.resize(count);  // the same size every row but the first
-        } catch (...) {
-            onRow_ = false;
-            finished_ = true;
-            database_->SetError("no memory for a row");
-            return E_OUTOFMEMORY;
-        }
-        for (size_t i = 0; i < count; ++i) types[i] = sqlite3_column_type(raw, static_cast<int>(i));
+        statement_->NewRow();
         return S_OK;
     }
     finished_ = true;
@@ -138,18 +105,18 @@ HRESULT SqliteRecordset::Step() noexcept {
     // query with its literals filled back in.
     char* expanded = sqlite3_bind_parameter_count(raw) > 0 ? sqlite3_expanded_sql(raw) : nullptr;
     const char* sql = expanded != nullptr ? expanded : sqlite3_sql(raw);
-    database_->SetSqliteError("fails to step", sql != nullptr ? sql : "");
+    state_->SetSqliteError("fails to step", sql != nullptr ? sql : "");
     sqlite3_free(expanded);
     return E_HOSTKIT_SQL;
 }
 
 HRESULT APPDETAIL_CALL SqliteRecordset::MoveNext() noexcept {
-    if (!finished_ && database_->TimeLimitReached()) {
+    if (!finished_ && state_->TimeLimitReached()) {
         // A statement too short for the progress handler to see the clock
         // would run on: it stops here instead.
         finished_ = true;
         onRow_ = false;
-        database_->SetError("the time limit ran out before the next row");
+        state_->SetError("the time limit ran out before the next row");
         return E_HOSTKIT_SQL;
     }
     return Step();
@@ -161,7 +128,7 @@ int32_t APPDETAIL_CALL SqliteRecordset::IsEOF() noexcept {
 
 HRESULT SqliteRecordset::Refuse(HRESULT code, const wchar16* column, const char* why) noexcept {
     try {
-        database_->SetError(("column '" + ToUtf8(column) + "': " + why).c_str());
+        state_->SetError(("column '" + ToUtf8(column) + "': " + why).c_str());
     } catch (...) {
     }
     return code;
@@ -170,27 +137,19 @@ HRESULT SqliteRecordset::Refuse(HRESULT code, const wchar16* column, const char*
 HRESULT SqliteRecordset::Locate(const wchar16* column, const void* out, int* index) noexcept {
     if (column == nullptr || out == nullptr) return E_POINTER;
     if (!onRow_) return Refuse(E_HOSTKIT_NOROW, column, "the recordset stands on no row");
-    const std::vector<WideText>& names = columns_.names;
-    // The column found last is the first of its name, so it answers for
-    // this name as a search from the start would.
-    size_t i = lastColumn_;
-    if (i >= names.size() || !SameName(names[i], column)) {
-        for (i = 0; i < names.size() && !SameName(names[i], column); ++i) {
-        }
-        if (i == names.size()) return Refuse(E_HOSTKIT_NOCOLUMN, column, "no result column has this name");
-        lastColumn_ = i;
-    }
-    *index = static_cast<int>(i);
-    return columns_.types[i] == SQLITE_NULL ? E_HOSTDB_NULLVALUE : S_OK;
+    const int found = statement_->Find(column);
+    if (found < 0) return Refuse(E_HOSTKIT_NOCOLUMN, column, "no result column has this name");
+    *index = found;
+    return statement_->TypeOf(found) == SQLITE_NULL ? E_HOSTDB_NULLVALUE : S_OK;
 }
 
 HRESULT SqliteRecordset::ReadInteger(const wchar16* column, int64_t least, int64_t most, int64_t* value) noexcept {
     int index = 0;
     HRESULT hr = Locate(column, value, &index);
     if (hr != S_OK) return hr;
-    sqlite3_stmt* raw = statement_.get();
+    sqlite3_stmt* raw = statement_->statement.get();
     int64_t number = 0;
-    switch (columns_.types[static_cast<size_t>(index)]) {
+    switch (statement_->TypeOf(index)) {
         case SQLITE_INTEGER:
             number = sqlite3_column_int64(raw, index);
             break;
@@ -241,12 +200,12 @@ HRESULT APPDETAIL_CALL SqliteRecordset::GetDouble(const wchar16* column, double*
     int index = 0;
     HRESULT hr = Locate(column, value, &index);
     if (hr != S_OK) return hr;
-    const int type = columns_.types[static_cast<size_t>(index)];
+    const int type = statement_->TypeOf(index);
     // SQLite would read 'free' as 0.0: a price of nothing, where the
     // catalogue holds no number at all.
     if (type != SQLITE_FLOAT && type != SQLITE_INTEGER)
         return Refuse(E_HOSTKIT_TYPE, column, "a TEXT or BLOB where a number is read");
-    const double number = sqlite3_column_double(statement_.get(), index);
+    const double number = sqlite3_column_double(statement_->statement.get(), index);
     std::memcpy(value, &number, sizeof number);
     return S_OK;
 }
@@ -255,9 +214,9 @@ HRESULT APPDETAIL_CALL SqliteRecordset::GetDate(const wchar16* column, double* v
     int index = 0;
     HRESULT hr = Locate(column, value, &index);
     if (hr != S_OK) return hr;
-    sqlite3_stmt* raw = statement_.get();
+    sqlite3_stmt* raw = statement_->statement.get();
     double date = 0;
-    switch (columns_.types[static_cast<size_t>(index)]) {
+    switch (statement_->TypeOf(index)) {
         case SQLITE_FLOAT:
             date = sqlite3_column_double(raw, index);
             break;
@@ -269,7 +228,7 @@ HRESULT APPDETAIL_CALL SqliteRecordset::GetDate(const wchar16* column, double* v
             uint32_t units = 0;
             if (!ColumnText16(raw, index, &text, &units)) return Refuse(E_OUTOFMEMORY, column, "no memory for the text");
             double julianDay = 0;
-            if (!HasIsoDateShape(text, units) || !database_->JulianDay(text, units, &julianDay))
+            if (!HasIsoDateShape(text, units) || !state_->JulianDay(text, units, &julianDay))
                 return Refuse(E_HOSTKIT_TYPE, column, "a TEXT that is no ISO-8601 date");
             date = OleDateFromJulianDay(julianDay);
             break;
@@ -288,13 +247,14 @@ HRESULT APPDETAIL_CALL SqliteRecordset::GetString(const wchar16* column, wchar16
     // The size query and the read that follows it ask for one text: SQLite's
     // pointer stays valid until the next step, as no reader converts a
     // column's text to another encoding.
-    if (text_.index != index) {
-        if (!ColumnText16(statement_.get(), index, &text_.units16, &text_.units))
+    PreparedStatement& row = *statement_;
+    if (row.textIndex != index) {
+        if (!ColumnText16(row.statement.get(), index, &row.text, &row.textUnits))
             return Refuse(E_OUTOFMEMORY, column, "no memory for the text");
-        text_.index = index;
+        row.textIndex = index;
     }
-    const wchar16* text = text_.units16;
-    const uint32_t units = text_.units;
+    const wchar16* text = row.text;
+    const uint32_t units = row.textUnits;
     uint32_t needed = units + 1;
     if (buffer == nullptr) {
         *length = needed;

@@ -1,62 +1,129 @@
-// The idle prepared statements of one connection, by template text (see
-// statement_template.h), least recently kept first to go.
+// The statement cache of one connection: the prepared statements of earlier
+// queries, kept once their recordsets are gone and reused for later query
+// texts of the same shape.
 //
-// The cache holds only statements nobody uses: Take hands one out, and from
-// then on it belongs to its recordset alone until Keep brings it back. So an
-// open recordset's statement can never serve a second query; a second use of
-// the same text meanwhile takes another idle statement or compiles its own,
-// and both come back to the cache side by side.
+// Accepted statement shapes (statement_template.h has the lexer's rules):
+//   - Turned into parameters: the integer and string literals of a single
+//     SELECT outside its select list and outside ORDER BY, GROUP BY, LIMIT
+//     and OFFSET. "... WHERE ApplicationID = 7 AND Language = 'en-US'" is
+//     kept as "... WHERE ApplicationID = ?1 AND Language = ?2" with 7 and
+//     'en-US' bound; every text that differs from it only there shares it.
+//   - Left as written (the statement is still cached, under that spelling):
+//     literals in a select list at any depth (an expression's text names its
+//     result column), hex, real and blob literals, integers beyond 64 bits,
+//     comments and spacing.
+//   - Run uncached (Acquire answers null; the caller compiles the text as it
+//     stands): anything but a single SELECT (DDL, PRAGMA, DML, WITH, EXPLAIN,
+//     a second statement); a literal in ORDER BY, GROUP BY, LIMIT or OFFSET;
+//     OVER, FILTER, WINDOW, IS [NOT] DISTINCT FROM; parameters of the text's
+//     own; whatever the lexer is unsure of; a template that does not compile
+//     (a string literal where SQLite takes a name, "FROM 't'"); the cache
+//     turned off (capacity 0); no memory.
+//
+// A statement belongs to one user at a time: Acquire hands it out of the
+// cache and Return brings it back, so an open recordset's statement never
+// serves a second query. Threads: Acquire, SetCapacity and Statistics are for
+// the connection's thread; Return may come on any thread (a recordset's last
+// Release). The idle list is guarded by a spin lock that cannot fail, so
+// that every member stays noexcept.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <iterator>
-#include <list>
-#include <string_view>
 #include <unordered_map>
 
+#include "appdetail/hostkit/sqlite_database.h"
 #include "appdetail/hostkit/sqlite_handles.h"
-#include "appdetail/hostkit/sqlite_recordset.h"
 #include "appdetail/hostkit/text.h"
+#include "prepared_statement.h"
+#include "statement_template.h"
 
 namespace appdetail::hostkit {
 
 class StatementCache {
 public:
-    explicit StatementCache(uint32_t capacity) noexcept : capacity_(capacity) {}
+    StatementCache(sqlite3* connection, uint32_t capacity) noexcept : connection_(connection), capacity_(capacity) {}
+    ~StatementCache();
     StatementCache(const StatementCache&) = delete;
     StatementCache& operator=(const StatementCache&) = delete;
 
-    // Moves an idle statement made from `key`, its key and its columns out
-    // of the cache; false (nothing changed) when there is none.
-    bool Take(std::basic_string_view<wchar16> key, Statement* statement, WideText* ownedKey,
-              ResultColumns* columns) noexcept;
+    // The statement for `sql` with its literals bound, from an idle one of
+    // its template (*hit true) or compiled from the template (*hit false);
+    // null when the text runs uncached (see above). Nothing is written to the
+    // connection's error state.
+    PreparedStatement* Acquire(const wchar16* sql, bool* hit) noexcept;
 
-    // Keeps a statement that is reset, as the most recently used; finalizes
-    // the least recently used ones beyond the capacity. Without the memory
-    // to keep it, it is finalized.
-    void Keep(WideText key, Statement statement, ResultColumns columns) noexcept;
+    // Takes back a statement Acquire or Adopt handed out: a template's
+    // statement is reset and kept as the most recently used (the least
+    // recently used beyond the capacity are finalized); any other, and one
+    // whose latest step failed, is finalized. Null is ignored.
+    void Return(PreparedStatement* statement) noexcept;
+
+    // Wraps a statement compiled from a query's own text, to be finalized
+    // when it comes back; null (the statement finalized) without memory.
+    static PreparedStatement* Adopt(Statement statement) noexcept;
+
+    // Counts a query once, by where its statement came from in the end: an
+    // idle statement, a template compiled, or the query's own text (the
+    // cache off, the text not cacheable, a kept statement whose first step
+    // failed).
+    enum class Source { Hit, Miss, Own };
+    void Count(Source source) noexcept {
+        ++(source == Source::Hit ? counts_.hits : source == Source::Miss ? counts_.misses : counts_.uncached);
+    }
 
     // 0 finalizes every idle statement and keeps none from then on.
     void SetCapacity(uint32_t capacity) noexcept;
-    uint32_t capacity() const noexcept { return capacity_; }
-    uint32_t idle() const noexcept { return static_cast<uint32_t>(index_.size()); }
+    StatementCacheStatistics Statistics() const noexcept;
 
 private:
-    struct Entry {
-        WideText key;
-        Statement statement;
-        ResultColumns columns;
-    };
-    using Entries = std::list<Entry>;
-    using Index = std::unordered_multimap<std::basic_string_view<wchar16>, Entries::iterator>;
+    // The spin lock over the idle list and its index.
+    class Hold {
+    public:
+        explicit Hold(const StatementCache& cache) noexcept;
+        ~Hold();
+        Hold(const Hold&) = delete;
+        Hold& operator=(const Hold&) = delete;
 
-    void Forget(Entries::iterator entry) noexcept;
+    private:
+        std::atomic_flag& flag_;
+    };
+    // Template hashes are hashed already.
+    struct SameHash {
+        size_t operator()(size_t hash) const noexcept { return hash; }
+    };
+    using Index = std::unordered_multimap<size_t, PreparedStatement*, SameHash>;
+
+    // A template seen lately: its shape, key and hash. The latest query's
+    // text is matched against these before it is lexed.
+    struct Known {
+        TemplateShape shape;
+        WideText key;
+        size_t hash = 0;
+    };
+    static constexpr size_t kKnownShapes = 8;
+
+    // The key and hash of the template of `sql`, its literals in shape_;
+    // null when the text runs uncached.
+    const Known* Recognize(const wchar16* sql);
+    PreparedStatement* TakeIdle(size_t hash, const WideText& key) noexcept;
+    PreparedStatement* CompileTemplate(const Known& known) noexcept;
+    void Link(PreparedStatement* statement) noexcept;
+    void Unlink(PreparedStatement* statement) noexcept;
     void Trim() noexcept;
 
+    sqlite3* connection_;
     uint32_t capacity_;
-    Entries entries_;  // most recently kept first
-    Index index_;      // keys view the entries' own texts
+    StatementTemplate shape_;  // the latest query's template; its storage is reused
+    Known known_[kKnownShapes];
+    size_t knownCount_ = 0;    // known_[0] is the latest matched or made
+    WideText literal_;         // a text literal with '' while it is bound
+    Index index_;              // idle statements by their template's hash
+    PreparedStatement* newest_ = nullptr;  // the idle list, most recently kept first
+    PreparedStatement* oldest_ = nullptr;
+    mutable std::atomic_flag busy_ = ATOMIC_FLAG_INIT;
+    StatementCacheStatistics counts_{};
 };
 
 }  // namespace appdetail::hostkit

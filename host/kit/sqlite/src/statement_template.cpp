@@ -311,8 +311,13 @@ bool MakeStatementTemplate(const wchar16* sql, StatementTemplate& out) {
                 if (rule == Clause::Positional) return false;
                 if (rule == Clause::SelectList) break;
                 if (out.literals.size() == kMaxParameters) return false;
-                TemplateLiteral literal{TemplateLiteral::Kind::Text, 0, at + 1, static_cast<size_t>(end - at - 2),
-                                        doubled};
+                TemplateLiteral literal{TemplateLiteral::Kind::Text,
+                                        0,
+                                        at + 1,
+                                        static_cast<size_t>(end - at - 2),
+                                        doubled,
+                                        at,
+                                        static_cast<size_t>(end - at)};
                 if (token == Token::Integer) {
                     literal.kind = TemplateLiteral::Kind::Integer;
                     for (const wchar16* digit = at; digit != end; ++digit)
@@ -343,6 +348,51 @@ void LiteralText(const TemplateLiteral& literal, WideText& out) {
     for (size_t i = 0; i < literal.units; ++i) {
         out += literal.text[i];
         if (literal.text[i] == '\'') ++i;  // the second quote of ''
+    }
+}
+
+void RecordTemplateShape(const wchar16* sql, const StatementTemplate& made, TemplateShape& shape) {
+    shape.between.clear();
+    shape.kinds.clear();
+    const wchar16* copied = sql;
+    for (const TemplateLiteral& literal : made.literals) {
+        shape.between.emplace_back(copied, literal.token);
+        shape.kinds.push_back(literal.kind);
+        copied = literal.token + literal.tokenUnits;
+    }
+    shape.between.emplace_back(copied);
+}
+
+// Why a match is exact: the lexer reads left to right, so over units equal
+// to the recorded text's it takes the same tokens in the same clauses; at
+// each literal it is the lexer's own Scan that takes the token, which must
+// be a literal of the recorded kind; the units after it are again the
+// recorded ones, which decided where the recorded literal ended, and decide
+// the same here (Scan looks at them alike).
+bool MatchTemplateShape(const wchar16* sql, const TemplateShape& shape, std::vector<TemplateLiteral>& literals) {
+    literals.clear();
+    if (sql == nullptr || shape.between.empty()) return false;
+    const wchar16* at = sql;
+    for (size_t i = 0;; ++i) {
+        const WideText& run = shape.between[i];
+        for (wchar16 unit : run) {
+            if (*at != unit) return false;  // the terminator differs from every unit of a run
+            ++at;
+        }
+        if (i == shape.kinds.size()) return *at == 0;
+        const wchar16* end = nullptr;
+        bool doubled = false;
+        const Token token = Scan(at, &end, &doubled);
+        const TemplateLiteral::Kind kind = shape.kinds[i];
+        if (token != (kind == TemplateLiteral::Kind::Integer ? Token::Integer : Token::String)) return false;
+        TemplateLiteral literal{kind, 0, at + 1, static_cast<size_t>(end - at - 2), doubled, at,
+                                static_cast<size_t>(end - at)};
+        if (kind == TemplateLiteral::Kind::Integer) {
+            for (const wchar16* digit = at; digit != end; ++digit)
+                literal.integer = literal.integer * 10 + (*digit - '0');
+        }
+        literals.push_back(literal);
+        at = end;
     }
 }
 

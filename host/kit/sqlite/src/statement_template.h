@@ -39,6 +39,8 @@ struct TemplateLiteral {
     const wchar16* text;   // Text: the units between the quotes, in the original text
     size_t units;          //       their count
     bool doubledQuotes;    //       true when '' stands in it for one quote
+    const wchar16* token;  // the whole literal in the original text, quotes included
+    size_t tokenUnits;
 };
 
 struct StatementTemplate {
@@ -52,5 +54,24 @@ bool MakeStatementTemplate(const wchar16* sql, StatementTemplate& out);
 
 // A text literal's value: its units with every '' made one quote.
 void LiteralText(const TemplateLiteral& literal, WideText& out);
+
+// What a text that made a template holds between its literals, and the
+// literals' kinds: a later text with the very same units between literals
+// of the same kinds makes the same template, which MatchTemplateShape tells
+// without lexing the text again (the module sends the same few shapes).
+struct TemplateShape {
+    std::vector<WideText> between;                // literals + 1 runs of units
+    std::vector<TemplateLiteral::Kind> kinds;
+};
+
+// Records the shape of `sql`, for which MakeStatementTemplate filled `made`.
+// May throw std::bad_alloc.
+void RecordTemplateShape(const wchar16* sql, const StatementTemplate& made, TemplateShape& shape);
+
+// True when `sql` has `shape`; `literals` then holds its literals, exactly
+// as MakeStatementTemplate would give them (the template's key is the one
+// the shape was recorded with). False leaves `literals` unspecified. May
+// throw std::bad_alloc.
+bool MatchTemplateShape(const wchar16* sql, const TemplateShape& shape, std::vector<TemplateLiteral>& literals);
 
 }  // namespace appdetail::hostkit

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -94,5 +95,14 @@ std::vector<ApplicationValuesOf<Text>> ReadApplications(IRecordCollection* colle
                                                         ReadFault* fault);
 template <class Text>
 std::vector<PackageValuesOf<Text>> ReadPackages(IRecordCollection* collection, ReadFault* fault);
+
+// The same walk keeping nothing: `begin` gets the count GetCount announced,
+// then `take` each record's values as soon as they are read (a host that
+// writes them out holds one record at a time). An exception from either
+// ends the walk and passes on, every reference given back.
+template <class Text>
+void StreamApplications(IRecordCollection* collection, bool withPackages, ReadFault* fault,
+                        const std::function<void(uint32_t count)>& begin,
+                        const std::function<void(ApplicationValuesOf<Text>&& record)>& take);
 
 }  // namespace appdetail::hostkit

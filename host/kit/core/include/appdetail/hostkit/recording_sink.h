@@ -6,6 +6,8 @@
 // SetNotificationSink takes one more of its own. The sink goes when the last
 // reference is released. Counts are atomic, and posting, reading and
 // clearing take a lock, so one sink may serve calls on several threads.
+// PostEnvelope never throws: without memory it answers E_OUTOFMEMORY, and
+// E_FAIL should the lock fail (std::mutex::lock's std::system_error).
 #pragma once
 
 #include <cstdint>

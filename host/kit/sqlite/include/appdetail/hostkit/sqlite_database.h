@@ -11,15 +11,19 @@
 // Ownership: every SqliteDatabase starts with one reference, its opener's.
 // Each recordset it hands out holds one more reference on it, so the
 // connection closes when the last reference of either kind is gone, whatever
-// the order of the releases. Counts are atomic; every other method is for one
-// thread at a time (one connection, no locking).
+// the order of the releases.
 //
-// Threads: services on several threads may share one SqliteDatabase if the
-// host holds one lock of its own around every call that reaches it (a
-// query, GetPackages, the read transaction); AddRef and Release, and so the
-// releases of the module's records, collections and services, may run on
-// any thread outside that lock. Or give each thread a connection of its
-// own: connections to one file need no lock between them.
+// Threads: AddRef and Release (of the database and of its recordsets) may
+// come on any thread; a recordset's last Release hands its statement back to
+// the statement cache under a lock that never fails. Every other method of
+// the database and of its recordsets is for one thread at a time (one
+// connection, no locking): the thread that runs the module's query.
+//
+// Services on several threads may share one SqliteDatabase when the host
+// holds one lock of its own around every call that reaches it (a query,
+// GetPackages, the read transaction); the releases of the module's records,
+// collections and services may run outside that lock. Or give each thread a
+// connection of its own: connections to one file need no lock between them.
 //
 // No method throws: the interface methods and the C++ extras alike answer
 // allocation failure with a result (E_OUTOFMEMORY where nothing more
@@ -39,7 +43,6 @@
 // a few kilobytes. SetStatementCacheCapacity(0) turns the cache off.
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -90,7 +93,7 @@ struct StatementCacheStatistics {
 };
 
 class SqliteRecordset;
-struct ResultColumns;
+class ConnectionState;
 
 class SqliteDatabase final : public IHostDatabase {
 public:
@@ -161,7 +164,7 @@ public:
     // SQLite's message with the statement concerned, an unknown column, a
     // value a reader refused. ExecuteQuery and ExecuteScript clear it on
     // entry; a NULL value read is no failure and leaves it alone.
-    const std::string& LastError() const noexcept { return lastError_; }
+    const std::string& LastError() const noexcept;
 
     // Installs the hook called after every ExecuteQuery (an empty one removes
     // it), for a host program's SQL trace. The hook runs on the calling thread
@@ -203,55 +206,27 @@ public:
     sqlite3* handle() const noexcept { return connection_.get(); }
 
 private:
-    friend class SqliteRecordset;
-
-    // The statement cache, the scratch space of its templates, and the
-    // statement behind JulianDay.
-    struct Prepared;
-    // Where a query's statement came from.
-    enum class Source { Hit, Miss, Own };
-
-    SqliteDatabase(Connection connection, std::unique_ptr<Prepared> prepared) noexcept;
+    SqliteDatabase(Connection connection, std::unique_ptr<ConnectionState> state) noexcept;
     ~SqliteDatabase();
     static HRESULT Adopt(Connection connection, SqliteDatabase** database, std::string* error) noexcept;
 
-    // Every statement comes from AcquireStatement and goes back through
-    // ReturnStatement. A statement from the cache comes with its template
-    // text in *key, its literals bound and the columns kept with it; one
-    // compiled from the query's own text comes with an empty key.
-    // ReturnStatement keeps a keyed statement in the cache and finalizes
-    // every other one; it may run on any thread (a recordset's last Release).
-    HRESULT AcquireStatement(const wchar16* sql, Statement* statement, WideText* key, ResultColumns* columns,
-                             Source* source) noexcept;
-    bool AcquireCached(const wchar16* sql, Statement* statement, WideText* key, ResultColumns* columns,
-                       Source* source) noexcept;
-    HRESULT Compile(const wchar16* sql, Statement* statement) noexcept;
-    void ReturnStatement(Statement statement, WideText key, ResultColumns columns) noexcept;
-    // Makes the recordset over the query's statement; a kept statement whose
-    // first step fails gives way to the query's own text.
+    // Makes the recordset over the query's statement: a kept or template
+    // statement from the cache, else the text compiled as it stands. A
+    // cached statement whose first step fails gives way to the query's own
+    // text, so that results and error texts are those of the uncached path.
     HRESULT Run(const wchar16* sql, SqliteRecordset** made) noexcept;
+    HRESULT Compile(const wchar16* sql, Statement* statement) noexcept;
+    HRESULT RunOwnText(const wchar16* sql, SqliteRecordset** made) noexcept;
 
-    // Julian day of a date text, by SQLite's julianday(); false when SQLite
-    // does not read the text as a date.
-    bool JulianDay(const wchar16* text, size_t units, double* day) noexcept;
-
-    // Records a failure text (the error is lost quietly without memory).
-    void SetError(const char* text) noexcept;
-    // "statement <what>: <SQLite's message> [<its code>] in: <sql>".
-    void SetSqliteError(const char* what, const char* sql) noexcept;
-    void SetSqliteError(const char* what, const wchar16* sql) noexcept;
     void Trace(const wchar16* sql, HRESULT result, bool onRow) noexcept;
     // Sets the error text and answers true when the time limit ran out.
     bool RefuseAfterTimeLimit(const wchar16* sql) noexcept;
-    static int OnProgress(void* database) noexcept;
+    static int OnProgress(void* state) noexcept;
 
     RefCount refs_;
     Connection connection_;
-    std::string lastError_;
     TraceHook traceHook_;
-    std::unique_ptr<Prepared> prepared_;  // its statements go before the connection
-    uint32_t timeLimit_ = 0;              // milliseconds; 0: none
-    std::chrono::steady_clock::time_point deadline_{};
+    std::unique_ptr<ConnectionState> state_;  // its statements go before the connection
 };
 
 }  // namespace appdetail::hostkit

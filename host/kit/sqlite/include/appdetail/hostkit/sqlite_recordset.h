@@ -25,28 +25,19 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 #include "appdetail/host_database.h"
 #include "appdetail/hostkit/ref_count.h"
 #include "appdetail/hostkit/result_codes.h"
-#include "appdetail/hostkit/sqlite_handles.h"
 #include "appdetail/hostkit/text.h"
 
 namespace appdetail::hostkit {
 
 class SqliteDatabase;
-
-// A statement's result columns: their names, valid for the compilation of
-// the statement that made them (its re-prepare count; "SELECT *" changes
-// with its table), and room for a row's storage classes. The kit keeps them
-// with a cached statement, so that a reused statement names its columns
-// without asking SQLite again.
-struct ResultColumns {
-    std::vector<WideText> names;
-    std::vector<int> types;  // storage class per column on the current row
-    int generation = -1;     // the re-prepare count the names belong to
-};
+// The kit's own: the connection's shared state and a prepared statement with
+// what is kept with it (host/kit/sqlite/src).
+class ConnectionState;
+struct PreparedStatement;
 
 class SqliteRecordset final : public IHostRecordset {
 public:
@@ -129,28 +120,22 @@ public:
     // The result's columns, for tools that show any query: their count, and
     // the name of column `index` as the readers match it (null beyond the
     // last), valid while the recordset lives.
-    uint32_t ColumnCount() const noexcept { return static_cast<uint32_t>(columns_.names.size()); }
-    const wchar16* ColumnName(uint32_t index) const noexcept {
-        return index < columns_.names.size() ? columns_.names[index].c_str() : nullptr;
-    }
+    uint32_t ColumnCount() const noexcept;
+    const wchar16* ColumnName(uint32_t index) const noexcept;
+
+    // Made by SqliteDatabase::ExecuteQuery alone (the arguments are the
+    // kit's own types): takes over `statement`, takes a reference on
+    // `database` and steps to the first row. On failure the statement is
+    // given back and *out stays as it was.
+    static HRESULT Open(SqliteDatabase* database, ConnectionState* state, PreparedStatement* statement,
+                        SqliteRecordset** out) noexcept;
 
 private:
-    friend class SqliteDatabase;
-
-    explicit SqliteRecordset(SqliteDatabase* database) noexcept;
+    SqliteRecordset(SqliteDatabase* database, ConnectionState* state, PreparedStatement* statement) noexcept;
     ~SqliteRecordset();
-    // Makes a recordset over `statement`, taking a reference on `database`,
-    // and steps it to its first row. On failure the statement is given back.
-    // `cacheKey` is the statement's template text when it came from the
-    // statement cache (empty otherwise), `columns` what was kept with it;
-    // both go back with the statement.
-    static HRESULT Create(SqliteDatabase* database, Statement statement, WideText cacheKey, ResultColumns columns,
-                          SqliteRecordset** out) noexcept;
 
-    // Steps once; records the row's storage classes.
+    // Steps once.
     HRESULT Step() noexcept;
-    // Takes the columns' names from SQLite unless the kept ones are current.
-    bool NameColumns() noexcept;
     // The reader's common checks (see above), giving the column's index.
     HRESULT Locate(const wchar16* column, const void* out, int* index) noexcept;
     // An integer reader's value, checked against [least, most].
@@ -158,16 +143,9 @@ private:
     HRESULT Refuse(HRESULT code, const wchar16* column, const char* why) noexcept;
 
     RefCount refs_;
-    SqliteDatabase* database_;  // one reference, given back in the destructor
-    Statement statement_;
-    WideText cacheKey_;
-    ResultColumns columns_;
-    size_t lastColumn_ = 0;  // the column found last: readers ask for one column twice in a row
-    struct {
-        int index = -1;  // the column GetString read last on this row, or -1
-        const wchar16* units16 = nullptr;
-        uint32_t units = 0;
-    } text_;
+    SqliteDatabase* database_;      // one reference, given back in the destructor
+    ConnectionState* state_;        // the database's, alive while that reference is
+    PreparedStatement* statement_;  // owned; back to the statement cache in the destructor
     bool onRow_ = false;
     bool finished_ = false;  // the end was reached or a step failed
 };

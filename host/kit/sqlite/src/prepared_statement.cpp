@@ -1,0 +1,88 @@
+#include "prepared_statement.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace appdetail::hostkit {
+namespace {
+
+// The asked name against a column's: the exact units first (what a caller
+// that spells the name as the table does always passes), then ASCII letters
+// without regard to case.
+bool SameName(const WideText& name, const wchar16* asked) noexcept {
+    const size_t units = name.size();
+    for (size_t i = 0; i < units; ++i) {
+        if (asked[i] != name[i]) return SameAsciiName<wchar16>(name, asked);
+    }
+    return asked[units] == 0;
+}
+
+size_t SlotOf(const wchar16* asked) noexcept {
+    const auto address = reinterpret_cast<uintptr_t>(asked);
+    return static_cast<size_t>((address >> 1) ^ (address >> 7)) % PreparedStatement::kLookups;
+}
+
+}  // namespace
+
+bool PreparedStatement::NameColumns() noexcept {
+    sqlite3_stmt* raw = statement.get();
+    const int now = sqlite3_stmt_status(raw, SQLITE_STMTSTATUS_REPREPARE, 0);
+    const size_t count = static_cast<size_t>(sqlite3_column_count(raw));
+    if (generation == now && names.size() == count && types.size() == count) return true;
+    generation = -1;
+    std::fill(std::begin(lookups), std::end(lookups), Lookup{});
+    try {
+        names.clear();
+        names.reserve(count);
+        for (size_t i = 0; i < count; ++i) {
+            // Null only without memory: an empty name kept with the statement
+            // would hide that column from every later query using it.
+            const void* name = sqlite3_column_name16(raw, static_cast<int>(i));
+            if (name == nullptr) {
+                names.clear();
+                types.clear();
+                return false;
+            }
+            names.emplace_back(static_cast<const wchar16*>(name));
+        }
+        types.assign(count, kUnread);
+    } catch (...) {
+        names.clear();
+        types.clear();
+        return false;
+    }
+    generation = now;
+    return true;
+}
+
+int PreparedStatement::Find(const wchar16* column) noexcept {
+    Lookup& slot = lookups[SlotOf(column)];
+    // The slot's column is the first of its name, so it answers for this
+    // name as a search from the start would.
+    if (slot.asked == column && slot.index >= 0 && SameName(names[static_cast<size_t>(slot.index)], column))
+        return slot.index;
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (SameName(names[i], column)) {
+            slot = Lookup{column, static_cast<int>(i)};
+            return slot.index;
+        }
+    }
+    return -1;
+}
+
+void PreparedStatement::NewRow() noexcept {
+    std::fill(types.begin(), types.end(), kUnread);
+    textIndex = -1;
+}
+
+int PreparedStatement::TypeOf(int index) noexcept {
+    int& type = types[static_cast<size_t>(index)];
+    // Asked before any reader converts the value, so it is the class the
+    // row was stepped to.
+    if (type == kUnread) type = sqlite3_column_type(statement.get(), index);
+    return type;
+}
+
+}  // namespace appdetail::hostkit

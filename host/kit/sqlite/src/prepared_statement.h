@@ -1,0 +1,73 @@
+// One prepared statement and what the kit keeps with it between uses: its
+// template (when the statement cache made it), its result column names with
+// the lookups readers made by name, the literals bound last, and the state of
+// the row it stands on. The statement cache hands it to one recordset at a
+// time and takes it back.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "appdetail/hostkit/sqlite_handles.h"
+#include "appdetail/hostkit/text.h"
+
+namespace appdetail::hostkit {
+
+struct PreparedStatement {
+    // Storage class of a column not looked at yet on this row.
+    static constexpr int kUnread = -1;
+
+    Statement statement;
+    WideText key;     // the template text; empty for a statement of a query's own text
+    size_t hash = 0;  // the template's hash
+
+    // The literals bound last, so that an unchanged one is not bound again.
+    struct Bound {
+        enum class Kind { None, Integer, Text };
+        Kind kind = Kind::None;  // None: not known to hold anything
+        int64_t number = 0;
+        WideText text;
+    };
+    std::vector<Bound> bound;
+
+    // Result column names, valid for the compilation that made them (the
+    // statement's re-prepare count; "SELECT *" changes with its table).
+    std::vector<WideText> names;
+    int generation = -1;
+
+    // Names readers asked for, by the address of their text: the module asks
+    // for the same few names, from the same constants, on every row. A slot
+    // is checked against the column's name before it answers, so a caller
+    // that reuses a buffer for another name is still answered right.
+    struct Lookup {
+        const wchar16* asked = nullptr;
+        int index = -1;
+    };
+    static constexpr size_t kLookups = 32;
+    Lookup lookups[kLookups];
+
+    // The current row: storage classes as stepped (kUnread until a reader
+    // looks), and the text GetString read last.
+    std::vector<int> types;
+    int textIndex = -1;
+    const wchar16* text = nullptr;
+    uint32_t textUnits = 0;
+
+    // The cache's idle list.
+    PreparedStatement* newer = nullptr;
+    PreparedStatement* older = nullptr;
+
+    // Takes the column names from SQLite unless the kept ones are current;
+    // false without memory.
+    bool NameColumns() noexcept;
+    // The index of the first column named `column` (ASCII letters compared
+    // without regard to case), or -1.
+    int Find(const wchar16* column) noexcept;
+    // Forgets the previous row's types and text.
+    void NewRow() noexcept;
+    // The storage class of column `index` on this row.
+    int TypeOf(int index) noexcept;
+};
+
+}  // namespace appdetail::hostkit
