@@ -37,8 +37,15 @@ bool PreparedStatement::NameColumns() noexcept {
         names.clear();
         names.reserve(count);
         for (size_t i = 0; i < count; ++i) {
+            // Null only without memory: an empty name kept with the statement
+            // would hide that column from every later query using it.
             const void* name = sqlite3_column_name16(raw, static_cast<int>(i));
-            names.emplace_back(name != nullptr ? static_cast<const wchar16*>(name) : AD_TEXT(""));
+            if (name == nullptr) {
+                names.clear();
+                types.clear();
+                return false;
+            }
+            names.emplace_back(static_cast<const wchar16*>(name));
         }
         types.assign(count, kUnread);
     } catch (...) {

@@ -286,11 +286,24 @@ void SqliteDatabase::SetBusyTimeout(uint32_t milliseconds) noexcept {
 HRESULT SqliteDatabase::BeginReadTransaction() noexcept {
     // BEGIN alone takes no lock; the read that follows takes it now, not at
     // the query's first statement.
-    return ExecuteScript("BEGIN; SELECT count(*) FROM sqlite_master;");
+    const bool outside = sqlite3_get_autocommit(connection_.get()) != 0;
+    const HRESULT hr = ExecuteScript("BEGIN; SELECT count(*) FROM sqlite_master;");
+    // A failed read after a BEGIN that worked would leave the transaction
+    // open, and with it any lock it holds, for a caller who was told it
+    // failed: it goes (never one that was open before), and the read's
+    // error stays.
+    if (hr < 0 && outside && sqlite3_get_autocommit(connection_.get()) == 0)
+        sqlite3_exec(connection_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+    return hr;
 }
 
 HRESULT SqliteDatabase::EndReadTransaction() noexcept {
-    return ExecuteScript("COMMIT;");
+    const HRESULT hr = ExecuteScript("COMMIT;");
+    // A read transaction has nothing to keep: one whose COMMIT failed (no
+    // memory, say) goes all the same, so that its lock does not outlive it.
+    if (hr < 0 && sqlite3_get_autocommit(connection_.get()) == 0)
+        sqlite3_exec(connection_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+    return hr;
 }
 
 void SqliteDatabase::SetTimeLimit(uint32_t milliseconds) noexcept {

@@ -19,6 +19,12 @@
 // the database and of its recordsets is for one thread at a time (one
 // connection, no locking): the thread that runs the module's query.
 //
+// Services on several threads may share one SqliteDatabase when the host
+// holds one lock of its own around every call that reaches it (a query,
+// GetPackages, the read transaction); the releases of the module's records,
+// collections and services may run outside that lock. Or give each thread a
+// connection of its own: connections to one file need no lock between them.
+//
 // No method throws: the interface methods and the C++ extras alike answer
 // allocation failure with a result (E_OUTOFMEMORY where nothing more
 // specific applies).
