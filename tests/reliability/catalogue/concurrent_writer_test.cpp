@@ -1,17 +1,16 @@
-// A concurrent writer: a child process commits to the catalogue again and
-// again (every text and version rewritten with the commit's number, two
-// applications and their packages deleted and inserted again), in rollback
-// and WAL modes, while this process runs the whole session in a loop, each
-// query in the kit's read transaction with its default busy timeout. Every
-// query must see one commit's state (every text of every record carries the
-// same commit number), lose no ID and meet no kit failure, and answer the
-// healthy values once the numbers are taken off.
+// A concurrent writer: a child process (this program started again, so that
+// it runs on Windows too) commits to the catalogue again and again (every
+// text and version rewritten with the commit's number, two applications and
+// their packages deleted and inserted again), in rollback and WAL modes,
+// while this process runs the whole session in a loop, each query in the
+// kit's read transaction with its default busy timeout. Every query must see
+// one commit's state (every text of every record carries the same commit
+// number), lose no ID and meet no kit failure, and answer the healthy values
+// once the numbers are taken off.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <optional>
 #include <set>
@@ -21,6 +20,7 @@
 #include "appdetail/hostkit/text.h"
 #include "catalogue_files.h"
 #include "catalogue_session.h"
+#include "self_process.h"
 #include "support/module_loader.h"
 
 namespace reliability {
@@ -54,25 +54,31 @@ std::string CommitScript(int commit) {
            "COMMIT;";
 }
 
-// The writer process: commits until its parent closes the pipe, then writes
-// the number of commits to `report` and ends. Any failure ends it with 1.
-[[noreturn]] void Writer(const std::string& path, int stop, const std::string& report) {
+// The child's environment variable naming the folder of the catalogue.
+constexpr char kWriterFolder[] = "APPDETAIL_WRITER_FOLDER";
+
+// The writer process: commits once for every byte on its standard input
+// until the input ends, then writes the number of commits to the folder's
+// `commits` file. Any failure ends it with 1.
+int Writer(const std::string& folder) {
     SqliteDatabase* database = nullptr;
     std::string error;
-    if (SqliteDatabase::OpenFile(path.c_str(), OpenMode::ReadWrite, &database, &error) < 0) _exit(1);
+    if (SqliteDatabase::OpenFile((folder + "/catalogue.db").c_str(), OpenMode::ReadWrite, &database, &error) < 0) {
+        std::fprintf(stderr, "writer: %s\n", error.c_str());
+        return 1;
+    }
     int commits = 0;
-    for (;;) {
-        char byte;
-        if (read(stop, &byte, 1) == 0) break;  // the parent closed its end
+    while (std::fgetc(stdin) != EOF) {
         if (database->ExecuteScript(CommitScript(commits + 1).c_str()) < 0) {
             std::fprintf(stderr, "writer: %s\n", database->LastError().c_str());
-            _exit(1);
+            database->Release();
+            return 1;
         }
         ++commits;
     }
     database->Release();
-    std::ofstream(report) << commits;
-    _exit(0);
+    std::ofstream(folder + "/commits") << commits;
+    return 0;
 }
 
 // Takes " #<n>" off a text, noting n; false when a text carries none.
@@ -99,17 +105,9 @@ TEST_P(ConcurrentWriter, EveryQuerySeesOneCommitAndLosesNothing) {
 
     // The writer commits once for every byte it reads and waits while there
     // is none: this process paces it, a few commits per query, and ends it by
-    // closing the pipe.
-    int pipeEnds[2];
-    ASSERT_EQ(pipe(pipeEnds), 0);
-    const std::string report = folder + "/commits";
-    const pid_t writer = fork();
-    ASSERT_GE(writer, 0);
-    if (writer == 0) {
-        close(pipeEnds[1]);
-        Writer(path, pipeEnds[0], report);
-    }
-    close(pipeEnds[0]);
+    // closing its input.
+    SelfProcess writer(kWriterFolder, folder);
+    ASSERT_TRUE(writer.started()) << "cannot start the writer";
 
     const int queries = CountFromEnvironment("APPDETAIL_WRITER_QUERIES", 150);
     SessionRequest request;
@@ -119,7 +117,7 @@ TEST_P(ConcurrentWriter, EveryQuerySeesOneCommitAndLosesNothing) {
     for (int q = 0; q < queries; ++q) {
         // Room for a few commits between queries.
         const char go[4] = {1, 1, 1, 1};
-        ASSERT_EQ(write(pipeEnds[1], go, sizeof go), static_cast<ssize_t>(sizeof go));
+        ASSERT_TRUE(writer.Send(go, sizeof go)) << "the writer ended early";
         SessionOutcome run = RunSession(module.factory(), path, request);
         std::set<std::string> tags;
         bool tagged = true;
@@ -136,12 +134,9 @@ TEST_P(ConcurrentWriter, EveryQuerySeesOneCommitAndLosesNothing) {
         ASSERT_TRUE(tagged || tags.empty()) << "query " << q << " saw texts before and after a commit";
         seen.insert(tags.begin(), tags.end());
     }
-    close(pipeEnds[1]);
-    int status = 0;
-    ASSERT_EQ(waitpid(writer, &status, 0), writer);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the writer failed";
+    ASSERT_EQ(writer.Finish(), 0) << "the writer failed";
     int commits = 0;
-    std::ifstream(report) >> commits;
+    std::ifstream(folder + "/commits") >> commits;
     EXPECT_GT(commits, queries / 2);
     EXPECT_GT(seen.size(), 10u) << "the queries hardly met the writer";
     std::printf("[ figures  ] %s: %d queries, %d writer commits, %zu commit states seen, %d queries with kit failures\n",
@@ -155,3 +150,10 @@ INSTANTIATE_TEST_SUITE_P(JournalModes, ConcurrentWriter, testing::Values("delete
 
 }  // namespace
 }  // namespace reliability
+
+// The same program is the writer when started with the writer's variable.
+int main(int argc, char** argv) {
+    if (const char* folder = std::getenv(reliability::kWriterFolder)) return reliability::Writer(folder);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
