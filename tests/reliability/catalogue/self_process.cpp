@@ -6,6 +6,7 @@
 #include "appdetail/hostkit/text.h"
 #else
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -70,6 +71,9 @@ int SelfProcess::Finish() {
 }
 #else
 SelfProcess::SelfProcess(const char* variable, const std::string& value) {
+    // A child that ended early then makes Send fail (EPIPE) instead of ending
+    // this test program with SIGPIPE.
+    signal(SIGPIPE, SIG_IGN);
     int ends[2];
     if (pipe2(ends, O_CLOEXEC) != 0) return;
     // The reading end becomes the child's standard input; the writing end,
