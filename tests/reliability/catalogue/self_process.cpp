@@ -82,10 +82,13 @@ SelfProcess::SelfProcess(const char* variable, const std::string& value) {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, ends[0], STDIN_FILENO);
     setenv(variable, value.c_str(), 1);
-    char self[] = "/proc/self/exe";
+    // The program's own path, read from the link: executing the link itself
+    // fails under Valgrind, whose launcher it names there.
+    char self[4096] = {};
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
     char* arguments[] = {self, nullptr};
     pid_t pid = -1;
-    started_ = posix_spawn(&pid, self, &actions, nullptr, arguments, environ) == 0;
+    started_ = length > 0 && posix_spawn(&pid, self, &actions, nullptr, arguments, environ) == 0;
     unsetenv(variable);
     posix_spawn_file_actions_destroy(&actions);
     close(ends[0]);
