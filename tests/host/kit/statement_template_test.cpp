@@ -181,6 +181,14 @@ TEST(TemplateShape, ATextMatchesExactlyWhenItMakesTheSameTemplate) {
         "SELECT * FROM t WHERE a = 1",
         "SELECT * FROM t WHERE a = 12345678901",
         "SELECT * FROM t WHERE a = 99999999999999999999",
+        "SELECT * FROM t WHERE a = 9223372036854775807",
+        "SELECT * FROM t WHERE a = 9223372036854775808",
+        "SELECT * FROM t WHERE a = 007",
+        "SELECT * FROM t WHERE a = 1.",
+        "SELECT * FROM t WHERE a = 1$",
+        "SELECT * FROM t WHERE a = 1_",
+        "SELECT * FROM t WHERE a = 0x",
+        "SELECT * FROM t WHERE a = 1E+5",
         "SELECT * FROM t WHERE a = 1.5",
         "SELECT * FROM t WHERE a = 1e5",
         "SELECT * FROM t WHERE a = 0x1F",
@@ -232,7 +240,7 @@ TEST(TemplateShape, ATextMatchesExactlyWhenItMakesTheSameTemplate) {
                                              return a.kind == b.kind;
                                          });
             StatementTemplate matched;
-            EXPECT_EQ(MatchTemplateShape(otherText.c_str(), shape, matched.literals), same)
+            EXPECT_EQ(MatchTemplateShape(otherText.c_str(), otherText.size(), shape, matched.literals), same)
                 << "'" << other << "' against the shape of '" << recorded << "'";
             if (same) {
                 EXPECT_EQ(Literals(matched), Literals(lexed)) << other;

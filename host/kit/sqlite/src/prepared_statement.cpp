@@ -19,11 +19,6 @@ bool SameName(const WideText& name, const wchar16* asked) noexcept {
     return asked[units] == 0;
 }
 
-size_t SlotOf(const wchar16* asked) noexcept {
-    const auto address = reinterpret_cast<uintptr_t>(asked);
-    return static_cast<size_t>((address >> 1) ^ (address >> 7)) % PreparedStatement::kLookups;
-}
-
 }  // namespace
 
 bool PreparedStatement::NameColumns() noexcept {
@@ -58,15 +53,17 @@ bool PreparedStatement::NameColumns() noexcept {
 }
 
 int PreparedStatement::Find(const wchar16* column) noexcept {
-    Lookup& slot = lookups[SlotOf(column)];
+    Lookup* const slot = asks < kLookups ? &lookups[asks] : nullptr;
+    ++asks;
     // The slot's column is the first of its name, so it answers for this
     // name as a search from the start would.
-    if (slot.asked == column && slot.index >= 0 && SameName(names[static_cast<size_t>(slot.index)], column))
-        return slot.index;
+    if (slot != nullptr && slot->asked == column && slot->index >= 0 &&
+        SameName(names[static_cast<size_t>(slot->index)], column))
+        return slot->index;
     for (size_t i = 0; i < names.size(); ++i) {
         if (SameName(names[i], column)) {
-            slot = Lookup{column, static_cast<int>(i)};
-            return slot.index;
+            if (slot != nullptr) *slot = Lookup{column, static_cast<int>(i)};
+            return static_cast<int>(i);
         }
     }
     return -1;
@@ -75,6 +72,7 @@ int PreparedStatement::Find(const wchar16* column) noexcept {
 void PreparedStatement::NewRow() noexcept {
     std::fill(types.begin(), types.end(), kUnread);
     textIndex = -1;
+    asks = 0;
 }
 
 int PreparedStatement::TypeOf(int index) noexcept {

@@ -14,13 +14,14 @@
 
 namespace appdetail::hostkit {
 
+struct CachedTemplate;  // the statement cache's record of one template
+
 struct PreparedStatement {
     // Storage class of a column not looked at yet on this row.
     static constexpr int kUnread = -1;
 
     Statement statement;
-    WideText key;     // the template text; empty for a statement of a query's own text
-    size_t hash = 0;  // the template's hash
+    CachedTemplate* origin = nullptr;  // the template it was compiled from; null for a query's own text
 
     // The literals bound last, so that an unchanged one is not bound again.
     struct Bound {
@@ -36,16 +37,19 @@ struct PreparedStatement {
     std::vector<WideText> names;
     int generation = -1;
 
-    // Names readers asked for, by the address of their text: the module asks
-    // for the same few names, from the same constants, on every row. A slot
-    // is checked against the column's name before it answers, so a caller
-    // that reuses a buffer for another name is still answered right.
+    // Names readers asked for on a row, in the order asked, by the address
+    // of their text: the module asks for the same names, from the same
+    // constants and in the same order, on every row, so the n-th ask of a
+    // row is answered by the n-th of the row before. A lookup is checked
+    // against the column's name before it answers, so a caller that reuses a
+    // buffer for another name is still answered right.
     struct Lookup {
         const wchar16* asked = nullptr;
         int index = -1;
     };
-    static constexpr size_t kLookups = 32;
+    static constexpr size_t kLookups = 64;
     Lookup lookups[kLookups];
+    size_t asks = 0;  // asks on this row so far
 
     // The current row: storage classes as stepped (kUnread until a reader
     // looks), and the text GetString read last.
@@ -54,9 +58,11 @@ struct PreparedStatement {
     const wchar16* text = nullptr;
     uint32_t textUnits = 0;
 
-    // The cache's idle list.
+    // The cache's lists of idle statements: all of them from the most
+    // recently kept, and those of its template.
     PreparedStatement* newer = nullptr;
     PreparedStatement* older = nullptr;
+    PreparedStatement* nextOfTemplate = nullptr;
 
     // Takes the column names from SQLite unless the kept ones are current;
     // false without memory.

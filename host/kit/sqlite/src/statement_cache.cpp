@@ -3,18 +3,14 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <functional>
 #include <new>
+#include <string>
 #include <string_view>
 #include <thread>
 #include <utility>
 
 namespace appdetail::hostkit {
 namespace {
-
-size_t HashOf(const WideText& key) noexcept {
-    return std::hash<std::basic_string_view<wchar16>>()(std::basic_string_view<wchar16>(key));
-}
 
 // Binds the template's literals to the statement's parameters, skipping
 // those bound to the same value last time (a reset keeps the bindings).
@@ -75,9 +71,11 @@ StatementCache::Hold::~Hold() {
 }
 
 StatementCache::~StatementCache() {
+    // Every statement is idle by now: the connection closes only once its
+    // recordsets are gone.
     while (oldest_ != nullptr) {
         PreparedStatement* statement = oldest_;
-        Unlink(statement);
+        oldest_ = statement->newer;
         delete statement;
     }
 }
@@ -87,64 +85,80 @@ PreparedStatement* StatementCache::Acquire(const wchar16* sql, bool* hit) noexce
         Hold hold(*this);
         if (capacity_ == 0) return nullptr;
     }
-    const Known* known = nullptr;
+    CachedTemplate* made = nullptr;
     try {
-        known = Recognize(sql);
+        made = Recognize(sql);
     } catch (...) {
         return nullptr;
     }
-    if (known == nullptr) return nullptr;
-    PreparedStatement* statement = TakeIdle(known->hash, known->key);
+    if (made == nullptr) return nullptr;
+    PreparedStatement* statement = TakeIdle(made);
     *hit = statement != nullptr;
-    if (statement == nullptr) statement = CompileTemplate(*known);
+    if (statement == nullptr) statement = CompileTemplate(made);
     if (statement == nullptr) return nullptr;
     if (!BindLiterals(*statement, shape_, literal_)) {
-        delete statement;
+        Discard(statement);
         return nullptr;
     }
     return statement;
 }
 
-const StatementCache::Known* StatementCache::Recognize(const wchar16* sql) {
+CachedTemplate* StatementCache::Recognize(const wchar16* sql) {
+    if (sql == nullptr) return nullptr;
+    const size_t units = std::char_traits<wchar16>::length(sql);
     for (size_t i = 0; i < knownCount_; ++i) {
-        if (!MatchTemplateShape(sql, known_[i].shape, shape_.literals)) continue;
+        if (!MatchTemplateShape(sql, units, known_[i].shape, shape_.literals)) continue;
         // The latest first: the next query is most likely of its shape.
         std::rotate(known_, known_ + i, known_ + i + 1);
-        return &known_[0];
+        return known_[0].made;
     }
     if (!MakeStatementTemplate(sql, shape_)) return nullptr;
+    TemplateShape shape;
+    RecordTemplateShape(sql, shape_, shape);
+    CachedTemplate* made = UseTemplate();
     // The new shape takes the place of the one matched longest ago.
     if (knownCount_ < kKnownShapes) ++knownCount_;
     std::rotate(known_, known_ + knownCount_ - 1, known_ + knownCount_);
-    Known& made = known_[0];
-    try {
-        RecordTemplateShape(sql, shape_, made.shape);
-        made.key = shape_.key;
-    } catch (...) {
-        made.shape.between.clear();  // matches nothing
-        throw;
+    Known& known = known_[0];
+    if (known.made != nullptr) {
+        Hold hold(*this);
+        DropUse(known.made);
     }
-    made.hash = HashOf(made.key);
-    return &made;
+    known.shape = std::move(shape);
+    known.made = made;
+    return made;
 }
 
-PreparedStatement* StatementCache::TakeIdle(size_t hash, const WideText& key) noexcept {
+CachedTemplate* StatementCache::UseTemplate() {
     Hold hold(*this);
-    auto [first, last] = index_.equal_range(hash);
-    for (; first != last; ++first) {
-        PreparedStatement* statement = first->second;
-        if (statement->key != key) continue;
-        index_.erase(first);
-        Unlink(statement);
-        return statement;
+    auto found = templates_.find(std::basic_string_view<wchar16>(shape_.key));
+    if (found == templates_.end()) {
+        auto made = std::make_unique<CachedTemplate>();
+        made->key = shape_.key;
+        const std::basic_string_view<wchar16> key(made->key);  // the map's key lives in the template
+        found = templates_.emplace(key, std::move(made)).first;
     }
-    return nullptr;
+    ++found->second->uses;
+    return found->second.get();
 }
 
-PreparedStatement* StatementCache::CompileTemplate(const Known& known) noexcept {
+PreparedStatement* StatementCache::TakeIdle(CachedTemplate* made) noexcept {
+    Hold hold(*this);
+    PreparedStatement* statement = made->idle;
+    if (statement == nullptr) return nullptr;
+    made->idle = statement->nextOfTemplate;
+    statement->nextOfTemplate = nullptr;
+    (statement->newer != nullptr ? statement->newer->older : newest_) = statement->older;
+    (statement->older != nullptr ? statement->older->newer : oldest_) = statement->newer;
+    statement->newer = statement->older = nullptr;
+    --idle_;
+    return statement;
+}
+
+PreparedStatement* StatementCache::CompileTemplate(CachedTemplate* made) noexcept {
     sqlite3_stmt* raw = nullptr;
     const void* tail = nullptr;
-    const int code = sqlite3_prepare16_v2(connection_, known.key.c_str(), -1, &raw, &tail);
+    const int code = sqlite3_prepare16_v2(connection_, made->key.c_str(), -1, &raw, &tail);
     Statement compiled(raw);
     // A template that does not compile, or whose parameters are not the
     // literals taken out, leaves the text to compile as it stands.
@@ -154,14 +168,10 @@ PreparedStatement* StatementCache::CompileTemplate(const Known& known) noexcept 
     if (tail != nullptr && *static_cast<const wchar16*>(tail) != 0) return nullptr;
     PreparedStatement* statement = new (std::nothrow) PreparedStatement;
     if (statement == nullptr) return nullptr;
-    try {
-        statement->key = known.key;
-    } catch (...) {
-        delete statement;
-        return nullptr;
-    }
-    statement->hash = known.hash;
     statement->statement = std::move(compiled);
+    statement->origin = made;
+    Hold hold(*this);
+    ++made->uses;
     return statement;
 }
 
@@ -175,20 +185,41 @@ void StatementCache::Return(PreparedStatement* statement) noexcept {
     if (statement == nullptr) return;
     // A statement whose latest step failed is not kept. The bindings stay
     // for the next use, which binds only the literals that changed.
-    const bool keep = !statement->key.empty() && sqlite3_reset(statement->statement.get()) == SQLITE_OK;
-    {
+    if (statement->origin != nullptr && sqlite3_reset(statement->statement.get()) == SQLITE_OK) {
         Hold hold(*this);
-        if (keep && capacity_ > 0) {
-            try {
-                index_.emplace(statement->hash, statement);
-                Link(statement);
-                statement = nullptr;
-            } catch (...) {
-            }
+        if (capacity_ > 0) {
+            Keep(statement);
             Trim();
+            return;
         }
     }
-    delete statement;  // finalizes it; null when kept
+    Discard(statement);
+}
+
+void StatementCache::Discard(PreparedStatement* statement) noexcept {
+    if (statement->origin != nullptr) {
+        Hold hold(*this);
+        DropUse(statement->origin);
+    }
+    delete statement;  // finalizes it
+}
+
+void StatementCache::DropUse(CachedTemplate* made) noexcept {
+    if (--made->uses != 0) return;
+    // Found first: the map's key is the template's own text.
+    templates_.erase(templates_.find(std::basic_string_view<wchar16>(made->key)));
+}
+
+void StatementCache::Keep(PreparedStatement* statement) noexcept {
+    CachedTemplate* made = statement->origin;
+    statement->nextOfTemplate = made->idle;
+    made->idle = statement;
+    statement->older = newest_;
+    statement->newer = nullptr;
+    if (newest_ != nullptr) newest_->newer = statement;
+    newest_ = statement;
+    if (oldest_ == nullptr) oldest_ = statement;
+    ++idle_;
 }
 
 void StatementCache::SetCapacity(uint32_t capacity) noexcept {
@@ -200,36 +231,22 @@ void StatementCache::SetCapacity(uint32_t capacity) noexcept {
 StatementCacheStatistics StatementCache::Statistics() const noexcept {
     StatementCacheStatistics counts = counts_;
     Hold hold(*this);
-    counts.idle = static_cast<uint32_t>(index_.size());
+    counts.idle = idle_;
     counts.capacity = capacity_;
     return counts;
 }
 
-void StatementCache::Link(PreparedStatement* statement) noexcept {
-    statement->older = newest_;
-    statement->newer = nullptr;
-    if (newest_ != nullptr) newest_->newer = statement;
-    newest_ = statement;
-    if (oldest_ == nullptr) oldest_ = statement;
-}
-
-void StatementCache::Unlink(PreparedStatement* statement) noexcept {
-    (statement->newer != nullptr ? statement->newer->older : newest_) = statement->older;
-    (statement->older != nullptr ? statement->older->newer : oldest_) = statement->newer;
-    statement->newer = statement->older = nullptr;
-}
-
 void StatementCache::Trim() noexcept {
-    while (index_.size() > capacity_) {
+    while (idle_ > capacity_) {
         PreparedStatement* statement = oldest_;
-        auto [first, last] = index_.equal_range(statement->hash);
-        for (; first != last; ++first) {
-            if (first->second == statement) {
-                index_.erase(first);
-                break;
-            }
-        }
-        Unlink(statement);
+        CachedTemplate* made = statement->origin;
+        PreparedStatement** link = &made->idle;
+        while (*link != statement) link = &(*link)->nextOfTemplate;
+        *link = statement->nextOfTemplate;
+        oldest_ = statement->newer;
+        (oldest_ != nullptr ? oldest_->older : newest_) = nullptr;
+        --idle_;
+        DropUse(made);
         delete statement;  // finalized under the lock: brief, and rare
     }
 }

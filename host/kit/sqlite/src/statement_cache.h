@@ -31,6 +31,8 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <string_view>
 #include <unordered_map>
 
 #include "appdetail/hostkit/sqlite_database.h"
@@ -40,6 +42,15 @@
 #include "statement_template.h"
 
 namespace appdetail::hostkit {
+
+// One template's record: its text, its idle statements (most recently kept
+// first, through nextOfTemplate) and how many statements and known shapes
+// use it; it goes when the last of them does.
+struct CachedTemplate {
+    WideText key;
+    PreparedStatement* idle = nullptr;
+    uint32_t uses = 0;
+};
 
 class StatementCache {
 public:
@@ -78,7 +89,7 @@ public:
     StatementCacheStatistics Statistics() const noexcept;
 
 private:
-    // The spin lock over the idle list and its index.
+    // The spin lock over the idle lists and the templates' use counts.
     class Hold {
     public:
         explicit Hold(const StatementCache& cache) noexcept;
@@ -89,39 +100,42 @@ private:
     private:
         std::atomic_flag& flag_;
     };
-    // Template hashes are hashed already.
-    struct SameHash {
-        size_t operator()(size_t hash) const noexcept { return hash; }
-    };
-    using Index = std::unordered_multimap<size_t, PreparedStatement*, SameHash>;
 
-    // A template seen lately: its shape, key and hash. The latest query's
-    // text is matched against these before it is lexed.
+    // A template seen lately: its shape, and the template it makes. The
+    // latest query's text is matched against these before it is lexed, and
+    // a match leads straight to the template's idle statements.
     struct Known {
         TemplateShape shape;
-        WideText key;
-        size_t hash = 0;
+        CachedTemplate* made = nullptr;
     };
     static constexpr size_t kKnownShapes = 8;
 
-    // The key and hash of the template of `sql`, its literals in shape_;
-    // null when the text runs uncached.
-    const Known* Recognize(const wchar16* sql);
-    PreparedStatement* TakeIdle(size_t hash, const WideText& key) noexcept;
-    PreparedStatement* CompileTemplate(const Known& known) noexcept;
-    void Link(PreparedStatement* statement) noexcept;
-    void Unlink(PreparedStatement* statement) noexcept;
+    // The template of `sql`, its literals in shape_; null when the text runs
+    // uncached. May throw std::bad_alloc.
+    CachedTemplate* Recognize(const wchar16* sql);
+    // The template of key shape_.key, made when there is none, with one more
+    // use. May throw std::bad_alloc.
+    CachedTemplate* UseTemplate();
+    PreparedStatement* TakeIdle(CachedTemplate* made) noexcept;
+    PreparedStatement* CompileTemplate(CachedTemplate* made) noexcept;
+    // Finalizes a statement that is not kept, dropping its template's use.
+    void Discard(PreparedStatement* statement) noexcept;
+    // With the lock held: one use fewer; a template left unused is removed.
+    void DropUse(CachedTemplate* made) noexcept;
+    void Keep(PreparedStatement* statement) noexcept;
     void Trim() noexcept;
 
     sqlite3* connection_;
     uint32_t capacity_;
     StatementTemplate shape_;  // the latest query's template; its storage is reused
     Known known_[kKnownShapes];
-    size_t knownCount_ = 0;    // known_[0] is the latest matched or made
-    WideText literal_;         // a text literal with '' while it is bound
-    Index index_;              // idle statements by their template's hash
-    PreparedStatement* newest_ = nullptr;  // the idle list, most recently kept first
+    size_t knownCount_ = 0;  // known_[0] is the latest matched or made
+    WideText literal_;       // a text literal with '' while it is bound
+    // Templates with a statement (idle or handed out) or a known shape, by key.
+    std::unordered_map<std::basic_string_view<wchar16>, std::unique_ptr<CachedTemplate>> templates_;
+    PreparedStatement* newest_ = nullptr;  // every idle statement, most recently kept first
     PreparedStatement* oldest_ = nullptr;
+    uint32_t idle_ = 0;
     mutable std::atomic_flag busy_ = ATOMIC_FLAG_INIT;
     StatementCacheStatistics counts_{};
 };

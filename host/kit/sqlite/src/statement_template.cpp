@@ -1,5 +1,7 @@
 #include "statement_template.h"
 
+#include <cstring>
+
 namespace appdetail::hostkit {
 namespace {
 
@@ -148,6 +150,25 @@ Token Scan(const wchar16* at, const wchar16** end, bool* doubled) {
     if (u == ';') return Token::Semicolon;
     if (IsOperator(u)) return Token::Operator;
     return Token::Unsure;  // parameters (? : @ $ #) and units SQLite refuses
+}
+
+// Whether the token at `at` is what Scan calls an Integer, and its value: a
+// run of digits that fits 64 bits, followed by no digit, '.' or name unit
+// (which would make it a longer number, a real, hex, an exponent or an
+// illegal token). The template's literal is then matched without Scan's
+// general dispatch.
+bool ScanInteger(const wchar16* at, const wchar16** end, int64_t* value) {
+    const wchar16* p = at;
+    uint64_t number = 0;
+    for (; IsDigit(*p); ++p) {
+        const uint64_t digit = static_cast<uint64_t>(*p - '0');
+        if (number > (static_cast<uint64_t>(INT64_MAX) - digit) / 10) return false;
+        number = number * 10 + digit;
+    }
+    if (p == at || *p == '.' || IsNameUnit(*p)) return false;
+    *end = p;
+    *value = static_cast<int64_t>(number);
+    return true;
 }
 
 // The words that steer a template; every other word is a name.
@@ -369,30 +390,31 @@ void RecordTemplateShape(const wchar16* sql, const StatementTemplate& made, Temp
 // be a literal of the recorded kind; the units after it are again the
 // recorded ones, which decided where the recorded literal ended, and decide
 // the same here (Scan looks at them alike).
-bool MatchTemplateShape(const wchar16* sql, const TemplateShape& shape, std::vector<TemplateLiteral>& literals) {
+bool MatchTemplateShape(const wchar16* sql, size_t units, const TemplateShape& shape,
+                        std::vector<TemplateLiteral>& literals) {
     literals.clear();
     if (sql == nullptr || shape.between.empty()) return false;
     const wchar16* at = sql;
+    const wchar16* const end = sql + units;
     for (size_t i = 0;; ++i) {
+        // The text's length is known, so each run is compared whole, with no
+        // read past the terminator.
         const WideText& run = shape.between[i];
-        for (wchar16 unit : run) {
-            if (*at != unit) return false;  // the terminator differs from every unit of a run
-            ++at;
-        }
-        if (i == shape.kinds.size()) return *at == 0;
-        const wchar16* end = nullptr;
-        bool doubled = false;
-        const Token token = Scan(at, &end, &doubled);
+        if (static_cast<size_t>(end - at) < run.size() ||
+            std::memcmp(at, run.data(), run.size() * sizeof(wchar16)) != 0)
+            return false;
+        at += run.size();
+        if (i == shape.kinds.size()) return at == end;
         const TemplateLiteral::Kind kind = shape.kinds[i];
-        if (token != (kind == TemplateLiteral::Kind::Integer ? Token::Integer : Token::String)) return false;
-        TemplateLiteral literal{kind, 0, at + 1, static_cast<size_t>(end - at - 2), doubled, at,
-                                static_cast<size_t>(end - at)};
-        if (kind == TemplateLiteral::Kind::Integer) {
-            for (const wchar16* digit = at; digit != end; ++digit)
-                literal.integer = literal.integer * 10 + (*digit - '0');
-        }
-        literals.push_back(literal);
-        at = end;
+        const wchar16* past = nullptr;
+        bool doubled = false;
+        int64_t integer = 0;
+        if (kind == TemplateLiteral::Kind::Integer ? !ScanInteger(at, &past, &integer)
+                                                   : Scan(at, &past, &doubled) != Token::String)
+            return false;
+        literals.push_back(TemplateLiteral{kind, integer, at + 1, static_cast<size_t>(past - at - 2), doubled, at,
+                                           static_cast<size_t>(past - at)});
+        at = past;
     }
 }
 

@@ -68,10 +68,11 @@ struct TemplateShape {
 // May throw std::bad_alloc.
 void RecordTemplateShape(const wchar16* sql, const StatementTemplate& made, TemplateShape& shape);
 
-// True when `sql` has `shape`; `literals` then holds its literals, exactly
-// as MakeStatementTemplate would give them (the template's key is the one
-// the shape was recorded with). False leaves `literals` unspecified. May
-// throw std::bad_alloc.
-bool MatchTemplateShape(const wchar16* sql, const TemplateShape& shape, std::vector<TemplateLiteral>& literals);
+// True when `sql`, of `units` units before its terminator, has `shape`;
+// `literals` then holds its literals, exactly as MakeStatementTemplate would
+// give them (the template's key is the one the shape was recorded with).
+// False leaves `literals` unspecified. May throw std::bad_alloc.
+bool MatchTemplateShape(const wchar16* sql, size_t units, const TemplateShape& shape,
+                        std::vector<TemplateLiteral>& literals);
 
 }  // namespace appdetail::hostkit
