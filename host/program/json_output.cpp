@@ -1,6 +1,8 @@
 #include "json_output.h"
 
 #include <cmath>
+#include <ostream>
+#include <string>
 
 #include "appdetail/hostkit/catalogue.h"
 #include "appdetail/hostkit/report_text.h"
@@ -124,19 +126,23 @@ std::string MembersText(const Json& object) {
     return text.substr(2, text.size() - 5);
 }
 
-// A value's text as it stands at `indent` in the document.
-std::string Indented(const std::string& text, const std::string& indent) {
-    std::string out = indent;
-    for (char c : text) {
-        out += c;
-        if (c == '\n') out += indent;
+// Appends a value's text as it stands at `indent` in the document, a line
+// at a time.
+void AppendIndented(std::string& out, const std::string& text, const std::string& indent) {
+    size_t start = 0;
+    for (size_t end = text.find('\n'); end != std::string::npos; start = end + 1, end = text.find('\n', start)) {
+        out += indent;
+        out.append(text, start, end + 1 - start);
     }
-    return out;
+    out += indent;
+    out.append(text, start, std::string::npos);
 }
 
 // The document in three pieces: the head and the opening of "records", each
 // record, then the rest (JsonText's indentation, two spaces a level).
 class JsonWriter final : public QueryWriter {
+    static inline const std::string kRecordIndent = "    ";
+
 public:
     explicit JsonWriter(std::ostream& out) : out_(out) {}
     void Begin(const QueryDescription& query, size_t found) override {
@@ -145,7 +151,10 @@ public:
     void Record(const ApplicationValues& record) override {
         std::string text = JsonText(RecordJson(record));
         text.pop_back();  // its final newline
-        out_ << (written_++ == 0 ? "\n" : ",\n") << Indented(text, "    ");
+        // One write a record, from a buffer that keeps its room.
+        line_.assign(written_++ == 0 ? "\n" : ",\n");
+        AppendIndented(line_, text, kRecordIndent);
+        out_.write(line_.data(), static_cast<std::streamsize>(line_.size()));
     }
     void End(const QueryOutcome& outcome) override {
         out_ << (written_ == 0 ? "]" : "\n  ]") << ",\n" << MembersText(TailJson(outcome)) << "\n}\n";
@@ -154,6 +163,7 @@ public:
 private:
     std::ostream& out_;
     size_t written_ = 0;
+    std::string line_;
 };
 
 }  // namespace

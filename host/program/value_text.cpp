@@ -1,7 +1,6 @@
 #include "value_text.h"
 
 #include <charconv>
-#include <cinttypes>
 #include <cmath>
 #include <cstdio>
 
@@ -33,6 +32,11 @@ CivilDate CivilFromDays(int64_t days) {
     return {yearOfEra + era * 400 + (month <= 2 ? 1 : 0), month, day};
 }
 
+// Writes the last `count` decimal digits of `value` at `at`, zeros before.
+void WriteDigits(char* at, unsigned value, int count) {
+    for (int i = count - 1; i >= 0; --i, value /= 10) at[i] = static_cast<char>('0' + value % 10);
+}
+
 }  // namespace
 
 std::optional<std::string> IsoDateFromOleDate(double date) {
@@ -45,15 +49,17 @@ std::optional<std::string> IsoDateFromOleDate(double date) {
     }
     const CivilDate civil = CivilFromDays(days + kOleEpochFromUnixEpoch);
     if (civil.year > 9999) return std::nullopt;
-    char text[64];  // room for any int64 year, which the compiler cannot rule out
-    if (seconds == 0) {
-        std::snprintf(text, sizeof text, "%04" PRId64 "-%02u-%02u", civil.year, civil.month, civil.day);
-    } else {
-        std::snprintf(text, sizeof text, "%04" PRId64 "-%02u-%02uT%02d:%02d:%02d", civil.year, civil.month,
-                      civil.day, static_cast<int>(seconds / 3600), static_cast<int>(seconds / 60 % 60),
-                      static_cast<int>(seconds % 60));
+    // The year is 100 to 9999 here: four digits, "0100" for the first.
+    std::string text(seconds == 0 ? "0000-00-00" : "0000-00-00T00:00:00");
+    WriteDigits(&text[0], static_cast<unsigned>(civil.year), 4);
+    WriteDigits(&text[5], civil.month, 2);
+    WriteDigits(&text[8], civil.day, 2);
+    if (seconds != 0) {
+        WriteDigits(&text[11], static_cast<unsigned>(seconds / 3600), 2);
+        WriteDigits(&text[14], static_cast<unsigned>(seconds / 60 % 60), 2);
+        WriteDigits(&text[17], static_cast<unsigned>(seconds % 60), 2);
     }
-    return std::string(text);
+    return text;
 }
 
 std::string HumanSize(int64_t bytes) {

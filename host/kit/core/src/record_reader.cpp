@@ -21,25 +21,26 @@ void Note(ReadFault* fault, std::string text) {
 }
 
 template <class Text>
-Text Converted(WideText&& text);
+Text Converted(WideText& text);
 template <>
-WideText Converted<WideText>(WideText&& text) {
+WideText Converted<WideText>(WideText& text) {
     return std::move(text);
 }
 template <>
-std::string Converted<std::string>(WideText&& text) {
-    return ToUtf8(text);
+std::string Converted<std::string>(WideText& text) {
+    return ToUtf8(text);  // the buffer keeps its room for the next text
 }
 
-// E_FAIL from the length query is an absent value; S_FALSE from the copy
-// would mean the text no longer fits: records never change once handed out,
-// so that is a fault like any other answer.
+// A record's texts, read through one buffer. E_FAIL from the length query
+// is an absent value; S_FALSE from the copy would mean the text no longer
+// fits: records never change once handed out, so that is a fault like any
+// other answer.
 template <class Text, class Interface>
-std::optional<Text> Read(Interface* object, TextGetter<Interface> getter, const char* method, ReadFault* fault) {
-    WideText text;
+std::optional<Text> Read(Interface* object, TextGetter<Interface> getter, const char* method, ReadFault* fault,
+                         WideText& buffer) {
     TextCall last;
-    const HRESULT hr = ReadText(object, getter, &text, &last);
-    if (hr == S_OK) return Converted<Text>(std::move(text));
+    const HRESULT hr = ReadTextInto(object, getter, buffer, &last);
+    if (hr == S_OK) return Converted<Text>(buffer);
     if (hr != E_FAIL || last != TextCall::Length) Note(fault, method, hr);
     return std::nullopt;
 }
@@ -106,12 +107,13 @@ PackageValuesOf<Text> ReadPackage(IInstallPackage* package, IInstallPackageEx* e
     using P = IInstallPackage;
     using X = IInstallPackageEx;
     PackageValuesOf<Text> values;
-    values.language = Read<Text>(package, &P::GetLanguage, "GetLanguage", fault);
+    WideText buffer;
+    values.language = Read<Text>(package, &P::GetLanguage, "GetLanguage", fault, buffer);
     values.size = Read(package, &P::GetSize, "GetSize", fault);
     values.installMethod = Read(package, &P::GetInstallMethod, "GetInstallMethod", fault);
-    values.packageUrl = Read<Text>(package, &P::GetPackageURL, "GetPackageURL", fault);
+    values.packageUrl = Read<Text>(package, &P::GetPackageURL, "GetPackageURL", fault, buffer);
     values.installSize = Read(extra, &X::GetInstallSize, "GetInstallSize", fault);
-    values.configString = Read<Text>(extra, &X::GetConfigString, "GetConfigString", fault);
+    values.configString = Read<Text>(extra, &X::GetConfigString, "GetConfigString", fault, buffer);
     return values;
 }
 
@@ -133,17 +135,18 @@ template <class Text>
 ApplicationValuesOf<Text> ReadApplication(IApplicationDetail* record, bool withPackages, ReadFault* fault) {
     using D = IApplicationDetail;
     ApplicationValuesOf<Text> values;
+    WideText buffer;
     values.applicationId = Read(record, &D::GetApplicationID, "GetApplicationID", fault);
-    values.name = Read<Text>(record, &D::GetName, "GetName", fault);
-    values.company = Read<Text>(record, &D::GetCompany, "GetCompany", fault);
-    values.version = Read<Text>(record, &D::GetVersion, "GetVersion", fault);
-    values.iconUrl = Read<Text>(record, &D::GetIconURL, "GetIconURL", fault);
+    values.name = Read<Text>(record, &D::GetName, "GetName", fault, buffer);
+    values.company = Read<Text>(record, &D::GetCompany, "GetCompany", fault, buffer);
+    values.version = Read<Text>(record, &D::GetVersion, "GetVersion", fault, buffer);
+    values.iconUrl = Read<Text>(record, &D::GetIconURL, "GetIconURL", fault, buffer);
     values.releaseDate = Read(record, &D::GetReleaseDate, "GetReleaseDate", fault);
     values.orderIndex = Read(record, &D::GetOrderIndex, "GetOrderIndex", fault);
-    values.description = Read<Text>(record, &D::GetDescription, "GetDescription", fault);
-    values.priceUnit = Read<Text>(record, &D::GetPriceUnit, "GetPriceUnit", fault);
+    values.description = Read<Text>(record, &D::GetDescription, "GetDescription", fault, buffer);
+    values.priceUnit = Read<Text>(record, &D::GetPriceUnit, "GetPriceUnit", fault, buffer);
     values.price = Read(record, &D::GetPrice, "GetPrice", fault);
-    values.detailUrl = Read<Text>(record, &D::GetDetailURL, "GetDetailURL", fault);
+    values.detailUrl = Read<Text>(record, &D::GetDetailURL, "GetDetailURL", fault, buffer);
     if (!withPackages) return values;
 
     values.packagesAsked = true;

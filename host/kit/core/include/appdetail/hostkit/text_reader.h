@@ -30,17 +30,29 @@ enum class TextCall { Length, Copy };
 //              calls), and *text is left as it was.
 // *last (when not null) gets the call that answered last.
 template <class Interface>
+HRESULT ReadTextInto(Interface* object, TextGetter<Interface> getter, WideText& buffer, TextCall* last = nullptr);
+
+template <class Interface>
 HRESULT ReadText(Interface* object, TextGetter<Interface> getter, WideText* text, TextCall* last = nullptr) {
+    WideText read;
+    const HRESULT hr = ReadTextInto(object, getter, read, last);
+    if (hr == S_OK) *text = std::move(read);
+    return hr;
+}
+
+// The same read into `buffer`, whose room is reused from one read to the
+// next: S_OK leaves the text in it, any other answer leaves it unspecified.
+template <class Interface>
+HRESULT ReadTextInto(Interface* object, TextGetter<Interface> getter, WideText& buffer, TextCall* last) {
     uint32_t length = 0;
     if (last != nullptr) *last = TextCall::Length;
     HRESULT hr = (object->*getter)(nullptr, 0, &length);
     if (hr != S_OK) return hr;
-    WideText read(static_cast<size_t>(length) + 1, wchar16(0));
+    buffer.assign(static_cast<size_t>(length) + 1, wchar16(0));
     if (last != nullptr) *last = TextCall::Copy;
-    hr = (object->*getter)(&read[0], length + 1, &length);
+    hr = (object->*getter)(&buffer[0], length + 1, &length);
     if (hr != S_OK) return hr;
-    read.resize(length);
-    *text = std::move(read);
+    buffer.resize(length);
     return S_OK;
 }
 
