@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 
 #include <string>
+#include <vector>
 
 #include "appdetail/hostkit/text.h"
 #include "kit_test_support.h"
@@ -116,6 +117,49 @@ TEST_F(StatementCacheTest, TextsOfOtherShapesGetTheirOwnStatements) {
     // '2' makes the first text's template with a text bound; 22 is the
     // first text's shape: four templates.
     EXPECT_EQ(cache.Statistics().idle, 4u);
+}
+
+// More shapes than the cache remembers for matching: a kept statement is
+// still found, through its template, once its shape has been forgotten; and
+// one let go beyond the capacity is compiled anew when its text comes again.
+TEST_F(StatementCacheTest, KeptStatementsOutliveTheShapesRememberedForMatching) {
+    StatementCache cache(connection_, 12);
+    std::vector<std::string> texts;
+    std::vector<PreparedStatement*> kept;
+    for (int i = 0; i < 12; ++i) {
+        texts.push_back("SELECT b AS b" + std::to_string(i) + " FROM t WHERE a = 1");
+        kept.push_back(Acquire(cache, texts.back().c_str()));
+        ASSERT_NE(kept.back(), nullptr) << texts.back();
+        cache.Return(kept.back());
+    }
+    for (int i = 0; i < 12; ++i) {
+        bool hit = false;
+        PreparedStatement* again = Acquire(cache, texts[static_cast<size_t>(i)].c_str(), &hit);
+        EXPECT_TRUE(hit) << texts[static_cast<size_t>(i)];
+        EXPECT_EQ(again, kept[static_cast<size_t>(i)]);
+        EXPECT_EQ(FirstValue(again), "one");
+        cache.Return(again);
+    }
+    cache.SetCapacity(2);  // the ten returned longest ago go, and their templates with them
+    EXPECT_EQ(Statements(), 2);
+    bool hit = true;
+    PreparedStatement* first = Acquire(cache, texts[0].c_str(), &hit);
+    ASSERT_NE(first, nullptr);
+    EXPECT_FALSE(hit) << "compiled anew";
+    // A second user of the same template while the first holds its statement.
+    PreparedStatement* second = Acquire(cache, "SELECT b AS b0 FROM t WHERE a = 2", &hit);
+    ASSERT_NE(second, nullptr);
+    EXPECT_FALSE(hit);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(FirstValue(second), "two");
+    cache.Return(first);
+    cache.Return(second);
+    EXPECT_EQ(cache.Statistics().idle, 2u);
+    PreparedStatement* third = Acquire(cache, "SELECT b AS b0 FROM t WHERE a = 3", &hit);
+    EXPECT_TRUE(hit) << "one of the template's two idle statements";
+    EXPECT_TRUE(third == first || third == second);
+    EXPECT_EQ(FirstValue(third), "it's");
+    cache.Return(third);
 }
 
 TEST_F(StatementCacheTest, AnAcquiredStatementServesNoSecondUserUntilItComesBack) {

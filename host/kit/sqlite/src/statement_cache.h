@@ -24,8 +24,14 @@
 // cache and Return brings it back, so an open recordset's statement never
 // serves a second query. Threads: Acquire, SetCapacity and Statistics are for
 // the connection's thread; Return may come on any thread (a recordset's last
-// Release). The idle list is guarded by a spin lock that cannot fail, so
-// that every member stays noexcept.
+// Release). The idle lists and the templates' use counts are guarded by a
+// spin lock that cannot fail, so that every member stays noexcept.
+//
+// Finding a statement: the query's text is matched against the shapes of
+// the last few templates made (kKnownShapes), which leads straight to the
+// template's idle statements; a text of no recent shape is lexed and its
+// template looked up by its text. A template lives while a statement of it
+// (idle or handed out) or a remembered shape uses it.
 #pragma once
 
 #include <atomic>
