@@ -3,22 +3,6 @@
 namespace appdetail {
 namespace {
 
-// Decimal digits of value into digits[], most significant first; answers the
-// count. INT32_MIN is handled through the unsigned magnitude.
-size_t DecimalDigits(int32_t value, wchar16 (&digits)[11]) noexcept {
-    uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
-    wchar16 reversed[10];
-    size_t n = 0;
-    do {
-        reversed[n++] = static_cast<wchar16>(u'0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude != 0);
-    size_t out = 0;
-    if (value < 0) digits[out++] = u'-';
-    while (n > 0) digits[out++] = reversed[--n];
-    return out;
-}
-
 #if defined(_WIN32)
 // Walks the format once. With out == nullptr it only measures. Answers false
 // for a malformed format or mismatched arguments; otherwise *length is the
@@ -103,6 +87,21 @@ bool WriteFormatted(const wchar16* format, const FormatArg* args, size_t count, 
 #endif
 
 }  // namespace
+
+// INT32_MIN is handled through the unsigned magnitude.
+size_t DecimalDigits(int32_t value, wchar16 (&digits)[11]) noexcept {
+    uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+    wchar16 reversed[10];
+    size_t n = 0;
+    do {
+        reversed[n++] = static_cast<wchar16>(u'0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    size_t out = 0;
+    if (value < 0) digits[out++] = u'-';
+    while (n > 0) digits[out++] = reversed[--n];
+    return out;
+}
 
 #if defined(_WIN32)
 // wsprintfW writes at most 1024 units, terminator included; Wine already
