@@ -23,12 +23,17 @@ bool HasZeroLane(uint64_t word) noexcept {
 size_t UnitsBeforeZero(const wchar16* units, size_t count) noexcept {
     static_assert(sizeof(wchar16) == 2, "four units to a 64-bit word");
     size_t at = 0;
-    // Four units at a time while four remain; the word holding the first
-    // zero is then searched unit by unit, whatever the byte order.
-    for (; at + 4 <= count; at += 4) {
+    // Eight units at a time while eight remain, then four; the words holding
+    // the first zero are then searched unit by unit, whatever the byte order.
+    for (; at + 8 <= count; at += 8) {
+        uint64_t words[2];
+        std::memcpy(words, units + at, sizeof words);
+        if (HasZeroLane(words[0]) || HasZeroLane(words[1])) break;
+    }
+    if (at + 4 <= count) {
         uint64_t word;
         std::memcpy(&word, units + at, sizeof word);
-        if (HasZeroLane(word)) break;
+        if (!HasZeroLane(word)) at += 4;
     }
     while (at < count && units[at] != 0) ++at;
     return at;
