@@ -1,7 +1,6 @@
 #include "data/query_helpers.h"
 
-#include <string>
-#include <utility>
+#include <cstring>
 
 #include "appdetail/ref_ptr.h"
 #include "data/sql_literal.h"
@@ -25,48 +24,32 @@ constexpr const wchar16* kStringColumn = AD_TEXT("String");
 constexpr uint32_t kMaxTextUnits = UINT32_MAX / sizeof(wchar16);
 
 enum class ColumnRead {
-    Text,      // the text was read and set
-    Null,      // the column holds NULL: the text was set to empty
-    NoMemory,  // the column holds a text that cannot be held: the text is as it was
-    Failed,    // the size query failed or reported 0: the text is as it was
+    Text,      // the text was read and added (nothing for a NULL)
+    NoMemory,  // the column holds a text that cannot be held: nothing added
+    Failed,    // the size query failed or reported 0: nothing added
 };
 
-// Reads the text of a column whose size query reported `length` units
-// (length > 0, terminator included) straight into the string that keeps it,
-// and sets `text` to its units up to the first zero unit, never beyond the
-// `length` units the host was given.
-ColumnRead ReadTextOfLength(IHostRecordset* recordset, const wchar16* column, uint32_t length,
-                            WideString& text) noexcept {
-    if (length > kMaxTextUnits) return ColumnRead::NoMemory;
-    // `length` units for the host to write, all of them the string's own, so
-    // that a host filling every unit it was given (the terminator's place
-    // included) writes none into the string's terminator: one block (none for
-    // a text short enough to live inside the string). Zeroed, so a host that
-    // writes less than it announced leaves zero units behind instead of
-    // memory nobody wrote.
-    WideString read;
-    try {
-        read = WideString(length, wchar16{0});
-    } catch (...) {
-        return ColumnRead::NoMemory;
-    }
-    uint32_t capacity = length;
-    recordset->GetString(column, read.data(), &capacity);  // the result is not examined
-    const wchar16* zero = std::char_traits<wchar16>::find(read.data(), read.size(), wchar16{0});
-    if (zero != nullptr) read.resize(static_cast<size_t>(zero - read.data()));  // shortening: no allocation
-    text = std::move(read);  // the caller's text changes only once the text is complete
-    return ColumnRead::Text;
-}
-
-// The two-call GetString under the NULL rule.
-ColumnRead ReadColumn(IHostRecordset* recordset, const wchar16* column, WideString& text) noexcept {
+// The two-call GetString under the NULL rule. A text of `length` units
+// (terminator included) is read into that many zeroed units at the end of
+// `texts`, the staging room reused from one read to the next: a host that
+// writes less than it announced leaves zero units behind, never memory
+// nobody wrote, and one that fills every unit given (the terminator's place
+// included) gives a text of all of them. Then the units from the first zero
+// on are dropped.
+ColumnRead ReadColumn(IHostRecordset* recordset, const wchar16* column, TextStaging& texts) noexcept {
     uint32_t length = 0;
     const HRESULT hr = recordset->GetString(column, nullptr, &length);
-    if (SUCCEEDED(hr) && length > 0) return ReadTextOfLength(recordset, column, length, text);
-    if (hr == E_HOSTDB_NULLVALUE) {
-        text.clear();
-        return ColumnRead::Null;
+    if (SUCCEEDED(hr) && length > 0) {
+        if (length > kMaxTextUnits) return ColumnRead::NoMemory;
+        const size_t start = texts.size();
+        wchar16* const room = texts.Extend(length);
+        if (room == nullptr) return ColumnRead::NoMemory;
+        uint32_t capacity = length;
+        recordset->GetString(column, room, &capacity);  // the result is not examined
+        texts.Shrink(start + UnitsBeforeZero(room, length));
+        return ColumnRead::Text;
     }
+    if (hr == E_HOSTDB_NULLVALUE) return ColumnRead::Text;  // the empty text
     return ColumnRead::Failed;
 }
 
@@ -86,7 +69,22 @@ RowQuery::RowQuery(const wchar16* tableName) noexcept {
 }
 
 const wchar16* RowQuery::For(int32_t applicationId) noexcept {
-    return text_.FormRest(AD_TEXT("%d"), applicationId);
+    return text_.WithNumber(applicationId);
+}
+
+const wchar16* QueryText::WithNumber(int32_t number, const wchar16* tail, size_t tailLength) noexcept {
+    if (!formed_) return nullptr;
+    wchar16 digits[11];
+    const size_t count = DecimalDigits(number, digits);
+    // The head leaves kQueryTextUnits - head_ units, the terminator's among them.
+    const size_t room = kQueryTextUnits - 1 - head_;
+    if (count > room || tailLength > room - count) return nullptr;
+    wchar16* at = text_ + head_;
+    std::memcpy(at, digits, count * sizeof(wchar16));
+    at += count;
+    if (tailLength != 0) std::memcpy(at, tail, tailLength * sizeof(wchar16));
+    at[tailLength] = 0;
+    return text_;
 }
 
 uint32_t ProbeTable(IHostDatabase* database, const wchar16* probeText) noexcept {
@@ -104,15 +102,14 @@ uint32_t ProbeTable(IHostDatabase* database, const wchar16* probeText) noexcept 
     return count;
 }
 
-bool ReadStringColumn(IHostRecordset* recordset, const wchar16* column, WideString& text) noexcept {
+bool ReadStringColumn(IHostRecordset* recordset, const wchar16* column, TextStaging& texts) noexcept {
     if (recordset == nullptr || column == nullptr) return false;
-    const ColumnRead read = ReadColumn(recordset, column, text);
-    return read == ColumnRead::Text || read == ColumnRead::Null;
+    return ReadColumn(recordset, column, texts) == ColumnRead::Text;
 }
 
 bool LookupLocalizedString(IHostDatabase* database, int32_t stringId, const wchar16* language,
-                           WideString& text) noexcept {
-    return LocalizedLookup(language).Find(database, stringId, text);
+                           TextStaging& texts) noexcept {
+    return LocalizedLookup(language).Find(database, stringId, texts);
 }
 
 //   SELECT * FROM Table_1002_Detail WHERE StringID = <id> AND Language = '<language, quotes doubled>'
@@ -124,15 +121,13 @@ LocalizedLookup::LocalizedLookup(const wchar16* language) noexcept {
               sql_.FormHead(AD_TEXT("SELECT * FROM %s WHERE StringID = "), table) &&
               WriteSqlStringLiteral(literal, kQueryTextUnits, language) &&
               FormatText(suffix_, AD_TEXT(" AND Language = %s"), literal);
+    while (suffix_[suffixLength_] != 0) ++suffixLength_;
 }
 
-bool LocalizedLookup::Find(IHostDatabase* database, int32_t stringId, WideString& text) noexcept {
-    if (stringId == 0) {
-        text.clear();
-        return true;
-    }
+bool LocalizedLookup::Find(IHostDatabase* database, int32_t stringId, TextStaging& texts) noexcept {
+    if (stringId == 0) return true;  // the empty text
     if (database == nullptr || !formed_) return false;
-    const wchar16* const sql = sql_.FormRest(AD_TEXT("%d%s"), stringId, suffix_);
+    const wchar16* const sql = sql_.WithNumber(stringId, suffix_, suffixLength_);
     if (sql == nullptr) return false;  // never sent cut short
 
     RefPtr<IHostRecordset> recordset;
@@ -141,7 +136,7 @@ bool LocalizedLookup::Find(IHostDatabase* database, int32_t stringId, WideString
     while (recordset->IsEOF() == 0) {
         // A row that holds a text is usable even when there is no memory to
         // hold it: the catalogue has the string, so the answer is true.
-        if (ReadColumn(recordset.get(), kStringColumn, text) != ColumnRead::Failed) return true;
+        if (ReadColumn(recordset.get(), kStringColumn, texts) != ColumnRead::Failed) return true;
         recordset->MoveNext();  // the result is not examined
     }
     return false;

@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "appdetail/host_database.h"
-#include "core/memory.h"
+#include "core/text_staging.h"
 #include "platform/format.h"
 
 namespace appdetail {
@@ -31,9 +31,11 @@ constexpr size_t kTableNameUnits = 32;
 bool FormDetailProbeText(wchar16 (&out)[kQueryTextUnits], const wchar16* tableName) noexcept;
 bool FormPackageProbeText(wchar16 (&out)[kQueryTextUnits], const wchar16* tableName) noexcept;
 
-// A query text formed in two steps in one buffer: its head once, then for
-// each query the rest after the head, so that what the queries of a call
-// share is formed once. Both steps go through FormatText.
+// A query text formed in two steps in one buffer: its head once, through
+// FormatText, then for each query the rest after the head, so that what the
+// queries of a call share is formed once. The rest is a number in signed
+// decimal, as %d writes it, and a tail of text written straight after the
+// head, with no format to walk.
 class QueryText {
 public:
     // Forms the head; false (and no text) when it does not fit.
@@ -44,13 +46,10 @@ public:
         while (formed_ && text_[head_] != 0) ++head_;
         return formed_;
     }
-    // Forms the rest after the head: the whole text, or null when there is
-    // no head or the text does not fit (a text is never cut).
-    template <class... Args>
-    const wchar16* FormRest(const wchar16* format, Args... args) noexcept {
-        if (!formed_) return nullptr;
-        return FormatTextInto(text_ + head_, kQueryTextUnits - head_, format, args...) ? text_ : nullptr;
-    }
+    // Forms the rest after the head, `number` and then the `tailLength`
+    // units of `tail`: the whole text, or null when there is no head or the
+    // text does not fit (a text is never cut).
+    const wchar16* WithNumber(int32_t number, const wchar16* tail = nullptr, size_t tailLength = 0) noexcept;
 
 private:
     wchar16 text_[kQueryTextUnits];
@@ -77,34 +76,39 @@ private:
 // attempt stays unless a later attempt reads another.
 uint32_t ProbeTable(IHostDatabase* database, const wchar16* probeText) noexcept;
 
-// Reads a text column of the recordset's current row. True with the text set
-// when the column holds a text (a NULL reads as the empty text); false, with
-// the text as it was, when the size query fails or reports 0, or the text
+// Reads a text column of the recordset's current row onto the end of
+// `texts`, with two GetString calls: the size, then the text into exactly
+// that many zeroed units of `texts`' own. The text is the units up to the
+// first zero unit, never beyond the size. True with the text added when the
+// column holds a text (a NULL reads as the empty text: nothing added); false,
+// with `texts` as it was, when the size query fails or reports 0, or the text
 // cannot be held (a size of 2^31 units or more, or no memory).
-bool ReadStringColumn(IHostRecordset* recordset, const wchar16* column, WideString& text) noexcept;
+bool ReadStringColumn(IHostRecordset* recordset, const wchar16* column, TextStaging& texts) noexcept;
 
 // Looks up the "String" of a string ID in a language in Table_1002_Detail, with
 //   SELECT * FROM Table_1002_Detail WHERE StringID = <id> AND Language = '<language>'
 // the ID in signed decimal, the language as an SQL string literal with every
-// single quote doubled. String ID 0 is no text: true with the empty text and
+// single quote doubled. String ID 0 is no text: true, nothing added and
 // no query. Otherwise the first row whose "String" reads as a text or as NULL
-// decides: true, with the text set, or left as it was when there is no memory
-// to hold it. False, with the text as it was, when no recordset came back, no
-// row was usable, or the language is null or too long for the query text.
+// decides: true, with its text added to `texts` as ReadStringColumn adds it,
+// or nothing added when there is no memory to hold it. False, with `texts` as
+// it was, when no recordset came back, no row was usable, or the language is
+// null or too long for the query text.
 bool LookupLocalizedString(IHostDatabase* database, int32_t stringId, const wchar16* language,
-                           WideString& text) noexcept;
+                           TextStaging& texts) noexcept;
 
 // LookupLocalizedString for many IDs in one language: the parts of the text
 // around the ID (the table name, the language literal) are formed once.
 class LocalizedLookup {
 public:
     explicit LocalizedLookup(const wchar16* language) noexcept;
-    // As LookupLocalizedString(database, stringId, language, text).
-    bool Find(IHostDatabase* database, int32_t stringId, WideString& text) noexcept;
+    // As LookupLocalizedString(database, stringId, language, texts).
+    bool Find(IHostDatabase* database, int32_t stringId, TextStaging& texts) noexcept;
 
 private:
     QueryText sql_;                    // headed by the text up to the ID
     wchar16 suffix_[kQueryTextUnits];  // the text after it
+    size_t suffixLength_ = 0;
     bool formed_ = false;              // false: the language is null or too long
 };
 

@@ -3,22 +3,6 @@
 namespace appdetail {
 namespace {
 
-// Decimal digits of value into digits[], most significant first; answers the
-// count. INT32_MIN is handled through the unsigned magnitude.
-size_t DecimalDigits(int32_t value, wchar16 (&digits)[11]) noexcept {
-    uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
-    wchar16 reversed[10];
-    size_t n = 0;
-    do {
-        reversed[n++] = static_cast<wchar16>(u'0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude != 0);
-    size_t out = 0;
-    if (value < 0) digits[out++] = u'-';
-    while (n > 0) digits[out++] = reversed[--n];
-    return out;
-}
-
 #if defined(_WIN32)
 // Walks the format once. With out == nullptr it only measures. Answers false
 // for a malformed format or mismatched arguments; otherwise *length is the
@@ -103,6 +87,26 @@ bool WriteFormatted(const wchar16* format, const FormatArg* args, size_t count, 
 #endif
 
 }  // namespace
+
+// INT32_MIN is handled through the unsigned magnitude. The digits are
+// counted first, then written from the last one back.
+size_t DecimalDigits(int32_t value, wchar16 (&digits)[11]) noexcept {
+    static constexpr uint32_t kTens[] = {10u,      100u,      1000u,      10000u,      100000u,
+                                         1000000u, 10000000u, 100000000u, 1000000000u};
+    uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+    size_t count = 1;
+    while (count < 10 && magnitude >= kTens[count - 1]) ++count;
+    if (value < 0) {
+        digits[0] = u'-';
+        ++count;
+    }
+    size_t at = count;
+    do {
+        digits[--at] = static_cast<wchar16>(u'0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    return count;
+}
 
 #if defined(_WIN32)
 // wsprintfW writes at most 1024 units, terminator included; Wine already

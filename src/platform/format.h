@@ -22,6 +22,10 @@ struct FormatArg {
     FormatArg(const wchar16* value) noexcept : kind(Kind::Text), number(0), text(value) {}           // NOLINT
 };
 
+// The signed decimal digits of `value` into digits[], '-' first when it is
+// negative, as %d writes them; answers the count. No terminator.
+size_t DecimalDigits(int32_t value, wchar16 (&digits)[11]) noexcept;
+
 // Formats into out[capacity], never writing past it. Answers true with the
 // terminated text on success. Answers false, with out holding the empty text
 // when capacity > 0 (units after the first may have been written),

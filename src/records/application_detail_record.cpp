@@ -1,7 +1,5 @@
 #include "records/application_detail_record.h"
 
-#include <utility>
-
 #include "core/guarded_call.h"
 #include "core/query_interface.h"
 #include "records/number_getter.h"
@@ -31,22 +29,22 @@ HRESULT APPDETAIL_CALL ApplicationDetailRecord::GetApplicationID(int32_t* id) no
 
 HRESULT APPDETAIL_CALL ApplicationDetailRecord::GetName(wchar16* buffer, uint32_t capacity,
                                                         uint32_t* length) noexcept {
-    return GuardedCall(E_FAIL, [&] { return GetText(hasName_ != 0, name_, buffer, capacity, length); });
+    return GetSlot(kNameText, buffer, capacity, length);
 }
 
 HRESULT APPDETAIL_CALL ApplicationDetailRecord::GetCompany(wchar16* buffer, uint32_t capacity,
                                                            uint32_t* length) noexcept {
-    return GuardedCall(E_FAIL, [&] { return GetText(hasCompany_ != 0, company_, buffer, capacity, length); });
+    return GetSlot(kCompanyText, buffer, capacity, length);
 }
 
 HRESULT APPDETAIL_CALL ApplicationDetailRecord::GetVersion(wchar16* buffer, uint32_t capacity,
                                                            uint32_t* length) noexcept {
-    return GuardedCall(E_FAIL, [&] { return GetText(hasVersion_ != 0, version_, buffer, capacity, length); });
+    return GetSlot(kVersionText, buffer, capacity, length);
 }
 
 HRESULT APPDETAIL_CALL ApplicationDetailRecord::GetIconURL(wchar16* buffer, uint32_t capacity,
                                                            uint32_t* length) noexcept {
-    return GuardedCall(E_FAIL, [&] { return GetText(hasIconUrl_ != 0, iconUrl_, buffer, capacity, length); });
+    return GetSlot(kIconUrlText, buffer, capacity, length);
 }
 
 HRESULT APPDETAIL_CALL ApplicationDetailRecord::GetReleaseDate(double* date) noexcept {
@@ -59,12 +57,12 @@ HRESULT APPDETAIL_CALL ApplicationDetailRecord::GetOrderIndex(int32_t* index) no
 
 HRESULT APPDETAIL_CALL ApplicationDetailRecord::GetDescription(wchar16* buffer, uint32_t capacity,
                                                                uint32_t* length) noexcept {
-    return GuardedCall(E_FAIL, [&] { return GetText(hasDescription_ != 0, description_, buffer, capacity, length); });
+    return GetSlot(kDescriptionText, buffer, capacity, length);
 }
 
 HRESULT APPDETAIL_CALL ApplicationDetailRecord::GetPriceUnit(wchar16* buffer, uint32_t capacity,
                                                              uint32_t* length) noexcept {
-    return GuardedCall(E_FAIL, [&] { return GetText(hasPriceUnit_ != 0, priceUnit_, buffer, capacity, length); });
+    return GetSlot(kPriceUnitText, buffer, capacity, length);
 }
 
 HRESULT APPDETAIL_CALL ApplicationDetailRecord::GetPrice(double* price) noexcept {
@@ -73,7 +71,7 @@ HRESULT APPDETAIL_CALL ApplicationDetailRecord::GetPrice(double* price) noexcept
 
 HRESULT APPDETAIL_CALL ApplicationDetailRecord::GetDetailURL(wchar16* buffer, uint32_t capacity,
                                                              uint32_t* length) noexcept {
-    return GuardedCall(E_FAIL, [&] { return GetText(hasDetailUrl_ != 0, detailUrl_, buffer, capacity, length); });
+    return GetSlot(kDetailUrlText, buffer, capacity, length);
 }
 
 // Reads the package table afresh on every call, through the held database,
@@ -93,19 +91,19 @@ void ApplicationDetailRecord::SetApplicationID(int32_t id) noexcept {
 }
 
 void ApplicationDetailRecord::SetName(const wchar16* text) noexcept {
-    StoreText(name_, hasName_, text);
+    StoreSlot(kNameText, text);
 }
 
 void ApplicationDetailRecord::SetCompany(const wchar16* text) noexcept {
-    StoreText(company_, hasCompany_, text);
+    StoreSlot(kCompanyText, text);
 }
 
 void ApplicationDetailRecord::SetVersion(const wchar16* text) noexcept {
-    StoreText(version_, hasVersion_, text);
+    StoreSlot(kVersionText, text);
 }
 
 void ApplicationDetailRecord::SetIconURL(const wchar16* text) noexcept {
-    StoreText(iconUrl_, hasIconUrl_, text);
+    StoreSlot(kIconUrlText, text);
 }
 
 void ApplicationDetailRecord::SetReleaseDate(const EightBytes& date) noexcept {
@@ -119,11 +117,11 @@ void ApplicationDetailRecord::SetOrderIndex(int32_t index) noexcept {
 }
 
 void ApplicationDetailRecord::SetDescription(const wchar16* text) noexcept {
-    StoreText(description_, hasDescription_, text);
+    StoreSlot(kDescriptionText, text);
 }
 
 void ApplicationDetailRecord::SetPriceUnit(const wchar16* text) noexcept {
-    StoreText(priceUnit_, hasPriceUnit_, text);
+    StoreSlot(kPriceUnitText, text);
 }
 
 void ApplicationDetailRecord::SetPrice(const EightBytes& price) noexcept {
@@ -132,35 +130,23 @@ void ApplicationDetailRecord::SetPrice(const EightBytes& price) noexcept {
 }
 
 void ApplicationDetailRecord::SetDetailURL(const wchar16* text) noexcept {
-    StoreText(detailUrl_, hasDetailUrl_, text);
+    StoreSlot(kDetailUrlText, text);
 }
 
-void ApplicationDetailRecord::SetName(WideString&& text) noexcept {
-    StoreText(name_, hasName_, std::move(text));
+void ApplicationDetailRecord::SetTexts(const TextBlockBuilder& texts) noexcept {
+    TakeTexts(*this, texts_, kTextFlags, texts);
 }
 
-void ApplicationDetailRecord::SetCompany(WideString&& text) noexcept {
-    StoreText(company_, hasCompany_, std::move(text));
+uint32_t& ApplicationDetailRecord::TextFlag(size_t slot) noexcept {
+    return this->*kTextFlags[slot];
 }
 
-void ApplicationDetailRecord::SetVersion(WideString&& text) noexcept {
-    StoreText(version_, hasVersion_, std::move(text));
+void ApplicationDetailRecord::StoreSlot(size_t slot, const wchar16* text) noexcept {
+    StoreText(texts_, kApplicationTextCount, slot, TextFlag(slot), text);
 }
 
-void ApplicationDetailRecord::SetIconURL(WideString&& text) noexcept {
-    StoreText(iconUrl_, hasIconUrl_, std::move(text));
-}
-
-void ApplicationDetailRecord::SetDescription(WideString&& text) noexcept {
-    StoreText(description_, hasDescription_, std::move(text));
-}
-
-void ApplicationDetailRecord::SetPriceUnit(WideString&& text) noexcept {
-    StoreText(priceUnit_, hasPriceUnit_, std::move(text));
-}
-
-void ApplicationDetailRecord::SetDetailURL(WideString&& text) noexcept {
-    StoreText(detailUrl_, hasDetailUrl_, std::move(text));
+HRESULT ApplicationDetailRecord::GetSlot(size_t slot, wchar16* buffer, uint32_t capacity, uint32_t* length) noexcept {
+    return GuardedCall(E_FAIL, [&] { return GetText(TextFlag(slot) != 0, texts_.Text(slot), buffer, capacity, length); });
 }
 
 }  // namespace appdetail

@@ -6,6 +6,7 @@
 // record answers IApplicationDetail and IUnknown only.
 //
 // Eleven values, each with a 32-bit presence flag that its setter sets. The
+// seven texts live in one block (core/text_block.h), one slot each. The
 // filling service calls the setters before the record is handed out; from
 // then on nothing changes and the getters only read.
 #pragma once
@@ -16,8 +17,21 @@
 #include "core/eight_bytes.h"
 #include "core/memory.h"
 #include "core/service_context_base.h"
+#include "core/text_block.h"
 
 namespace appdetail {
+
+// The record's text slots.
+enum ApplicationText : size_t {
+    kNameText,
+    kCompanyText,
+    kVersionText,
+    kIconUrlText,
+    kDescriptionText,
+    kPriceUnitText,
+    kDetailUrlText,
+    kApplicationTextCount,
+};
 
 class ApplicationDetailRecord final : public IApplicationDetail, public ServiceContextBase {
 public:
@@ -42,8 +56,9 @@ public:
 
     // Setters, for the filling service. Each stores its value and sets its
     // flag, replacing an earlier value. A text setter keeps its own copy of
-    // the text up to its terminator; when that copy cannot be allocated, or
-    // the text is null, the value is left absent.
+    // the text up to its terminator (in a new block for all the texts); when
+    // that block cannot be allocated, or the text is null, the value is left
+    // absent.
     void SetApplicationID(int32_t id) noexcept;
     void SetName(const wchar16* text) noexcept;
     void SetCompany(const wchar16* text) noexcept;
@@ -55,15 +70,11 @@ public:
     void SetPriceUnit(const wchar16* text) noexcept;
     void SetPrice(const EightBytes& price) noexcept;
     void SetDetailURL(const wchar16* text) noexcept;
-    // The text setters again, for a text read for the record (no zero unit
-    // in it): the record takes it over instead of copying it.
-    void SetName(WideString&& text) noexcept;
-    void SetCompany(WideString&& text) noexcept;
-    void SetVersion(WideString&& text) noexcept;
-    void SetIconURL(WideString&& text) noexcept;
-    void SetDescription(WideString&& text) noexcept;
-    void SetPriceUnit(WideString&& text) noexcept;
-    void SetDetailURL(WideString&& text) noexcept;
+    // Every text at once, from the texts collected for the record (slots as
+    // in ApplicationText), in one allocation: the present ones become the
+    // record's texts, the others absent. When that allocation fails, every
+    // text is left absent.
+    void SetTexts(const TextBlockBuilder& texts) noexcept;
 
     // The stored ID whether or not its flag is set (0 when never set).
     int32_t storedApplicationId() const noexcept { return applicationId_; }
@@ -75,18 +86,17 @@ private:
     // finds none left to release.
     ~ApplicationDetailRecord() override;
 
-    // Values, in the order of the interface's getters.
+    // The flag of each text slot.
+    uint32_t& TextFlag(size_t slot) noexcept;
+    void StoreSlot(size_t slot, const wchar16* text) noexcept;
+    HRESULT GetSlot(size_t slot, wchar16* buffer, uint32_t capacity, uint32_t* length) noexcept;
+
+    // Values, in the order of the interface's getters; the texts in `texts_`.
     int32_t applicationId_ = 0;
-    WideString name_;
-    WideString company_;
-    WideString version_;
-    WideString iconUrl_;
     EightBytes releaseDate_;
     int32_t orderIndex_ = 0;
-    WideString description_;
-    WideString priceUnit_;
     EightBytes price_;
-    WideString detailUrl_;
+    TextBlock texts_;
 
     // Presence flags, in the same order: 0 never set, 1 set.
     uint32_t hasApplicationId_ = 0;
@@ -100,6 +110,14 @@ private:
     uint32_t hasPriceUnit_ = 0;
     uint32_t hasPrice_ = 0;
     uint32_t hasDetailUrl_ = 0;
+
+    // The text flags, in slot order.
+    static constexpr uint32_t ApplicationDetailRecord::*kTextFlags[kApplicationTextCount] = {
+        &ApplicationDetailRecord::hasName_,        &ApplicationDetailRecord::hasCompany_,
+        &ApplicationDetailRecord::hasVersion_,     &ApplicationDetailRecord::hasIconUrl_,
+        &ApplicationDetailRecord::hasDescription_, &ApplicationDetailRecord::hasPriceUnit_,
+        &ApplicationDetailRecord::hasDetailUrl_,
+    };
 };
 
 }  // namespace appdetail

@@ -20,7 +20,7 @@ HRESULT APPDETAIL_CALL InstallPackageRecord::QueryInterface(REFIID iid, void** o
 // Every getter's boundary answers E_FAIL, the answer for an absent value.
 HRESULT APPDETAIL_CALL InstallPackageRecord::GetLanguage(wchar16* buffer, uint32_t capacity,
                                                         uint32_t* length) noexcept {
-    return GuardedCall(E_FAIL, [&] { return GetText(hasLanguage_ != 0, language_, buffer, capacity, length); });
+    return GetSlot(kLanguageText, buffer, capacity, length);
 }
 
 HRESULT APPDETAIL_CALL InstallPackageRecord::GetSize(int64_t* size) noexcept {
@@ -34,7 +34,7 @@ HRESULT APPDETAIL_CALL InstallPackageRecord::GetInstallMethod(uint8_t* method) n
 
 HRESULT APPDETAIL_CALL InstallPackageRecord::GetPackageURL(wchar16* buffer, uint32_t capacity,
                                                           uint32_t* length) noexcept {
-    return GuardedCall(E_FAIL, [&] { return GetText(hasPackageUrl_ != 0, packageUrl_, buffer, capacity, length); });
+    return GetSlot(kPackageUrlText, buffer, capacity, length);
 }
 
 HRESULT APPDETAIL_CALL InstallPackageRecord::GetInstallSize(int64_t* size) noexcept {
@@ -43,11 +43,11 @@ HRESULT APPDETAIL_CALL InstallPackageRecord::GetInstallSize(int64_t* size) noexc
 
 HRESULT APPDETAIL_CALL InstallPackageRecord::GetConfigString(wchar16* buffer, uint32_t capacity,
                                                             uint32_t* length) noexcept {
-    return GuardedCall(E_FAIL, [&] { return GetText(hasConfigString_ != 0, configString_, buffer, capacity, length); });
+    return GetSlot(kConfigStringText, buffer, capacity, length);
 }
 
 void InstallPackageRecord::SetLanguage(const wchar16* text) noexcept {
-    StoreText(language_, hasLanguage_, text);
+    StoreText(texts_, kPackageTextCount, kLanguageText, TextFlag(kLanguageText), text);
 }
 
 void InstallPackageRecord::SetSize(const EightBytes& size) noexcept {
@@ -61,7 +61,7 @@ void InstallPackageRecord::SetInstallMethod(int32_t method) noexcept {
 }
 
 void InstallPackageRecord::SetPackageURL(const wchar16* text) noexcept {
-    StoreText(packageUrl_, hasPackageUrl_, text);
+    StoreText(texts_, kPackageTextCount, kPackageUrlText, TextFlag(kPackageUrlText), text);
 }
 
 void InstallPackageRecord::SetInstallSize(const EightBytes& size) noexcept {
@@ -70,7 +70,19 @@ void InstallPackageRecord::SetInstallSize(const EightBytes& size) noexcept {
 }
 
 void InstallPackageRecord::SetConfigString(const wchar16* text) noexcept {
-    StoreText(configString_, hasConfigString_, text);
+    StoreText(texts_, kPackageTextCount, kConfigStringText, TextFlag(kConfigStringText), text);
+}
+
+void InstallPackageRecord::SetTexts(const TextBlockBuilder& texts) noexcept {
+    TakeTexts(*this, texts_, kTextFlags, texts);
+}
+
+uint32_t& InstallPackageRecord::TextFlag(size_t slot) noexcept {
+    return this->*kTextFlags[slot];
+}
+
+HRESULT InstallPackageRecord::GetSlot(size_t slot, wchar16* buffer, uint32_t capacity, uint32_t* length) noexcept {
+    return GuardedCall(E_FAIL, [&] { return GetText(TextFlag(slot) != 0, texts_.Text(slot), buffer, capacity, length); });
 }
 
 }  // namespace appdetail

@@ -1,7 +1,8 @@
 // InstallPackageRecord: one install package of an application. Bases:
 // IInstallPackage (primary), IInstallPackageEx, RefCountedCore. Holds no host
 // object. Made and filled by the package query before anything else sees it;
-// its values never change afterwards.
+// its values never change afterwards. Its three texts live in one block
+// (core/text_block.h), one slot each.
 #pragma once
 
 #include <cstdint>
@@ -10,8 +11,17 @@
 #include "core/eight_bytes.h"
 #include "core/memory.h"
 #include "core/ref_counted_core.h"
+#include "core/text_block.h"
 
 namespace appdetail {
+
+// The record's text slots.
+enum PackageText : size_t {
+    kLanguageText,
+    kPackageUrlText,
+    kConfigStringText,
+    kPackageTextCount,
+};
 
 class InstallPackageRecord final : public IInstallPackage, public IInstallPackageEx, public RefCountedCore {
 public:
@@ -30,23 +40,31 @@ public:
     HRESULT APPDETAIL_CALL GetConfigString(wchar16* buffer, uint32_t capacity, uint32_t* length) noexcept override;
 
     // Each sets the value's presence flag and stores the value. A text that
-    // cannot be copied for lack of memory leaves the value absent.
+    // cannot be copied for lack of memory (a new block for all the texts)
+    // leaves the value absent.
     void SetLanguage(const wchar16* text) noexcept;
     void SetSize(const EightBytes& size) noexcept;
     void SetInstallMethod(int32_t method) noexcept;  // keeps the low 8 bits
     void SetPackageURL(const wchar16* text) noexcept;
     void SetInstallSize(const EightBytes& size) noexcept;
     void SetConfigString(const wchar16* text) noexcept;
+    // Every text at once, from the texts collected for the record (slots as
+    // in PackageText), in one allocation: the present ones become the
+    // record's texts, the others absent. When that allocation fails, every
+    // text is left absent.
+    void SetTexts(const TextBlockBuilder& texts) noexcept;
 
 private:
     ~InstallPackageRecord() override = default;
 
-    WideString language_;
+    // The flag of each text slot.
+    uint32_t& TextFlag(size_t slot) noexcept;
+    HRESULT GetSlot(size_t slot, wchar16* buffer, uint32_t capacity, uint32_t* length) noexcept;
+
     EightBytes size_;
     uint8_t installMethod_ = 0;
-    WideString packageUrl_;
     EightBytes installSize_;
-    WideString configString_;
+    TextBlock texts_;  // Language, PackageURL, ConfigString
 
     uint32_t hasLanguage_ = 0;
     uint32_t hasSize_ = 0;
@@ -54,6 +72,12 @@ private:
     uint32_t hasPackageUrl_ = 0;
     uint32_t hasInstallSize_ = 0;
     uint32_t hasConfigString_ = 0;
+
+    // The text flags, in slot order.
+    static constexpr uint32_t InstallPackageRecord::*kTextFlags[kPackageTextCount] = {
+        &InstallPackageRecord::hasLanguage_, &InstallPackageRecord::hasPackageUrl_,
+        &InstallPackageRecord::hasConfigString_,
+    };
 };
 
 }  // namespace appdetail

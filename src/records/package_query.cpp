@@ -2,6 +2,7 @@
 
 #include "core/eight_bytes.h"
 #include "core/memory.h"
+#include "core/text_block.h"
 #include "appdetail/ref_ptr.h"
 #include "data/query_helpers.h"
 #include "platform/format.h"
@@ -12,18 +13,24 @@ namespace appdetail {
 namespace {
 
 // Reads one package row, column by column in this order; a failed read
-// leaves that value absent and the row goes on.
-void FillPackage(InstallPackageRecord* package, IHostRecordset* row) noexcept {
+// leaves that value absent and the row goes on. The texts are read straight
+// into `texts` (kept from one row to the next) and given to the record in one
+// block; when that block cannot be allocated they stay absent.
+void FillPackage(InstallPackageRecord* package, IHostRecordset* row, TextBlockBuilder& texts) noexcept {
+    const auto read = [&](PackageText slot, const wchar16* column) {
+        texts.Put(slot, [&](TextStaging& staging) { return ReadStringColumn(row, column, staging); });
+    };
+    texts.Clear();
     EightBytes size;
     if (row->GetInt64(AD_TEXT("Size"), size.AsInt64Out()) >= 0) package->SetSize(size);
     int32_t method = 0;
     if (row->GetInt32(AD_TEXT("InstallMethod"), &method) >= 0) package->SetInstallMethod(method);
-    WideString text;
-    if (ReadStringColumn(row, AD_TEXT("Language"), text)) package->SetLanguage(text.c_str());
-    if (ReadStringColumn(row, AD_TEXT("PackageURL"), text)) package->SetPackageURL(text.c_str());
+    read(kLanguageText, AD_TEXT("Language"));
+    read(kPackageUrlText, AD_TEXT("PackageURL"));
     EightBytes installSize;
     if (row->GetInt64(AD_TEXT("InstallSize"), installSize.AsInt64Out()) >= 0) package->SetInstallSize(installSize);
-    if (ReadStringColumn(row, AD_TEXT("ConfigString"), text)) package->SetConfigString(text.c_str());
+    read(kConfigStringText, AD_TEXT("ConfigString"));
+    package->SetTexts(texts);
 }
 
 }  // namespace
@@ -43,10 +50,11 @@ HRESULT QueryPackages(IHostDatabase* database, int32_t applicationId, IRecordCol
     InstallPackageCollection* collection = MakeObject<InstallPackageCollection>();
     if (collection == nullptr) return E_FAIL;
 
+    TextBlockBuilder texts(kPackageTextCount);
     while (row->IsEOF() == 0) {
         RefPtr<InstallPackageRecord> package = RefPtr<InstallPackageRecord>::adopt(MakeObject<InstallPackageRecord>());
         if (!package) break;  // the records made so far stay, and the query still succeeds
-        FillPackage(package.get(), row.get());
+        FillPackage(package.get(), row.get(), texts);
         collection->Append(package.get());
         package.reset();  // the collection now holds the only reference
         row->MoveNext();

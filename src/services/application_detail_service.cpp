@@ -4,12 +4,12 @@
 #include <cstring>
 #include <iterator>
 #include <stdexcept>
-#include <utility>
 
 #include "core/eight_bytes.h"
 #include "core/guarded_call.h"
 #include "core/memory.h"
 #include "core/query_interface.h"
+#include "core/text_block.h"
 #include "appdetail/ref_ptr.h"
 #include "data/query_helpers.h"
 #include "platform/format.h"
@@ -22,27 +22,24 @@ namespace appdetail {
 namespace {
 
 constexpr size_t kLanguageUnits = sizeof(DetailQueryRequest::language) / sizeof(wchar16);
-// The setters that take over a text read for the record.
-using TextSetter = void (ApplicationDetailRecord::*)(WideString&&) noexcept;
-
 struct TextColumn {
     const wchar16* column;
-    TextSetter set;
+    ApplicationText slot;
 };
 
 // Plain text columns, read in this order.
 const TextColumn kTextColumns[] = {
-    {AD_TEXT("Version"), &ApplicationDetailRecord::SetVersion},
-    {AD_TEXT("IconURL"), &ApplicationDetailRecord::SetIconURL},
-    {AD_TEXT("PriceUnit"), &ApplicationDetailRecord::SetPriceUnit},
-    {AD_TEXT("DetailURL"), &ApplicationDetailRecord::SetDetailURL},
+    {AD_TEXT("Version"), kVersionText},
+    {AD_TEXT("IconURL"), kIconUrlText},
+    {AD_TEXT("PriceUnit"), kPriceUnitText},
+    {AD_TEXT("DetailURL"), kDetailUrlText},
 };
 
 // Columns holding string IDs into the localized-string table, in this order.
 const TextColumn kLocalizedColumns[] = {
-    {AD_TEXT("Name"), &ApplicationDetailRecord::SetName},
-    {AD_TEXT("Company"), &ApplicationDetailRecord::SetCompany},
-    {AD_TEXT("Description"), &ApplicationDetailRecord::SetDescription},
+    {AD_TEXT("Name"), kNameText},
+    {AD_TEXT("Company"), kCompanyText},
+    {AD_TEXT("Description"), kDescriptionText},
 };
 // A record reports at most one missing string per localized column.
 constexpr size_t kMissingStringsPerRecord = std::size(kLocalizedColumns);
@@ -57,30 +54,33 @@ void ReserveFor(Vector<int32_t>& list, size_t items, size_t each) {
 // Reads the current row into the record; a failed read leaves that value
 // absent and the row goes on. String IDs whose text the catalogue lacks in
 // the language go onto missingStrings, which has room for
-// kMissingStringsPerRecord more for every record still to be filled.
+// kMissingStringsPerRecord more for every record still to be filled. The
+// texts are collected in `texts` (kept from one record to the next) and
+// given to the record in one block; when that block cannot be allocated the
+// record's texts stay absent, and the missing strings are reported all the
+// same.
 void FillRecord(ApplicationDetailRecord* record, IHostRecordset* row, IHostDatabase* database,
-                LocalizedLookup& lookup, Vector<int32_t>& missingStrings) noexcept {
+                LocalizedLookup& lookup, TextBlockBuilder& texts, Vector<int32_t>& missingStrings) noexcept {
     int32_t number = 0;
     if (row->GetInt32(AD_TEXT("ApplicationID"), &number) >= 0) record->SetApplicationID(number);
     if (row->GetInt32(AD_TEXT("OrderIndex"), &number) >= 0) record->SetOrderIndex(number);
     EightBytes value;
     if (row->GetDate(AD_TEXT("ReleaseDate"), value.AsDoubleOut()) >= 0) record->SetReleaseDate(value);
     if (row->GetDouble(AD_TEXT("Price"), value.AsDoubleOut()) >= 0) record->SetPrice(value);
+    texts.Clear();
     for (const TextColumn& text : kTextColumns) {
-        WideString read;
-        if (ReadStringColumn(row, text.column, read)) (record->*text.set)(std::move(read));
+        texts.Put(text.slot, [&](TextStaging& staging) { return ReadStringColumn(row, text.column, staging); });
     }
     for (const TextColumn& text : kLocalizedColumns) {
         int32_t stringId = 0;
         if (row->GetInt32(text.column, &stringId) < 0) continue;
-        WideString found;
-        if (lookup.Find(database, stringId, found)) {
-            (record->*text.set)(std::move(found));
-        } else {
+        const auto find = [&](TextStaging& staging) { return lookup.Find(database, stringId, staging); };
+        if (!texts.Put(text.slot, find)) {
             assert(missingStrings.size() < missingStrings.capacity() && "reserved for every record");
             missingStrings.push_back(stringId);
         }
     }
+    record->SetTexts(texts);
 }
 
 }  // namespace
@@ -149,6 +149,7 @@ HRESULT ApplicationDetailService::RunQuery(const DetailQueryRequest& request, co
     } else {
         LocalizedLookup lookup(language);
         RowQuery rowQuery(tableName);
+        TextBlockBuilder texts(kApplicationTextCount);
         for (uint32_t i = 0; i < count; ++i) {
             const int32_t id = ids[i];
             const wchar16* const sql = rowQuery.For(id);
@@ -165,7 +166,7 @@ HRESULT ApplicationDetailService::RunQuery(const DetailQueryRequest& request, co
             // The record keeps a database reference of its own for its package query.
             database->AddRef();
             static_cast<IServiceContext*>(record.get())->SetDatabase(database);
-            FillRecord(record.get(), row.get(), database, lookup, missingStrings);
+            FillRecord(record.get(), row.get(), database, lookup, texts, missingStrings);
             [[maybe_unused]] const bool appended = collection->Append(record.get());  // into reserved room
             assert(appended && "the collection has room for every ID");
             record.reset();  // the collection now holds the only reference

@@ -1,22 +1,24 @@
 // The catalogue query helpers against the scriptable host database: the probe
-// and its retries, the two probe texts, the NULL rule and the read into one block of the announced size,
-// and the localized lookup with its quoted language.
+// and its retries, the two probe texts, the NULL rule and the read into the
+// announced units of a reused staging area, the search for the first zero
+// unit, and the localized lookup with its quoted language.
 #include "data/query_helpers.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "core/memory.h"
 #include "support/fake_host_database.h"
 #include "support/test_allocator.h"
 
 namespace {
 
 using appdetail::kQueryTextUnits;
-using appdetail::WideString;
 using testing_support::AllocationScope;
 using testing_support::FakeDatabase;
 using testing_support::HostCall;
@@ -34,10 +36,6 @@ constexpr HRESULT kOtherFailure = static_cast<HRESULT>(0x80040E14u);
 // default reply (a failure without a recordset) answers.
 void Script(FakeDatabase& db, const std::vector<Reply>& replies) {
     for (auto reply = replies.rbegin(); reply != replies.rend(); ++reply) db.Respond(Match::Any(), *reply, 1);
-}
-
-WideText Units(const WideString& text) {
-    return WideText(text.begin(), text.end());
 }
 
 // A failed attempt whose recordset still reads a count.
@@ -105,16 +103,31 @@ TEST(RowQuery, OneTextPerApplicationAfterTheSameHead) {
 
 TEST(QueryText, ARestThatDoesNotFitIsRefusedAndTheHeadStays) {
     const WideText head(kQueryTextUnits - 4, u'h');  // room for 3 more units
+    const WideText tail = Wide("xy");
     appdetail::QueryText text;
     ASSERT_TRUE(text.FormHead(AD_TEXT("%s"), head.c_str()));
-    EXPECT_EQ(text.FormRest(AD_TEXT("%d"), 1234), nullptr) << "never cut short";
-    const wchar16* fits = text.FormRest(AD_TEXT("%d"), 123);
-    ASSERT_NE(fits, nullptr);
-    EXPECT_EQ(WideText(fits), head + Wide("123"));
+    struct Case {
+        int32_t number;
+        size_t tailUnits;
+        const char* rest;  // null: refused
+    } cases[] = {
+        {1234, 0, nullptr}, {123, 0, "123"}, {-12, 0, "-12"}, {-123, 0, nullptr},
+        {1, 2, "1xy"},      {12, 2, nullptr}, {0, 2, "0xy"},   {7, 1, "7x"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.number) + " and " + std::to_string(c.tailUnits) + " tail units");
+        const wchar16* formed = text.WithNumber(c.number, tail.c_str(), c.tailUnits);
+        if (c.rest == nullptr) {
+            EXPECT_EQ(formed, nullptr) << "never cut short";
+        } else {
+            ASSERT_NE(formed, nullptr);
+            EXPECT_EQ(WideText(formed), head + Wide(c.rest));
+        }
+    }
 
     const WideText tooLong(kQueryTextUnits, u'h');
     EXPECT_FALSE(text.FormHead(AD_TEXT("%s"), tooLong.c_str()));
-    EXPECT_EQ(text.FormRest(AD_TEXT("%d"), 1), nullptr) << "no head, no text";
+    EXPECT_EQ(text.WithNumber(1), nullptr) << "no head, no text";
 }
 
 // ---- ProbeTable
@@ -176,6 +189,23 @@ TEST(ProbeTable, NoDatabaseOrNoTextAnswersZeroWithoutAQuery) {
 
 // ---- ReadStringColumn
 
+// A staging area holding "keep" ahead of whatever a read adds: units that a
+// read must leave as they were.
+struct Staged {
+    Staged() {
+        wchar16* at = staging.Extend(4);
+        if (at != nullptr) std::memcpy(at, AD_TEXT("keep"), 4 * sizeof(wchar16));
+    }
+    // What was added after "keep", which must still be there.
+    WideText Added() const {
+        EXPECT_GE(staging.size(), 4u);
+        if (staging.size() < 4) return WideText();
+        EXPECT_EQ(WideText(staging.data(), 4), Wide("keep"));
+        return WideText(staging.data() + 4, staging.size() - 4);
+    }
+    appdetail::TextStaging staging;
+};
+
 class ReadStringColumnTest : public ::testing::Test {
 protected:
     // A recordset standing on a row with the one column "Col".
@@ -197,13 +227,10 @@ protected:
     std::vector<IHostRecordset*> recordsets_;
 };
 
-// Units a WideString holds inside itself, with no block of its own.
-size_t InlineUnits() {
-    return WideString().capacity();
-}
-
-// Longer than a string holds inside itself, so its read needs a block.
+// A text longer than the first room a staging area takes, so that reading
+// it makes the room grow.
 const WideText kLongText = Wide("a text long enough to need memory of its own");
+const WideText kVeryLongText(300, u'v');
 
 // A careless host that announces `length` units and writes `units`, no terminator.
 Value WritesWithoutTerminator(const WideText& units, uint32_t length) {
@@ -212,34 +239,32 @@ Value WritesWithoutTerminator(const WideText& units, uint32_t length) {
     return value;
 }
 
-// The text is read straight into the string that keeps it: at most one
-// allocation, of the announced units (terminator included) and the string's
-// own terminator, and none when the text fits inside the string.
-TEST_F(ReadStringColumnTest, NullRuleSizesAndOneBlockOfTheAnnouncedSize) {
-    ASSERT_LT(InlineUnits(), 20u) << "the cases below assume short texts live inside the string";
+TEST_F(ReadStringColumnTest, NullRuleSizesAndTheUnitsGiven) {
     struct Case {
         const char* label;
         Value value;
         bool result;
-        WideText text;  // the text expected; "keep" when it keeps its former value
+        WideText text;  // what the read adds
         int getStringCalls;
-        std::vector<size_t> allocations;  // bytes
     } cases[] = {
-        {"a text", Value::Text(kLongText), true, kLongText, 2, {(kLongText.size() + 2) * 2}},
-        {"a short text lives in the string", Value::Text(AD_TEXT("Hello")), true, Wide("Hello"), 2, {}},
-        {"NULL reads as the empty text", Value::Null(), true, Wide(""), 1, {}},
-        {"size 1, the terminator only", Value::Text(AD_TEXT("")), true, Wide(""), 2, {}},
-        {"size 1 on a longer text", Value::TextWithLength(kLongText, 1), true, Wide(""), 2, {}},
-        {"size 0 is a failed read", Value::TextWithLength(AD_TEXT("abc"), 0), false, Wide("keep"), 1, {}},
+        {"a text", Value::Text(kLongText), true, kLongText, 2},
+        {"a text longer than the first room", Value::Text(kVeryLongText), true, kVeryLongText, 2},
+        {"NULL reads as the empty text", Value::Null(), true, Wide(""), 1},
+        {"size 1, the terminator only", Value::Text(AD_TEXT("")), true, Wide(""), 2},
+        {"size 1 on a longer text", Value::TextWithLength(kLongText, 1), true, Wide(""), 2},
+        {"size 0 is a failed read", Value::TextWithLength(AD_TEXT("abc"), 0), false, Wide(""), 1},
         {"a size above the text's: cut at the first zero unit", Value::TextWithLength(AD_TEXT("abc"), 30), true,
-         Wide("abc"), 2, {62}},
+         Wide("abc"), 2},
         {"a size below the text's: the announced units and no more", Value::TextWithLength(kLongText, 21), true,
-         kLongText.substr(0, 20), 2, {44}},
+         kLongText.substr(0, 20), 2},
         {"fewer units written than announced: nothing unwritten is read", WritesWithoutTerminator(AD_TEXT("ab"), 30),
-         true, Wide("ab"), 2, {62}},
-        {"another failure", Value::Fail(kOtherFailure), false, Wide("keep"), 1, {}},
-        {"a size of 2^31 units", Value::TextWithLength(AD_TEXT("abc"), 0x80000000u), false, Wide("keep"), 1, {}},
-        {"the largest size", Value::TextWithLength(AD_TEXT("abc"), 0xFFFFFFFFu), false, Wide("keep"), 1, {}},
+         true, Wide("ab"), 2},
+        // The host fills all the units it is given: exactly the 10 announced.
+        {"the host is given exactly the announced units", WritesWithoutTerminator(kLongText, 10), true,
+         kLongText.substr(0, 10), 2},
+        {"another failure", Value::Fail(kOtherFailure), false, Wide(""), 1},
+        {"a size of 2^31 units", Value::TextWithLength(AD_TEXT("abc"), 0x80000000u), false, Wide(""), 1},
+        {"the largest size", Value::TextWithLength(AD_TEXT("abc"), 0xFFFFFFFFu), false, Wide(""), 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -247,65 +272,96 @@ TEST_F(ReadStringColumnTest, NullRuleSizesAndOneBlockOfTheAnnouncedSize) {
         const int callsBefore = GetStringCalls();
         AllocationScope allocations;
         {
-            WideString text(AD_TEXT("keep"));
-            EXPECT_EQ(appdetail::ReadStringColumn(recordset, AD_TEXT("Col"), text), c.result);
-            EXPECT_EQ(Units(text), c.text);
-            EXPECT_EQ(text.find(wchar16{0}), WideString::npos);
+            Staged texts;
+            EXPECT_EQ(appdetail::ReadStringColumn(recordset, AD_TEXT("Col"), texts.staging), c.result);
+            EXPECT_EQ(texts.Added(), c.text);
         }
         EXPECT_EQ(GetStringCalls() - callsBefore, c.getStringCalls);
-        std::vector<size_t> sizes;
-        for (const auto& record : allocations.log()) sizes.push_back(record.size);
-        EXPECT_EQ(sizes, c.allocations);
-        EXPECT_EQ(allocations.live(), 0) << "nothing is held beyond the text";
+        EXPECT_EQ(allocations.live(), 0) << "nothing is held beyond the staging area";
     }
 }
 
 // A host that fills every unit it was given, the terminator's place included:
-// the text is all of them, never a unit beyond.
+// the text is all of them, never a unit beyond (the room beyond them holds
+// the allocator's 0x5A filling or earlier texts, never a zero unit).
 TEST_F(ReadStringColumnTest, AHostThatFillsEveryUnitGivesTheWholeBuffer) {
-    for (const WideText& units : {Wide("abcd"), kLongText}) {
-        SCOPED_TRACE(Narrow(units));
+    for (const WideText& units : {Wide("abcd"), Wide("abcde"), kLongText, kVeryLongText}) {
+        SCOPED_TRACE(units.size());
         IHostRecordset* recordset = Open(Value::TextUnterminated(units));
-        AllocationScope allocations;
-        {
-            WideString text(AD_TEXT("keep"));
-            EXPECT_TRUE(appdetail::ReadStringColumn(recordset, AD_TEXT("Col"), text));
-            EXPECT_EQ(Units(text), units);
-        }
-        const auto log = allocations.log();
-        if (units.size() > InlineUnits()) {
-            ASSERT_EQ(log.size(), 1u) << "one block, the announced units and the string's terminator";
-            EXPECT_EQ(log.front().size, (units.size() + 1) * 2);
-        } else {
-            EXPECT_TRUE(log.empty());
-        }
-        EXPECT_EQ(allocations.live(), 0);
+        Staged texts;
+        EXPECT_TRUE(appdetail::ReadStringColumn(recordset, AD_TEXT("Col"), texts.staging));
+        EXPECT_EQ(texts.Added(), units);
     }
 }
 
-TEST_F(ReadStringColumnTest, NoMemoryForTheTextLeavesTheTextAsItWas) {
-    IHostRecordset* recordset = Open(Value::Text(kLongText));
-    const int callsBefore = GetStringCalls();
-    WideString text(AD_TEXT("keep"));
+// One staging area serves the reads of a whole query call: each text follows
+// the ones before it, the room grows only when a text needs more, and a host
+// that writes less than it announced leaves zero units behind, not what an
+// earlier read left in the room.
+TEST_F(ReadStringColumnTest, ReadsShareOneRoomZeroedOverTheUnitsGiven) {
     AllocationScope allocations;
-    allocations.FailAt(1);
+    appdetail::TextStaging staging;
+    IHostRecordset* first = Open(Value::Text(kVeryLongText));
+    ASSERT_TRUE(appdetail::ReadStringColumn(first, AD_TEXT("Col"), staging));
+    const int64_t grown = allocations.attempts();
+    EXPECT_GE(grown, 1);
 
-    EXPECT_FALSE(appdetail::ReadStringColumn(recordset, AD_TEXT("Col"), text));
-    EXPECT_EQ(Narrow(Units(text)), "keep");
-    EXPECT_EQ(GetStringCalls() - callsBefore, 1) << "no read without room for it";
-    EXPECT_EQ(allocations.attempts(), 1);
-    EXPECT_EQ(allocations.live(), 0);
+    staging.Shrink(0);  // the next record: the room stays, with the earlier units in it
+    IHostRecordset* careless = Open(WritesWithoutTerminator(AD_TEXT("ab"), 200));
+    ASSERT_TRUE(appdetail::ReadStringColumn(careless, AD_TEXT("Col"), staging));
+    IHostRecordset* second = Open(Value::Text(kLongText));
+    ASSERT_TRUE(appdetail::ReadStringColumn(second, AD_TEXT("Col"), staging));
+    EXPECT_EQ(WideText(staging.data(), staging.size()), Wide("ab") + kLongText);
+    EXPECT_EQ(allocations.attempts(), grown) << "the room was large enough: no allocation";
 }
 
-TEST_F(ReadStringColumnTest, ReplacesAnEarlierTextAndRefusesNullArguments) {
-    IHostRecordset* recordset = Open(Value::Text(AD_TEXT("new")));
-    WideString text(AD_TEXT("a former text much longer than the new one"));
-    EXPECT_TRUE(appdetail::ReadStringColumn(recordset, AD_TEXT("Col"), text));
-    EXPECT_EQ(Narrow(Units(text)), "new");
+TEST_F(ReadStringColumnTest, NoMemoryForTheTextLeavesTheTextsAsTheyWere) {
+    // The room must grow for the text, with and without an earlier text in it.
+    for (const WideText& earlier : {Wide(""), kLongText}) {
+        SCOPED_TRACE(earlier.size());
+        Staged texts;
+        if (!earlier.empty()) {
+            ASSERT_TRUE(appdetail::ReadStringColumn(Open(Value::Text(earlier)), AD_TEXT("Col"), texts.staging));
+        }
+        IHostRecordset* recordset = Open(Value::Text(kVeryLongText));
+        const int callsBefore = GetStringCalls();
+        AllocationScope allocations;
+        allocations.FailAt(1);
 
-    EXPECT_FALSE(appdetail::ReadStringColumn(recordset, nullptr, text));
-    EXPECT_FALSE(appdetail::ReadStringColumn(nullptr, AD_TEXT("Col"), text));
-    EXPECT_EQ(Narrow(Units(text)), "new");
+        EXPECT_FALSE(appdetail::ReadStringColumn(recordset, AD_TEXT("Col"), texts.staging));
+        EXPECT_EQ(texts.Added(), earlier);
+        EXPECT_EQ(GetStringCalls() - callsBefore, 1) << "no read without room for it";
+        EXPECT_EQ(allocations.attempts(), 1);
+    }
+}
+
+TEST_F(ReadStringColumnTest, RefusesNullArguments) {
+    Staged texts;
+    EXPECT_FALSE(appdetail::ReadStringColumn(Open(Value::Text(AD_TEXT("new"))), nullptr, texts.staging));
+    EXPECT_FALSE(appdetail::ReadStringColumn(nullptr, AD_TEXT("Col"), texts.staging));
+    EXPECT_EQ(texts.Added(), Wide(""));
+}
+
+// ---- The first zero unit
+
+TEST(UnitsBeforeZero, FindsTheFirstZeroInEveryLaneAndReadsNothingBeyond) {
+    // Every length up to three words and a bit, with the first zero at every
+    // place (and none), each in a block of exactly its units: a read past
+    // `count` is a read past the block, which the sanitizer leg catches.
+    EXPECT_EQ(appdetail::UnitsBeforeZero(nullptr, 0), 0u);
+    for (size_t count = 1; count <= 13; ++count) {
+        for (size_t zero = 0; zero <= count; ++zero) {
+            SCOPED_TRACE(std::to_string(count) + " units, zero at " + std::to_string(zero));
+            auto* units = static_cast<wchar16*>(appdetail::AllocateBytes(count * sizeof(wchar16)));
+            ASSERT_NE(units, nullptr);
+            // Units whose lanes are nearly zero or all ones: 0x0001, 0x8000, 0xFFFF.
+            for (size_t i = 0; i < count; ++i) units[i] = static_cast<wchar16>(i % 3 == 0 ? 0x0001 : i % 3 == 1 ? 0x8000 : 0xFFFF);
+            if (zero < count) units[zero] = 0;
+            if (zero + 1 < count) units[count - 1] = 0;  // a later zero changes nothing
+            EXPECT_EQ(appdetail::UnitsBeforeZero(units, count), zero);
+            appdetail::FreeBytes(units);
+        }
+    }
 }
 
 // ---- LookupLocalizedString
@@ -345,9 +401,9 @@ TEST(LookupLocalizedString, SqlNamesTheIdAndTheLanguageAsAQuotedLiteral) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         FakeDatabase db;
-        WideString text;
+        appdetail::TextStaging texts;
         const WideText language = Wide(c.language);
-        EXPECT_FALSE(appdetail::LookupLocalizedString(&db, c.id, language.c_str(), text));
+        EXPECT_FALSE(appdetail::LookupLocalizedString(&db, c.id, language.c_str(), texts));
         ASSERT_EQ(db.queries().size(), 1u);
         EXPECT_EQ(Narrow(db.queries()[0]), Narrow(LookupSql(c.id_text, c.literal)));
     }
@@ -360,7 +416,7 @@ TEST(LookupLocalizedString, TheFirstUsableRowDecides) {
         const char* label;
         Reply reply;
         bool result;
-        const char* text;  // null: the text keeps its former value
+        const char* text;  // what the lookup adds
         int moveNext;
         int getString;
     } cases[] = {
@@ -380,19 +436,19 @@ TEST(LookupLocalizedString, TheFirstUsableRowDecides) {
          Reply::Rows({{{AD_TEXT("Other"), Value::Text(AD_TEXT("x"))}}, StringRow(Value::Null())}), true, "", 1, 2},
         {"every row fails",
          Reply::Rows({StringRow(Value::Fail(kOtherFailure)), StringRow(Value::TextWithLength(AD_TEXT("x"), 0))}),
-         false, nullptr, 2, 2},
-        {"no row", Reply::Empty(), false, nullptr, 0, 0},
-        {"no recordset", Reply::NoRecordset(S_OK), false, nullptr, 0, 0},
-        {"a failure without a recordset", Reply::NoRecordset(E_FAIL), false, nullptr, 0, 0},
+         false, "", 2, 2},
+        {"no row", Reply::Empty(), false, "", 0, 0},
+        {"no recordset", Reply::NoRecordset(S_OK), false, "", 0, 0},
+        {"a failure without a recordset", Reply::NoRecordset(E_FAIL), false, "", 0, 0},
         {"a failure result with rows: only the recordset matters", failedWithRows, true, "yes", 0, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         FakeDatabase db;
         db.Respond(Match::Any(), c.reply);
-        WideString text(AD_TEXT("keep"));
-        EXPECT_EQ(appdetail::LookupLocalizedString(&db, 5, AD_TEXT("de"), text), c.result);
-        EXPECT_EQ(Narrow(Units(text)), c.text != nullptr ? c.text : "keep");
+        Staged texts;
+        EXPECT_EQ(appdetail::LookupLocalizedString(&db, 5, AD_TEXT("de"), texts.staging), c.result);
+        EXPECT_EQ(Narrow(texts.Added()), c.text);
         EXPECT_EQ(db.queries().size(), 1u);
         EXPECT_EQ(db.tracker().Calls(HostCall::MoveNext), c.moveNext);
         EXPECT_EQ(db.tracker().Calls(HostCall::GetString), c.getString);
@@ -403,12 +459,10 @@ TEST(LookupLocalizedString, TheFirstUsableRowDecides) {
 }
 
 TEST_F(LookupTest, StringIdZeroIsTheEmptyTextWithoutAQuery) {
-    WideString text(AD_TEXT("keep"));
-    EXPECT_TRUE(appdetail::LookupLocalizedString(&db_, 0, AD_TEXT("de"), text));
-    EXPECT_TRUE(text.empty());
-    text = AD_TEXT("keep");
-    EXPECT_TRUE(appdetail::LookupLocalizedString(nullptr, 0, nullptr, text));
-    EXPECT_TRUE(text.empty());
+    Staged texts;
+    EXPECT_TRUE(appdetail::LookupLocalizedString(&db_, 0, AD_TEXT("de"), texts.staging));
+    EXPECT_TRUE(appdetail::LookupLocalizedString(nullptr, 0, nullptr, texts.staging));
+    EXPECT_EQ(texts.Added(), Wide("")) << "the empty text, twice";
     EXPECT_TRUE(db_.queries().empty());
 }
 
@@ -418,19 +472,19 @@ TEST(LookupLocalizedString, AUsableRowWhoseTextCannotBeHeldAnswersTrueWithTheTex
         Value value;
         int failingAllocation;  // 0: none
     } cases[] = {
-        {"no memory for the text", Value::Text(kLongText), 1},
+        {"no memory for the text", Value::Text(kVeryLongText), 1},
         {"a size of 2^31 units", Value::TextWithLength(AD_TEXT("Hallo"), 0x80000000u), 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         FakeDatabase db;
         db.Respond(Match::Any(), Reply::Rows({StringRow(c.value), StringRow(Value::Text(AD_TEXT("next")))}));
-        WideString text(AD_TEXT("keep"));
+        Staged texts;
         AllocationScope allocations;
         if (c.failingAllocation > 0) allocations.FailAt(c.failingAllocation);
 
-        EXPECT_TRUE(appdetail::LookupLocalizedString(&db, 5, AD_TEXT("de"), text));
-        EXPECT_EQ(Narrow(Units(text)), "keep");
+        EXPECT_TRUE(appdetail::LookupLocalizedString(&db, 5, AD_TEXT("de"), texts.staging));
+        EXPECT_EQ(texts.Added(), Wide("")) << "nothing added";
         EXPECT_EQ(db.tracker().Calls(HostCall::MoveNext), 0) << "the row was usable: later rows are not read";
         EXPECT_EQ(db.tracker().open, 0);
         EXPECT_EQ(allocations.live(), 0);
@@ -445,8 +499,8 @@ TEST_F(LookupTest, ALanguageTooLongForTheQueryIsRefusedWithoutAQuery) {
     WideText quotePushesOver(room - 1, u'x');
     quotePushesOver += u'\'';  // doubled, it needs room + 1 units
 
-    WideString text(AD_TEXT("keep"));
-    EXPECT_FALSE(appdetail::LookupLocalizedString(&db_, 5, longest.c_str(), text)) << "no recordset: false";
+    Staged texts;
+    EXPECT_FALSE(appdetail::LookupLocalizedString(&db_, 5, longest.c_str(), texts.staging)) << "no recordset: false";
     ASSERT_EQ(db_.queries().size(), 1u) << "the longest language that fits is sent";
     EXPECT_EQ(db_.queries()[0].size(), kQueryTextUnits - 1);
 
@@ -454,17 +508,17 @@ TEST_F(LookupTest, ALanguageTooLongForTheQueryIsRefusedWithoutAQuery) {
     for (const WideText& language : tooLong) {
         SCOPED_TRACE(language.size());
         db_.Respond(Match::Any(), Reply::Rows({StringRow(Value::Text(AD_TEXT("never")))}));
-        EXPECT_FALSE(appdetail::LookupLocalizedString(&db_, 5, language.c_str(), text));
-        EXPECT_EQ(Narrow(Units(text)), "keep");
+        EXPECT_FALSE(appdetail::LookupLocalizedString(&db_, 5, language.c_str(), texts.staging));
+        EXPECT_EQ(texts.Added(), Wide(""));
     }
     EXPECT_EQ(db_.queries().size(), 1u) << "nothing sent cut short";
 }
 
 TEST_F(LookupTest, NoDatabaseOrNoLanguageIsFalseWithoutAQuery) {
-    WideString text(AD_TEXT("keep"));
-    EXPECT_FALSE(appdetail::LookupLocalizedString(nullptr, 5, AD_TEXT("de"), text));
-    EXPECT_FALSE(appdetail::LookupLocalizedString(&db_, 5, nullptr, text));
-    EXPECT_EQ(Narrow(Units(text)), "keep");
+    Staged texts;
+    EXPECT_FALSE(appdetail::LookupLocalizedString(nullptr, 5, AD_TEXT("de"), texts.staging));
+    EXPECT_FALSE(appdetail::LookupLocalizedString(&db_, 5, nullptr, texts.staging));
+    EXPECT_EQ(texts.Added(), Wide(""));
     EXPECT_TRUE(db_.queries().empty());
 }
 

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
 #include "support/wide_text.h"
 
 using appdetail::FormatArg;
@@ -35,6 +39,29 @@ TEST(FormatText, FormsTheModulesTexts) {
         wchar16 out[128];
         ASSERT_TRUE(FormatText(out, 128, c.format, c.args.data(), c.args.size()));
         EXPECT_EQ(Narrow(out), Narrow(c.expected));
+    }
+}
+
+// The digits of every length, at each side of each power of ten, both signs:
+// what the query texts append after their heads, and what %d writes (on the
+// Windows leg wsprintfW writes the format's, so the two are compared).
+TEST(DecimalDigits, EveryLengthAtEachPowerOfTenAsPercentDWritesIt) {
+    std::vector<int64_t> values = {0, INT32_MIN, INT32_MAX, INT32_MIN + 1};
+    for (int64_t ten = 1; ten <= 1000000000; ten *= 10) {
+        for (int64_t v : {ten - 1, ten, ten + 1}) {
+            values.push_back(v);
+            values.push_back(-v);
+        }
+    }
+    for (int64_t value64 : values) {
+        const int32_t value = static_cast<int32_t>(value64);
+        SCOPED_TRACE(value);
+        wchar16 digits[11];
+        const size_t count = appdetail::DecimalDigits(value, digits);
+        EXPECT_EQ(Narrow(WideText(digits, count)), std::to_string(value));
+        wchar16 formatted[16];
+        ASSERT_TRUE(FormatText(formatted, AD_TEXT("%d"), value));
+        EXPECT_EQ(WideText(formatted), WideText(digits, count));
     }
 }
 

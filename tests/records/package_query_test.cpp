@@ -46,6 +46,15 @@ protected:
         EXPECT_EQ(db_.refs(), 1) << "the query takes no database reference of its own";
     }
 
+    // The allocations of a package query for application 5 that nothing fails.
+    int64_t AllocationsOfAFullRun() {
+        AllocationScope count;
+        IRecordCollection* packages = nullptr;
+        EXPECT_EQ(QueryPackages(&db_, 5, &packages), S_OK);
+        if (packages != nullptr) packages->Release();
+        return count.attempts();
+    }
+
     FakeDatabase db_;
     CatalogueScript catalogue_{db_, 7};
     IRecordCollection* packages_ = kSentinel;
@@ -196,14 +205,7 @@ TEST_F(PackageQuery, ARecordThatCannotBeMadeEndsTheLoopButKeepsTheRecordsBefore)
                                         PackageRow(5, "c", 1, 1, "u", 1, "c")}));
     // Count the allocations one full run makes, then fail the one that makes
     // the second record: its texts come after it, so find it by replaying.
-    int64_t fullRun = 0;
-    {
-        AllocationScope count;
-        IRecordCollection* packages = nullptr;
-        ASSERT_EQ(QueryPackages(&db_, 5, &packages), S_OK);
-        fullRun = count.attempts();
-        packages->Release();
-    }
+    const int64_t fullRun = AllocationsOfAFullRun();
     ASSERT_GT(fullRun, 3);
     bool sawPartial = false;
     for (int64_t n = 1; n <= fullRun; ++n) {
@@ -223,6 +225,41 @@ TEST_F(PackageQuery, ARecordThatCannotBeMadeEndsTheLoopButKeepsTheRecordsBefore)
         packages->Release();
     }
     EXPECT_TRUE(sawPartial) << "some failure point leaves the records made before it";
+}
+
+// Each package's texts are read into one staging room kept for the whole
+// call and made into one block per record: a block that cannot be had leaves
+// that package with its numbers and no text, and the other packages whole.
+TEST_F(PackageQuery, APackageWhoseTextBlockCannotBeHadKeepsItsNumbersAndNoText) {
+    catalogue_.PackageTableExists(true);
+    catalogue_.Packages(5, Reply::Rows({PackageRow(5, "en-US", 11, 1, "https://dl.example/5/en", 21, "a=1"),
+                                        PackageRow(5, "de-DE", 12, 2, "https://dl.example/5/de", 22, "b=2")}));
+    const int64_t fullRun = AllocationsOfAFullRun();
+    std::vector<int64_t> textless;  // sizes of the packages left without texts
+    for (int64_t n = 1; n <= fullRun; ++n) {
+        SCOPED_TRACE(n);
+        AllocationScope fault(n);
+        IRecordCollection* packages = kSentinel;
+        if (QueryPackages(&db_, 5, &packages) != S_OK) continue;
+        const std::vector<PackageValues> rows = ReadPackages(packages);
+        packages->Release();
+        for (const PackageValues& row : rows) {
+            if (row.language || row.packageUrl || row.configString) {
+                // A refused staging room takes the one text being read.
+                const bool en = row.size == 11;
+                EXPECT_EQ(row.language.value_or(en ? AD_TEXT("en-US") : AD_TEXT("de-DE")),
+                          en ? AD_TEXT("en-US") : AD_TEXT("de-DE"));
+                EXPECT_EQ(row.configString.value_or(en ? AD_TEXT("a=1") : AD_TEXT("b=2")),
+                          en ? AD_TEXT("a=1") : AD_TEXT("b=2"));
+                EXPECT_GE(!!row.language + !!row.packageUrl + !!row.configString, 2);
+                continue;
+            }
+            EXPECT_EQ(row.installSize, *row.size + 10) << "the numbers stay";
+            EXPECT_EQ(row.installMethod, *row.size - 10);
+            textless.push_back(*row.size);
+        }
+    }
+    EXPECT_EQ(textless, (std::vector<int64_t>{11, 12})) << "one block per package, each failed once";
 }
 
 TEST(InstallPackageIdentity, OnePointerForIUnknownAndSharedCountThroughRawSlots) {

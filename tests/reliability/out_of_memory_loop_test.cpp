@@ -3,8 +3,9 @@
 // allowed: after each, the outcome is one that allocation failure may cause
 // (a collection, or the room for the lists and the records, that cannot be
 // had is E_FAIL; a record that cannot be made is missing and not reported,
-// and one that was made is never dropped; a text that cannot be held is
-// absent, or empty where the lookup found the string; a report block that
+// and one that was made is never dropped; a text that cannot be read for
+// lack of room is absent, or empty where the lookup found the string; a
+// record whose text block cannot be had has no text at all; a report block that
 // cannot be had leaves S_OK; a package collection that cannot be made is
 // E_FAIL; a package record that cannot be made ends the rows), everything
 // else is as the catalogue holds it, and every reference, recordset and
@@ -35,22 +36,36 @@ int Degradation(const char* name, const std::optional<T>& got, const std::option
     return 0;
 }
 
+// A record keeps its texts in one block: when that block cannot be had,
+// every text of the record is absent at once, which counts as one thing lost.
+bool TextsAbsent(const DetailValues& v) {
+    return !v.name && !v.company && !v.version && !v.iconUrl && !v.description && !v.priceUnit && !v.detailUrl;
+}
+bool TextsAbsent(const PackageValues& v) {
+    return !v.language && !v.packageUrl && !v.configString;
+}
+
 int Degradations(const DetailValues& got, const DetailValues& full) {
-    return Degradation("ApplicationID", got.applicationId, full.applicationId) +
-           Degradation("Name", got.name, full.name, true) + Degradation("Company", got.company, full.company, true) +
+    const int numbers = Degradation("ApplicationID", got.applicationId, full.applicationId) +
+                        Degradation("ReleaseDate", got.releaseDate, full.releaseDate) +
+                        Degradation("OrderIndex", got.orderIndex, full.orderIndex) +
+                        Degradation("Price", got.price, full.price);
+    if (TextsAbsent(got) && !TextsAbsent(full)) return numbers + 1;
+    return numbers + Degradation("Name", got.name, full.name, true) +
+           Degradation("Company", got.company, full.company, true) +
            Degradation("Version", got.version, full.version) + Degradation("IconURL", got.iconUrl, full.iconUrl) +
-           Degradation("ReleaseDate", got.releaseDate, full.releaseDate) +
-           Degradation("OrderIndex", got.orderIndex, full.orderIndex) +
            Degradation("Description", got.description, full.description, true) +
-           Degradation("PriceUnit", got.priceUnit, full.priceUnit) + Degradation("Price", got.price, full.price) +
+           Degradation("PriceUnit", got.priceUnit, full.priceUnit) +
            Degradation("DetailURL", got.detailUrl, full.detailUrl);
 }
 
 int Degradations(const PackageValues& got, const PackageValues& full) {
-    return Degradation("Language", got.language, full.language) + Degradation("Size", got.size, full.size) +
-           Degradation("InstallMethod", got.installMethod, full.installMethod) +
+    const int numbers = Degradation("Size", got.size, full.size) +
+                        Degradation("InstallMethod", got.installMethod, full.installMethod) +
+                        Degradation("InstallSize", got.installSize, full.installSize);
+    if (TextsAbsent(got) && !TextsAbsent(full)) return numbers + 1;
+    return numbers + Degradation("Language", got.language, full.language) +
            Degradation("PackageURL", got.packageUrl, full.packageUrl) +
-           Degradation("InstallSize", got.installSize, full.installSize) +
            Degradation("ConfigString", got.configString, full.configString);
 }
 

@@ -1,5 +1,5 @@
 // QueryApplicationDetails when its own allocations fail: the collection, the
-// room for the missing lists and the records, a record.
+// room for the missing lists and the records, a record, its text block.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -174,6 +174,51 @@ TEST_F(DetailQueryFaults, AFoundRecordIsNeverDroppedAfterItsLookupsRan) {
             EXPECT_EQ(ParseReport(sink_.posts().back().message).strings, std::vector<int32_t>{kMissingName});
         }
     }
+}
+
+// A record's texts are made into one block once they are all read: the one
+// failure that takes that block leaves the record with every number and no
+// text, and its missing string is reported all the same. Every other single
+// failure after the record leaves its texts whole (a staging room refused
+// takes one text at most).
+TEST_F(DetailQueryFaults, ARecordWhoseTextBlockCannotBeHadKeepsItsNumbersAndNoText) {
+    const int32_t ids[] = {3};
+    const std::vector<AllocationRecord> log = AllocationsOf(ids, 1);
+    const int64_t allocations = static_cast<int64_t>(log.size());
+    int blockFailures = 0;
+    for (int64_t n = 1; n <= allocations; ++n) {
+        SCOPED_TRACE(::testing::Message() << "allocation " << n << " of " << allocations << " fails");
+        IRecordCollection* out = nullptr;
+        GUID guid;
+        HRESULT hr;
+        {
+            AllocationScope fault(n);
+            hr = service_->QueryApplicationDetails(request_, ids, 1, &out, &guid);
+        }
+        if (hr == E_FAIL) continue;
+        ASSERT_NE(out, nullptr);
+        const std::vector<DetailValues> records = ReadDetails(out);
+        EXPECT_EQ(out->Release(), 0u);
+        if (records.empty()) continue;
+        const DetailValues& r = records[0];
+        int texts = 0;
+        for (const auto* text : {&r.name, &r.company, &r.version, &r.iconUrl, &r.description, &r.priceUnit,
+                                 &r.detailUrl}) {
+            texts += text->has_value() ? 1 : 0;
+        }
+        if (texts > 0) {
+            EXPECT_GE(texts, 5) << "one refused staging room takes one text at most";
+            continue;
+        }
+        ++blockFailures;
+        EXPECT_EQ(r.applicationId, 3);
+        EXPECT_EQ(r.orderIndex, 30);
+        EXPECT_TRUE(r.releaseDate.has_value());
+        EXPECT_TRUE(r.price.has_value());
+        EXPECT_EQ(hr, S_DATA_MISSING) << "the missing name is still reported";
+        EXPECT_EQ(ParseReport(sink_.posts().back().message).strings, std::vector<int32_t>{kMissingName});
+    }
+    EXPECT_EQ(blockFailures, 1) << "one allocation holds all the record's texts";
 }
 
 TEST_F(DetailQueryFaults, EveryAllocationFailedOnceEndsInAnAllowedOutcome) {

@@ -153,6 +153,33 @@ TEST_F(DetailQuery, ProbeAndRowQueryTexts) {
     EXPECT_EQ(Narrow(db_.queries()[2]), "SELECT * FROM Table_7_Detail where ApplicationID = -3");
 }
 
+// Every text a query sends, unit for unit, for IDs and string IDs at the
+// edges of int32 (the same texts on both legs, whichever way they are formed).
+TEST_F(DetailQuery, EveryStatementTextForEdgeIds) {
+    catalogue_.DetailTableExists(true);
+    catalogue_.Detail(-5, DetailRow(-5, -7, INT32_MIN, INT32_MAX));
+    catalogue_.Detail(0, DetailRow(0, 1, 0, -1));
+    EXPECT_EQ(Query({INT32_MIN, -5, 0, INT32_MAX}, AD_TEXT("it's")), S_DATA_MISSING);
+    const std::string row = "SELECT * FROM Table_7_Detail where ApplicationID = ";
+    const std::string lookup = "SELECT * FROM Table_1002_Detail WHERE StringID = ";
+    const std::string language = " AND Language = 'it''s'";
+    const std::vector<std::string> expected = {
+        "SELECT count(*) as count FROM sqlite_master WHERE type='table' AND name = 'Table_7_Detail'",
+        row + "-2147483648",  // no row scripted: no recordset
+        row + "-5",
+        lookup + "-7" + language,
+        lookup + "-2147483648" + language,
+        lookup + "2147483647" + language,
+        row + "0",
+        lookup + "1" + language,  // string ID 0 is never looked up
+        lookup + "-1" + language,
+        row + "2147483647",
+    };
+    std::vector<std::string> sent;
+    for (const WideText& sql : db_.queries()) sent.push_back(Narrow(sql));
+    EXPECT_EQ(sent, expected);
+}
+
 TEST_F(DetailQuery, TableNumberNamesTheDetailTable) {
     struct Case {
         int32_t number;
