@@ -1,5 +1,7 @@
 #include "bench/benchmarks.h"
 
+#include <algorithm>
+
 #include <benchmark/benchmark.h>
 
 #include <numeric>
@@ -189,7 +191,12 @@ void Packages(benchmark::State& state, Variant variant, int32_t size) {
 template <class Run>
 void Register(std::set<std::string>& names, const std::string& name, Run run) {
     if (!names.insert(name).second) return;  // one run serves every table it appears in
-    benchmark::RegisterBenchmark(name.c_str(), run)->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark::RegisterBenchmark(name.c_str(), run)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->ComputeStatistics(kFastest, [](const std::vector<double>& times) {
+            return times.empty() ? 0.0 : *std::min_element(times.begin(), times.end());
+        });
 }
 
 }  // namespace

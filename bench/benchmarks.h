@@ -38,6 +38,12 @@ constexpr const char* kCountBytes = "bytes/record";        // module memory held
 constexpr const char* kCountBlocks = "blocks/record";      // module blocks held per record
 constexpr const char* kCountCompiles = "compiles/query";   // statements the kit compiled per query
 
+// The statistic that stands for a benchmark run with repetitions: its
+// fastest. The machine's speed drifts (other work, a shared host), which only
+// ever adds time, so the fastest repetition is the steadiest estimate of
+// what the code costs; every repetition is printed before the summary.
+constexpr const char* kFastest = "fastest";
+
 void RegisterBenchmarks(const Scale& scale);
 
 }  // namespace bench

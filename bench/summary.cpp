@@ -67,11 +67,11 @@ void SummaryReporter::ReportRuns(const std::vector<Run>& runs) {
     for (const Run& run : runs) {
         if (run.error_occurred) failed_.insert(run.run_name.function_name);
         if (run.error_occurred || run.iterations == 0) continue;
-        // With repetitions, the median stands for the benchmark.
-        const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-        if (run.run_type == Run::RT_Aggregate && !median) continue;
-        if (!median && medians_.count(run.run_name.function_name)) continue;
-        if (median) medians_.insert(run.run_name.function_name);
+        // With repetitions, the fastest stands for the benchmark.
+        const bool fastest = run.run_type == Run::RT_Aggregate && run.aggregate_name == kFastest;
+        if (run.run_type == Run::RT_Aggregate && !fastest) continue;
+        if (!fastest && fastest_.count(run.run_name.function_name)) continue;
+        if (fastest) fastest_.insert(run.run_name.function_name);
         Figures figures{kMissing, {}};
         for (const auto& [name, counter] : run.counters) figures.counters[name] = counter.value;
         const double items = figures.counters.count(kCountIds) ? figures.counters[kCountIds] : 1;
@@ -98,7 +98,7 @@ void SummaryReporter::PrintTables(const Scale& scale, std::ostream& out) const {
 
     out << "\n## Summary\n\nMachine: " << CpuModel() << ", " << std::thread::hardware_concurrency()
         << " CPUs (nproc). Every ratio compares figures of this one run"
-        << (medians_.empty() ? "" : "; each figure is the median of its repetitions") << ".\n";
+        << (fastest_.empty() ? "" : "; each figure is the fastest of its repetitions") << ".\n";
 
     out << "\n### Module alone (a host database that answers at once)\n\n"
         << "| IDs per call | ns per ID | module allocations per ID | module bytes held per record | in blocks |\n"

@@ -23,7 +23,8 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override;
 
     // The tables, in Markdown; runs that were filtered out or failed show
-    // as "-". With --benchmark_repetitions, each figure is the median.
+    // as "-". With --benchmark_repetitions, each figure is the
+    // fastest repetition (kFastest).
     void PrintTables(const Scale& scale, std::ostream& out) const;
 
     // Benchmarks that reported an error (a wrong count, a failed statement).
@@ -37,7 +38,7 @@ private:
     const Figures* Find(const std::string& name) const;
 
     std::map<std::string, Figures> runs_;
-    std::set<std::string> medians_;  // benchmarks whose figures are a median
+    std::set<std::string> fastest_;  // benchmarks whose figures are their fastest repetition
     std::set<std::string> failed_;
 };
 

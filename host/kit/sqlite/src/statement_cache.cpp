@@ -81,10 +81,8 @@ StatementCache::~StatementCache() {
 }
 
 PreparedStatement* StatementCache::Acquire(const wchar16* sql, bool* hit) noexcept {
-    {
-        Hold hold(*this);
-        if (capacity_ == 0) return nullptr;
-    }
+    // SetCapacity, the only writer, runs on this thread: no lock needed.
+    if (capacity_ == 0) return nullptr;
     CachedTemplate* made = nullptr;
     try {
         made = Recognize(sql);
