@@ -8,8 +8,8 @@
 #include "appdetail/hostkit/text_reader.h"
 #include "catalogue_queries.h"
 #include "errors.h"
-#include "file_system.h"
-#include "safe_output_file.h"
+#include "files/input_file.h"
+#include "files/output_file.h"
 #include "visible_text.h"
 
 namespace appdetail::host {
@@ -82,20 +82,6 @@ TableCheck Check(SqliteDatabase* database, const std::string& name, const Expect
     return check;
 }
 
-// A FIFO would block the open for ever, a device could be endless: only a
-// regular file (or a link to one) is a catalogue.
-void RequireRegularFile(const std::string& path) {
-    FileStatus info;
-    std::string reason;
-    if (!StatusOf(path, true, &info, &reason)) throw RuntimeFailure("cannot open catalogue '" + path + "': " + reason);
-    if (info.kind == FileKind::Regular) return;
-    const char* kind = info.kind == FileKind::Folder   ? "a folder"
-                       : info.kind == FileKind::Fifo   ? "a FIFO"
-                       : info.kind == FileKind::Socket ? "a socket"
-                                                       : "a device";
-    throw RuntimeFailure("cannot open catalogue '" + path + "': it is " + kind + ", not a regular file");
-}
-
 std::string Joined(const std::vector<std::string>& words) {
     std::string text;
     for (const std::string& word : words) text += (text.empty() ? "" : ", ") + word;
@@ -126,21 +112,18 @@ RefPtr<SqliteDatabase> OpenCatalogue(const std::string& path, int32_t detailTabl
         RefuseNumber(detailTableNumber);
         hr = hostkit::OpenSampleCatalogue(detailTableNumber, OpenMode::ReadOnly, &database, &error);
     } else {
-        RequireRegularFile(path);
+        CheckInput({InputRole::Catalogue, path});
         hr = SqliteDatabase::OpenFile(path.c_str(), OpenMode::ReadOnly, &database, &error);
     }
     if (hr < 0) throw RuntimeFailure(error.empty() ? "cannot open the catalogue" : error);
     return RefPtr<SqliteDatabase>::adopt(database);
 }
 
-void CreateCatalogueFile(const std::string& path, int32_t detailTableNumber) {
+void CreateCatalogueFile(const std::string& path, int32_t detailTableNumber, bool replace) {
     if (path.empty()) throw UsageError("catalogue create: the file name is empty");
     RefuseNumber(detailTableNumber);
-    FileStatus info;
-    std::string reason;
-    if (StatusOf(path, false, &info, &reason))
-        throw RuntimeFailure("'" + path + "' exists already; catalogue create writes a new file only");
-    CreateNewFile(path, "catalogue", [&](const std::string& temporary) {
+    const OutputFile output(path, "catalogue", replace, {});
+    output.Fill([&](const std::string& temporary) {
         SqliteDatabase* made = nullptr;
         std::string error;
         if (SqliteDatabase::OpenFile(temporary.c_str(), OpenMode::ReadWrite, &made, &error) < 0)

@@ -21,13 +21,13 @@ namespace appdetail::host {
 // for a sample number that cannot name a table.
 RefPtr<hostkit::SqliteDatabase> OpenCatalogue(const std::string& path, int32_t detailTableNumber);
 
-// Writes the sample catalogue (schema and rows) to a new file: filled under
-// a temporary name beside it, then given its name only if no file has it,
-// so that an existing file is never altered and a failed create leaves
-// nothing behind. `path` is a plain name ("file:x.db" too, never a URI).
-// Throws RuntimeFailure when the file exists already or cannot be written,
-// UsageError for an empty name or an unusable number.
-void CreateCatalogueFile(const std::string& path, int32_t detailTableNumber);
+// Writes the sample catalogue (schema and rows) to `path` under the output
+// file rules (files/output_file.h; `replace`: --force): a failed create
+// leaves nothing behind. `path` is a plain name ("file:x.db" too, never a
+// URI). Throws UsageError for a file that may not be written (one that
+// exists, without `replace`), an empty name or an unusable number,
+// RuntimeFailure when the file cannot be written or appears meanwhile.
+void CreateCatalogueFile(const std::string& path, int32_t detailTableNumber, bool replace);
 
 // One table the module reads, as a catalogue holds it.
 struct TableCheck {

@@ -42,8 +42,8 @@ int QueryCommand(const QueryOptions& options, bool json, std::ostream& out, std:
     return QueryExitCode(outcome, err);
 }
 
-int CatalogueCreateCommand(const std::string& path, int32_t detailTableNumber, std::ostream& out) {
-    CreateCatalogueFile(path, detailTableNumber);
+int CatalogueCreateCommand(const std::string& path, int32_t detailTableNumber, bool replace, std::ostream& out) {
+    CreateCatalogueFile(path, detailTableNumber, replace);
     out << "Wrote the sample catalogue to " << VisibleText(path) << " (detail table "
         << hostkit::DetailTableName(detailTableNumber) << ")\n";
     return kExitSuccess;

@@ -45,8 +45,10 @@ constexpr const char* kQueryRules =
     "  Numbers are decimal only (01000 is 1000; 0x10, 1e3 and '' are refused); --table takes 0 or more.\n"
     "  Every argument must be valid UTF-8. '-' means standard input for --ids and report decode.\n"
     "  --db must name a regular file. The query reads it in one read transaction, within --timeout.\n"
-    "  --save-report replaces an existing file only with --force, and never the catalogue or the ID list\n"
-    "  read; it writes a temporary file beside it and renames it into place once every byte is on disk.\n"
+    "  Output files (--save-report, catalogue create) replace an existing file only with --force, only a\n"
+    "  regular file (through a symbolic link, its target), keeping its mode, and never the catalogue or\n"
+    "  the ID list read (standard input too). Each is written to a temporary file beside it and put into\n"
+    "  place once every byte is on disk, never over a file that appeared meanwhile (exit 1).\n"
     "  Text output shows control characters in catalogue text as \\n, \\e, \\u{...}; JSON writes an\n"
     "  infinite number as \"Infinity\" and turns text that is not UTF-8 into U+FFFD.\n\n";
 
@@ -56,6 +58,7 @@ struct Arguments {
     std::string idsFile;
     bool json = false;
     std::string file;
+    bool replace = false;  // catalogue create --force
     std::string table = "1000";
     std::string queryTable = "1000";
     std::string clientTag = "0";
@@ -100,6 +103,7 @@ void AddCatalogue(CLI::App& app, Arguments& a) {
     CLI::App* create = catalogue->add_subcommand("create", "Write the sample catalogue (schema and data) to a new file");
     create->add_option("FILE", a.file, "The file to write")->type_name("")->required();
     create->add_option("--table", a.table, "Detail table number")->type_name("N")->capture_default_str();
+    create->add_flag("--force", a.replace, "Replace an existing file");
     CLI::App* check =
         catalogue->add_subcommand("check", "Say which expected tables and columns a catalogue has, and their rows");
     check->add_option("FILE", a.file, "The catalogue file")->type_name("")->required();
@@ -132,7 +136,7 @@ int Dispatch(CLI::App& app, Arguments& a, std::ostream& out) {
     }
     if (CLI::App* catalogue = app.get_subcommand("catalogue"); catalogue->parsed()) {
         const int32_t table = ParseDetailTableNumber(a.table);
-        if (catalogue->got_subcommand("create")) return CatalogueCreateCommand(a.file, table, out);
+        if (catalogue->got_subcommand("create")) return CatalogueCreateCommand(a.file, table, a.replace, out);
         const auto seconds = static_cast<uint32_t>(ParseDecimal(a.timeout, "--timeout", 0, kMostTimeoutSeconds));
         return CatalogueCheckCommand(a.file, table, seconds, out, std::cerr);
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 #include "appdetail/appdetail.h"
 #include "appdetail/hostkit/catalogue.h"
@@ -15,7 +16,7 @@
 #include "record_reading.h"
 #include "report_messages.h"
 #include "result_names.h"
-#include "safe_output_file.h"
+#include "files/output_file.h"
 
 namespace appdetail::host {
 namespace {
@@ -76,9 +77,11 @@ QueryOutcome RunQuery(const QueryOptions& options, std::ostream& diagnostics, Qu
     CheckLanguage(options.language);
     if (options.ids.size() > std::numeric_limits<uint32_t>::max()) throw UsageError("too many IDs for one query");
     if (options.saveReport == "-") throw UsageError("--save-report takes a file name, not '-' (standard output)");
+    std::optional<OutputFile> report;
     if (!options.saveReport.empty())
-        CheckOutputPath(options.saveReport, "report file", options.replaceReport,
-                        {options.cataloguePath, options.idsFile == "-" ? std::string() : options.idsFile});
+        report.emplace(options.saveReport, "report file", options.replaceReport,
+                       std::vector<InputName>{{InputRole::Catalogue, options.cataloguePath},
+                                              {InputRole::IdList, options.idsFile}});
 
     QueryOutcome outcome;
     outcome.query = {options.cataloguePath, options.detailTableNumber, options.language, options.clientTag,
@@ -149,11 +152,11 @@ QueryOutcome RunQuery(const QueryOptions& options, std::ostream& diagnostics, Qu
                                        outcome.missingData ? outcome.missingData->applications : std::vector<int32_t>(),
                                        failures);
     outcome.failedStatements = failures.others();
-    if (!options.saveReport.empty()) {
+    if (report) {
         std::string bytes;
         for (const hostkit::PostedMessage& message : sink->Messages())
             bytes.append(reinterpret_cast<const char*>(message.message.data()), message.message.size());
-        ReplaceFileContent(options.saveReport, "report file", bytes);
+        report->Write(bytes);
     }
     return outcome;
 }
