@@ -4,6 +4,8 @@
 // one clear line when it fails.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
@@ -87,6 +89,69 @@ TEST_F(Safety, SaveReportNeverDestroysAFile) {
     const ProgramRun forced = Run({"query", "--save-report", "old.bin", "--force", "9999"});
     EXPECT_EQ(forced.exitCode, 0) << forced.err;
     EXPECT_EQ(folder_.Read("old.bin").size(), 56u) << "one message for one missing ID";
+}
+
+// What a link, a FIFO or a file's mode must not let through, as found by
+// trying: each row is one way a file was lost.
+TEST_F(Safety, SaveReportLosesNoFileToLinksFifosOrModes) {
+    folder_.Write("private.bin", "private");
+    ASSERT_EQ(chmod(folder_.File("private.bin").c_str(), 0600), 0);
+    ASSERT_EQ(symlink("absent.bin", folder_.File("dangling.bin").c_str()), 0);
+    ASSERT_EQ(symlink("loop.bin", folder_.File("loop.bin").c_str()), 0);
+    ASSERT_EQ(mkfifo(folder_.File("fifo").c_str(), 0600), 0);
+    const struct {
+        const char* label;
+        std::vector<std::string> arguments;
+        int exitCode;
+        const char* text;  // empty: no stderr
+    } cases[] = {
+        {"the ID list on standard input", {"query", "--ids", "-", "--save-report", ".stdin", "--force"}, 2,
+         "is the ID list (standard input) that this run reads"},
+        {"a dangling link", {"query", "--save-report", "dangling.bin", "9999"}, 2, "a symbolic link to nothing"},
+        {"a link loop", {"query", "--save-report", "loop.bin", "9999"}, 2, "a loop of symbolic links"},
+        {"a FIFO, with --force", {"query", "--save-report", "fifo", "--force", "9999"}, 2,
+         "is a FIFO; only a regular file is ever replaced"},
+        {"a private file, with --force", {"query", "--save-report", "private.bin", "--force", "9999"}, 0, ""},
+        {"a name of 250 characters", {"query", "--save-report", std::string(250, 'r'), "9999"}, 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const ProgramRun run = Run(c.arguments, "9999\n");
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+        if (c.text[0] == 0) {
+            EXPECT_EQ(run.err, "");
+        } else {
+            EXPECT_NE(run.err.find(c.text), std::string::npos) << run.err;
+        }
+    }
+    EXPECT_EQ(folder_.Read(".stdin"), "9999\n");
+    struct stat info;
+    for (const char* link : {"dangling.bin", "loop.bin"}) {
+        ASSERT_EQ(lstat(folder_.File(link).c_str(), &info), 0);
+        EXPECT_TRUE(S_ISLNK(info.st_mode)) << link;
+    }
+    ASSERT_EQ(lstat(folder_.File("fifo").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    ASSERT_EQ(stat(folder_.File("private.bin").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u) << "--force keeps the mode";
+    EXPECT_EQ(folder_.Read("private.bin").size(), 56u);
+    EXPECT_EQ(folder_.Read(std::string(250, 'r')).size(), 56u);
+}
+
+// An ID list that cannot be read is an error, never an empty list.
+TEST_F(Safety, AnIdListOnAClosedOrFolderStandardInputFails) {
+    ASSERT_EQ(mkdir(folder_.File("dir").c_str(), 0700), 0);
+    for (const char* redirect : {"<&-", "< dir"}) {
+        SCOPED_TRACE(redirect);
+        const std::string command = "cd '" + folder_.path() + "' && '" APPDETAIL_HOST_PROGRAM "' query --ids - " +
+                                    redirect + " > out.txt 2> err.txt";
+        const int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        EXPECT_EQ(folder_.Read("out.txt"), "");
+        EXPECT_EQ(folder_.Read("err.txt").rfind("appdetail-host: cannot read the ID list (standard input): ", 0), 0u)
+            << folder_.Read("err.txt");
+    }
 }
 
 TEST_F(Safety, CatalogueCreateTakesAPlainPathAndNeverAltersAFile) {
