@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <iostream>
+
 #if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 
 #include "appdetail/hostkit/text.h"
@@ -12,6 +17,16 @@
 #endif
 
 namespace host_program_test {
+namespace {
+
+// What the streams remember of the input read (its end, an error), so that
+// the next reader starts afresh.
+void Forget() {
+    std::cin.clear();
+    std::clearerr(stdin);
+}
+
+}  // namespace
 
 #if defined(_WIN32)
 void WithStandardInput(const std::string& path, const std::function<void()>& call) {
@@ -22,11 +37,24 @@ void WithStandardInput(const std::string& path, const std::function<void()>& cal
                            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
         ASSERT_NE(file, INVALID_HANDLE_VALUE) << path;
     }
+    // The C runtime's descriptor 0 (which std::cin reads) follows the
+    // handle only at start: it is redirected too, through a copy of it.
+    const int savedFd = _dup(0);
+    if (file != nullptr) {
+        HANDLE copy = nullptr;
+        DuplicateHandle(GetCurrentProcess(), file, GetCurrentProcess(), &copy, 0, FALSE, DUPLICATE_SAME_ACCESS);
+        const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(copy), _O_RDONLY | _O_BINARY);
+        _dup2(fd, 0);
+        _close(fd);
+    }
     const HANDLE saved = GetStdHandle(STD_INPUT_HANDLE);
     SetStdHandle(STD_INPUT_HANDLE, file);
     call();
     SetStdHandle(STD_INPUT_HANDLE, saved);
     if (file != nullptr) CloseHandle(file);
+    _dup2(savedFd, 0);
+    _close(savedFd);
+    Forget();
 }
 #else
 void WithStandardInput(const std::string& path, const std::function<void()>& call) {
@@ -43,6 +71,7 @@ void WithStandardInput(const std::string& path, const std::function<void()>& cal
     call();
     dup2(saved, 0);
     close(saved);
+    Forget();
 }
 #endif
 
