@@ -254,6 +254,10 @@ std::string RenameReplacing(const std::string& from, const std::string& to) {
     return SystemReason(GetLastError());
 }
 
+bool Exchange(const std::string&, const std::string&) {
+    return false;
+}
+
 void FlushFolder(const std::string&) {}  // the moves wrote through
 
 #else
@@ -361,6 +365,10 @@ bool PutInPlace(const std::string& from, const std::string& to, bool* exists, st
 
 std::string RenameReplacing(const std::string& from, const std::string& to) {
     return rename(from.c_str(), to.c_str()) == 0 ? std::string() : std::strerror(errno);
+}
+
+bool Exchange(const std::string& from, const std::string& to) {
+    return renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE) == 0;
 }
 
 void FlushFolder(const std::string& folder) {

@@ -97,6 +97,11 @@ bool PutInPlace(const std::string& from, const std::string& to, bool* exists, st
 // Renames `from` to `to`, replacing the file `to` names. Empty or the reason.
 std::string RenameReplacing(const std::string& from, const std::string& to);
 
+// Swaps the names of two files in one step (Linux: renameat2 with
+// RENAME_EXCHANGE), so that what `to` named can be looked at before it is
+// given up. False where the system or the file system cannot.
+bool Exchange(const std::string& from, const std::string& to);
+
 // Flushes a folder's entries (a rename) to disk where the system can;
 // failure changes nothing the user can act on, so it is not reported.
 void FlushFolder(const std::string& folder);

@@ -10,6 +10,7 @@ namespace appdetail::host {
 namespace {
 
 struct RoleRule {
+    InputRole role;
     const char* name;
     const char* article;  // "the ID list", but "catalogue" as the kit's messages say
     bool standardInput;   // '-' reads standard input
@@ -18,11 +19,14 @@ struct RoleRule {
 
 const RoleRule& RuleOf(InputRole role) {
     static const RoleRule kRules[] = {
-        {"catalogue", "", false, true},
-        {"ID list", "the ", true, false},
-        {"report file", "the ", true, false},
+        {InputRole::Catalogue, "catalogue", "", false, true},
+        {InputRole::IdList, "ID list", "the ", true, false},
+        {InputRole::ReportFile, "report file", "the ", true, false},
+        {InputRole::ImportDocument, "import document", "the ", true, false},
     };
-    return kRules[static_cast<int>(role)];
+    for (const RoleRule& rule : kRules)
+        if (rule.role == role) return rule;
+    return kRules[0];  // every role has its row: not reached
 }
 
 // Whether a file of `kind` can be read in the role; otherwise throws.

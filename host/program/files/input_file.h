@@ -14,6 +14,7 @@ enum class InputRole {
     Catalogue,   // a regular file only: SQLite reads it at random offsets; a FIFO would block for ever
     IdList,      // a file, a FIFO or a device (`--ids <(seq 3001 3010)`), or '-': standard input
     ReportFile,  // as an ID list
+    ImportDocument,  // the JSON document catalogue import reads: as an ID list
 };
 
 // A file the run reads, as the user named it. An empty path names none

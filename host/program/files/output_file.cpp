@@ -10,6 +10,7 @@
 #endif
 
 #include "errors.h"
+#include "stdout_writer.h"
 #include "visible_text.h"
 
 namespace appdetail::host {
@@ -143,6 +144,18 @@ void OutputFile::Write(const std::string& bytes) const {
     });
 }
 
+void OutputFile::Stream(const std::function<void(std::ostream& out)>& write) const {
+    Put([&](const std::string&, int fd) {
+        DescriptorBuffer buffer(fd);
+        std::ostream out(&buffer);
+        write(out);
+        out.flush();
+        if (buffer.Error() != 0)
+            throw RuntimeFailure("cannot write the " + role_ + " '" + VisibleText(path_) + "': " +
+                                 std::strerror(buffer.Error()));
+    });
+}
+
 void OutputFile::Fill(const std::function<void(const std::string& temporary)>& fill) const {
     Put([&](const std::string& temporary, int) { fill(temporary); });
 }
@@ -171,19 +184,42 @@ void OutputFile::Put(const std::function<void(const std::string& temporary, int 
 
     FileStatus now;
     std::string reason;
+    const std::string changed = named + " changed during the run; it is left as it is, and nothing was written";
+    // Replaced only when it is still the file judged a moment ago.
+    auto stillJudged = [&](const FileStatus& status) {
+        return status.kind == FileKind::Regular && SameFile(status, target.status);
+    };
     const Lookup lookup = target.exists ? LookUp(target.name, false, &now, &reason) : Lookup::Absent;
     if (lookup == Lookup::Found) {
-        // Replaced only when it is still the file judged a moment ago.
-        if (now.kind != FileKind::Regular || !SameFile(now, target.status))
-            throw RuntimeFailure(named + " changed during the run; it is left as it is, and nothing was written");
+        if (!stillJudged(now)) throw RuntimeFailure(changed);
+        if (Exchange(temporary.name(), target.name)) {
+            // Swapped in one step: what had the name is looked at under the
+            // temporary one, and swapped back unless it is still the file
+            // judged; if it is, it goes with the temporary name.
+            const bool judged = LookUp(temporary.name(), false, &now, &reason) == Lookup::Found && stillJudged(now);
+            if (judged) {
+                RemoveFile(temporary.name());
+                temporary.Kept();
+                FlushFolder(FolderOf(target.name));
+                return;
+            }
+            if (!Exchange(temporary.name(), target.name)) {
+                temporary.Kept();  // holds what had the name: not ours to remove
+                throw RuntimeFailure(named + " changed during the run and could not be given back its name: it is " +
+                                     VisibleText(temporary.name()) + " now");
+            }
+            throw RuntimeFailure(changed);
+        }
+        // No swap where the system has none: the look just before is all.
         if (const std::string failed = RenameReplacing(temporary.name(), target.name); !failed.empty())
             throw RuntimeFailure(failure + failed);
+        temporary.Kept();
     } else {
         bool exists = false;
         if (!PutInPlace(temporary.name(), target.name, &exists, &reason))
             throw RuntimeFailure(exists ? appeared : failure + reason);
+        temporary.Kept();
     }
-    temporary.Kept();
     FlushFolder(FolderOf(target.name));
 }
 

@@ -1,6 +1,8 @@
 // The one policy for every file the program writes (query --save-report,
 // catalogue create, import and export --to), so that nothing else is ever
-// lost:
+// lost. A command makes an OutputFile when it reads its command line (the
+// checks then are usage errors) and writes it with Write, Stream or Fill
+// when the content is ready:
 // - the new content goes to a temporary file with a short name in the
 //   target's folder, flushed to disk, and is then put into place in one
 //   step that never replaces (file_system.h: PutInPlace), so that a file
@@ -18,6 +20,7 @@
 #pragma once
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -34,6 +37,12 @@ public:
 
     // Writes `bytes` as the file's whole content. Throws RuntimeFailure.
     void Write(const std::string& bytes) const;
+
+    // Writes the file through `write`, which writes the whole content to
+    // the stream it gets, piece by piece (a document of any size in
+    // constant memory). Throws RuntimeFailure when a write fails (whatever
+    // `write` threw passes through).
+    void Stream(const std::function<void(std::ostream& out)>& write) const;
 
     // Writes the file through `fill`, which gets the name of an empty
     // temporary file to fill by name (SQLite opens it itself) and throws

@@ -59,6 +59,8 @@ TEST_F(InputFilePolicy, EachRoleTakesWhatItCanRead) {
         {{InputRole::Catalogue, dir}, "cannot open catalogue '" + dir + "': it is a folder, not a regular file"},
         {{InputRole::IdList, dir}, "cannot read the ID list '" + dir + "': " + std::strerror(EISDIR)},
         {{InputRole::ReportFile, dir}, "cannot read the report file '" + dir + "': " + std::strerror(EISDIR)},
+        {{InputRole::ImportDocument, file}, "no failure"},
+        {{InputRole::ImportDocument, dir}, "cannot read the import document '" + dir + "': " + std::strerror(EISDIR)},
         {{InputRole::Catalogue, "-"}, "cannot open catalogue '-': " + noSuchFile},
         {{InputRole::IdList, absent}, "cannot open the ID list '" + absent + "': " + noSuchFile},
 #if !defined(_WIN32)

@@ -197,6 +197,17 @@ TEST_F(OutputFilePolicy, WritesAllOrNothingAndLeavesNoTemporaryFile) {
     EXPECT_EQ(folder_.Read("new.db"), "filled");
     EXPECT_EQ(Names(), (std::vector<std::string>{"new.db", "report.bin"}));
 
+    std::string expected;
+    OutputFile(folder_.File("streamed.json"), "export document", false, {}).Stream([&](std::ostream& out) {
+        for (int i = 0; i < 100000; ++i) {
+            out << i << '\n';
+            expected += std::to_string(i) + '\n';
+        }
+    });
+    EXPECT_EQ(folder_.Read("streamed.json"), expected);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"new.db", "report.bin", "streamed.json"}));
+    std::filesystem::remove(std::filesystem::u8path(folder_.File("streamed.json")));
+
     const std::string nowhere = folder_.File("no/such/report.bin");
     const std::string message = Message([&] { OutputFile(nowhere, "report file", false, {}).Write("x"); });
     EXPECT_NE(message.find("cannot write the report file '" + nowhere + "'"), std::string::npos) << message;
@@ -205,6 +216,30 @@ TEST_F(OutputFilePolicy, WritesAllOrNothingAndLeavesNoTemporaryFile) {
                      .Fill([](const std::string&) { throw RuntimeFailure("the fill failed"); }),
                  RuntimeFailure);
     EXPECT_EQ(Names(), (std::vector<std::string>{"new.db", "report.bin"})) << "no temporary file, no failed.db";
+}
+
+// With leave to replace, only the file judged is replaced: one put in its
+// place while the content is written is left alone.
+TEST_F(OutputFilePolicy, AFileSwappedDuringTheWriteIsLeftAlone) {
+    const std::string path = folder_.Write("report.bin", "judged");
+    const OutputFile output(path, "report file", true, {});
+    bool usage = true;
+    const std::string message = Message(
+        [&] {
+            output.Fill([&](const std::string& temporary) {
+                std::ofstream(std::filesystem::u8path(temporary), std::ios::binary) << "ours";
+                // Another file, made while the first still has its name,
+                // so that it cannot take the first one's identity.
+                std::filesystem::rename(std::filesystem::u8path(folder_.Write("theirs.bin", "theirs")),
+                                        std::filesystem::u8path(path));
+            });
+        },
+        &usage);
+    EXPECT_FALSE(usage);
+    EXPECT_EQ(message,
+              "the report file '" + path + "' changed during the run; it is left as it is, and nothing was written");
+    EXPECT_EQ(folder_.Read("report.bin"), "theirs");
+    EXPECT_EQ(Names(), std::vector<std::string>{"report.bin"});
 }
 
 // A name of 250 characters is valid everywhere; the temporary file's name
