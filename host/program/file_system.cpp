@@ -40,6 +40,7 @@ const char* KindName(FileKind kind) {
     case FileKind::Socket: return "a socket";
     case FileKind::Device: return "a device";
     case FileKind::Link: return "a symbolic link";
+    case FileKind::Unknown: return "a file of unknown kind";
     }
     return "a file";
 }
@@ -163,7 +164,13 @@ bool StandardInputStatus(FileStatus* status, std::string* reason) {
         *reason = std::strerror(EBADF);
         return false;
     }
-    return StatusOfHandle(input, false, status, reason);
+    if (StatusOfHandle(input, false, status, reason)) return true;
+    // Wine hands a program started from a Unix shell a handle for its
+    // descriptor 0 that reads but answers no questions; real Windows
+    // handles always do.
+    *status = FileStatus();
+    status->kind = FileKind::Unknown;
+    return true;
 }
 
 bool ResolvedPath(const std::string& path, std::string* resolved, std::string* reason) {
@@ -194,7 +201,8 @@ std::FILE* OpenFile(const std::string& path, const char* mode) {
 
 int CreateUniqueFile(const std::string& folder, std::string* name, std::string* reason) {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string candidate = folder + "/.appdetail-" + RandomTail();
+        // A backslash: the folder may be a \\?\ path (a link's target), where '/' is no separator.
+        const std::string candidate = folder + "\\.appdetail-" + RandomTail();
         const int fd = _wopen(ToUtf16(candidate).c_str(), _O_CREAT | _O_EXCL | _O_RDWR | _O_BINARY,
                               _S_IREAD | _S_IWRITE);
         if (fd >= 0) {

@@ -18,7 +18,9 @@ std::filesystem::path PathFromUtf8(const std::string& path);
 // The other way round: a path as UTF-8 text.
 std::string Utf8FromPath(const std::filesystem::path& path);
 
-enum class FileKind { Regular, Folder, Fifo, Socket, Device, Link };
+// Unknown: open and readable, but the system tells nothing more (Wine's
+// standard input when started from a Unix shell with `< file`).
+enum class FileKind { Regular, Folder, Fifo, Socket, Device, Link, Unknown };
 
 // "a FIFO", "a folder", ...: the kind as a message names it.
 const char* KindName(FileKind kind);
@@ -47,7 +49,8 @@ enum class Lookup {
 Lookup LookUp(const std::string& path, bool followLink, FileStatus* status, std::string* reason);
 
 // What standard input is (fstat of descriptor 0; on Windows the standard
-// input handle). False, with the reason, when it is closed.
+// input handle). False, with the reason, when it is closed. A handle the
+// system cannot describe is Unknown, with no identity.
 bool StandardInputStatus(FileStatus* status, std::string* reason);
 
 // The name of the file a link leads to, every link on the way resolved

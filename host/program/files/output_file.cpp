@@ -58,10 +58,6 @@ Verdict Judge(const std::string& path, bool replace, const std::vector<InputName
                    "; only a regular file is ever replaced";
             return Verdict::Refused;
         }
-        if (!ResolvedPath(path, &target->name, &reason)) {
-            *why = "is a symbolic link that cannot be followed: " + reason;
-            return Verdict::Refused;
-        }
     }
     for (const InputName& read : reads) {
         FileStatus source;
@@ -83,6 +79,12 @@ Verdict Judge(const std::string& path, bool replace, const std::vector<InputName
     if (!replace) return Verdict::Exists;
     if (status.readOnly) {
         *why = "is read-only; it is never replaced";
+        return Verdict::Refused;
+    }
+    // The file itself, whatever name leads to it (Wine shows a Unix link
+    // as the file it leads to: only the final name tells).
+    if (!ResolvedPath(path, &target->name, &reason)) {
+        *why = "cannot be followed to its file: " + reason;
         return Verdict::Refused;
     }
     target->exists = true;
