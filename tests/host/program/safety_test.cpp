@@ -138,6 +138,33 @@ TEST_F(Safety, SaveReportLosesNoFileToLinksFifosOrModes) {
     EXPECT_EQ(folder_.Read(std::string(250, 'r')).size(), 56u);
 }
 
+// A report file made by someone else while the query runs is theirs: the
+// run leaves it and fails (exit 1), where a file there before the run is a
+// usage error (exit 2). The program's first traced statement comes after
+// the output check; the text lookups that follow walk three million rows
+// of a view, so the file is made while the query still runs.
+TEST_F(Safety, AReportFileThatAppearsDuringTheQueryIsLeftWhole) {
+    Catalogue("slow.db", "INSERT INTO Table_1000_Detail VALUES (1, 7, 0, 'v', 'u', 1.0, 1, 0, 'EUR', 1.5, 'd');",
+              "CREATE TABLE Table_1000_Detail (ApplicationID INTEGER PRIMARY KEY, Name, Company, Version, IconURL, "
+              "ReleaseDate, OrderIndex, Description, PriceUnit, Price, DetailURL);"
+              "CREATE VIEW Table_1002_Detail AS WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+              "WHERE i < 3000000) SELECT i + 100 AS StringID, 'en-US' AS Language, 'x' AS String FROM n;");
+    const std::string script = "cd '" + folder_.path() + "' && { '" APPDETAIL_HOST_PROGRAM
+                               "' query --db slow.db --trace-sql --save-report r.bin 1 > out.txt 2> err.txt & "
+                               "while ! grep -q '^sql:' err.txt 2>/dev/null; do sleep 0.001; done; "
+                               "cp err.txt seen.txt; echo theirs > r.bin; wait $!; echo $? > code.txt; }";
+    ASSERT_EQ(std::system(script.c_str()), 0);
+    ASSERT_EQ(folder_.Read("seen.txt").find("Table_1002_Detail WHERE StringID = 7"), std::string::npos)
+        << "the file came too late to show anything: a lookup was done before it was made";
+    const std::string err = folder_.Read("err.txt");
+    EXPECT_EQ(folder_.Read("code.txt"), "1\n");
+    EXPECT_NE(err.find("appdetail-host: the report file 'r.bin' appeared during the run; it is left as it is, and "
+                       "nothing was written\n"),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(folder_.Read("r.bin"), "theirs\n");
+}
+
 // An ID list that cannot be read is an error, never an empty list.
 TEST_F(Safety, AnIdListOnAClosedOrFolderStandardInputFails) {
     ASSERT_EQ(mkdir(folder_.File("dir").c_str(), 0700), 0);
