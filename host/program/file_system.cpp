@@ -282,7 +282,9 @@ void Fill(const struct stat& info, FileStatus* status) {
                                             : FileKind::Device;
     status->volume = static_cast<uint64_t>(info.st_dev);
     status->index = static_cast<uint64_t>(info.st_ino);
-    status->mode = static_cast<uint32_t>(info.st_mode & 07777);
+    // The permission bits only: set-user-ID and the like are never carried
+    // over to new content.
+    status->mode = static_cast<uint32_t>(info.st_mode & 0777);
     // By its mode, as Windows reads the read-only attribute: not by who asks
     // (root may write anything).
     status->readOnly = (info.st_mode & 0222) == 0;
@@ -348,7 +350,7 @@ void GiveCreatePermissions(int fd) {
 }
 
 std::string GiveMode(const std::string&, int fd, uint32_t mode) {
-    return fchmod(fd, static_cast<mode_t>(mode & 07777)) == 0 ? std::string() : std::strerror(errno);
+    return fchmod(fd, static_cast<mode_t>(mode & 0777)) == 0 ? std::string() : std::strerror(errno);
 }
 
 void RemoveFile(const std::string& path) {

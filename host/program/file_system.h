@@ -30,7 +30,7 @@ struct FileStatus {
     // Together the file's identity: equal for two names (or links) of one file.
     uint64_t volume = 0;
     uint64_t index = 0;
-    // POSIX: the permission bits; Windows: the file's attributes.
+    // POSIX: the permission bits (0777); Windows: the file's attributes.
     uint32_t mode = 0;
     // The user may not write it (POSIX: access(W_OK); Windows: the
     // read-only attribute).

@@ -270,6 +270,9 @@ TEST_F(OutputFilePolicy, ReplacingKeepsTheModeAndANewFileGetsTheUsualOne) {
     OutputFile(path, "report file", true, {}).Write("new");
     EXPECT_EQ(folder_.Read("private.bin"), "new");
     EXPECT_EQ(ModeOf(path), 0600u) << "--force must not open a private file to others";
+    ASSERT_EQ(chmod(path.c_str(), 04755), 0);
+    OutputFile(path, "report file", true, {}).Write("newer");
+    EXPECT_EQ(ModeOf(path), 0755u) << "new content never inherits set-user-ID";
 
     const mode_t mask = umask(022);
     OutputFile(folder_.File("plain.bin"), "report file", false, {}).Write("new");
