@@ -4,6 +4,7 @@
 // one clear line when it fails.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -136,6 +138,30 @@ TEST_F(Safety, SaveReportLosesNoFileToLinksFifosOrModes) {
     EXPECT_EQ(info.st_mode & 0777, 0600u) << "--force keeps the mode";
     EXPECT_EQ(folder_.Read("private.bin").size(), 56u);
     EXPECT_EQ(folder_.Read(std::string(250, 'r')).size(), 56u);
+}
+
+// --force and what stands for a device: a link to /dev/stdout (a pipe
+// here) and a device node of its own (as /dev/null is; made where the
+// machine lets the test make one).
+TEST_F(Safety, SaveReportWithForceLeavesStandardOutputAndDevicesAlone) {
+    ASSERT_EQ(symlink("/dev/stdout", folder_.File("stdout.bin").c_str()), 0);
+    const ProgramRun piped = Run({"query", "--save-report", "stdout.bin", "--force", "9999"}, "", Stdout::ClosedPipe);
+    EXPECT_EQ(piped.exitCode, 2);
+    EXPECT_NE(piped.err.find("'stdout.bin' is a symbolic link to a FIFO; only a regular file is ever replaced"),
+              std::string::npos)
+        << piped.err;
+    struct stat info;
+    ASSERT_EQ(lstat(folder_.File("stdout.bin").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+
+    if (mknod(folder_.File("null").c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+        GTEST_SKIP() << "cannot make a device node here: " << std::strerror(errno);
+    const ProgramRun device = Run({"query", "--save-report", "null", "--force", "9999"});
+    EXPECT_EQ(device.exitCode, 2);
+    EXPECT_NE(device.err.find("'null' is a device; only a regular file is ever replaced"), std::string::npos)
+        << device.err;
+    ASSERT_EQ(lstat(folder_.File("null").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISCHR(info.st_mode));
 }
 
 // A report file made by someone else while the query runs is theirs: the
