@@ -129,6 +129,9 @@ int Dispatch(CLI::App& app, Arguments& a, std::ostream& out) {
         query.busyTimeoutMilliseconds = static_cast<uint32_t>(ParseDecimal(a.busyTimeout, "--busy-timeout", 0, INT32_MAX));
         query.timeLimitSeconds = static_cast<uint32_t>(ParseDecimal(a.timeout, "--timeout", 0, kMostTimeoutSeconds));
         if (a.ids.empty() && a.idsFile.empty()) throw UsageError("query: no application IDs (give some, or --ids FILE)");
+        // An empty name would otherwise read as no --save-report at all.
+        if (query.saveReport.empty() && app.get_subcommand("query")->count("--save-report") > 0)
+            throw UsageError("--save-report: the file name is empty");
         query.ids = CollectIds(a.ids, a.idsFile);
         query.idsFile = a.idsFile;
         if (query.modulePath.empty()) query.modulePath = DefaultModulePath();

@@ -366,6 +366,10 @@ TEST_F(OutputFilePolicy, TheProgramRefusesTheIdListOnStandardInputAndExistingFil
         EXPECT_NE(run.err.find("'old.bin' exists already; --force replaces it"), std::string::npos) << run.err;
         EXPECT_EQ(folder_.Read("old.bin"), "old");
     }
+    const ProgramRun unnamed = RunProgram(folder_, {"query", "--save-report", "", "9999"});
+    EXPECT_EQ(unnamed.exitCode, 2) << "an empty name is no leave to save nothing";
+    EXPECT_EQ(unnamed.err, "appdetail-host: --save-report: the file name is empty\n");
+
     const ProgramRun forced = RunProgram(folder_, {"catalogue", "create", "--force", "old.bin"});
     EXPECT_EQ(forced.exitCode, 0) << forced.err;
     EXPECT_EQ(RunProgram(folder_, {"catalogue", "check", "old.bin"}).exitCode, 0);
