@@ -87,13 +87,13 @@ TableCheck Check(SqliteDatabase* database, const std::string& name, const Expect
 void RequireRegularFile(const std::string& path) {
     FileStatus info;
     std::string reason;
-    if (!StatusOf(path, true, &info, &reason)) throw RuntimeFailure("cannot open catalogue '" + path + "': " + reason);
+    if (!StatusOf(path, true, &info, &reason)) throw RuntimeFailure("cannot open catalogue " + Quoted(path) + ": " + reason);
     if (info.kind == FileKind::Regular) return;
     const char* kind = info.kind == FileKind::Folder   ? "a folder"
                        : info.kind == FileKind::Fifo   ? "a FIFO"
                        : info.kind == FileKind::Socket ? "a socket"
                                                        : "a device";
-    throw RuntimeFailure("cannot open catalogue '" + path + "': it is " + kind + ", not a regular file");
+    throw RuntimeFailure("cannot open catalogue " + Quoted(path) + ": it is " + kind + ", not a regular file");
 }
 
 std::string Joined(const std::vector<std::string>& words) {
@@ -139,17 +139,17 @@ void CreateCatalogueFile(const std::string& path, int32_t detailTableNumber) {
     FileStatus info;
     std::string reason;
     if (StatusOf(path, false, &info, &reason))
-        throw RuntimeFailure("'" + path + "' exists already; catalogue create writes a new file only");
+        throw RuntimeFailure(Quoted(path) + " exists already; catalogue create writes a new file only");
     CreateNewFile(path, "catalogue", [&](const std::string& temporary) {
         SqliteDatabase* made = nullptr;
         std::string error;
         if (SqliteDatabase::OpenFile(temporary.c_str(), OpenMode::ReadWrite, &made, &error) < 0)
-            throw RuntimeFailure("cannot write the catalogue '" + path + "': " + error);
+            throw RuntimeFailure("cannot write the catalogue " + Quoted(path) + ": " + error);
         RefPtr<SqliteDatabase> database = RefPtr<SqliteDatabase>::adopt(made);
         const std::string script = "BEGIN;\n" + hostkit::CatalogueSchemaSql(detailTableNumber) +
                                    hostkit::SampleCatalogueSql(detailTableNumber) + "COMMIT;\n";
         if (database->ExecuteScript(script.c_str()) < 0)
-            throw RuntimeFailure("cannot write the catalogue '" + path + "': " + database->LastError());
+            throw RuntimeFailure("cannot write the catalogue " + Quoted(path) + ": " + database->LastError());
     });
 }
 

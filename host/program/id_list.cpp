@@ -8,6 +8,7 @@
 
 #include "errors.h"
 #include "file_system.h"
+#include "visible_text.h"
 #include "number_arguments.h"
 
 namespace appdetail::host {
@@ -67,10 +68,10 @@ std::vector<int32_t> CollectIds(const std::vector<std::string>& arguments, const
     FileStatus info;
     std::string reason;
     if (StatusOf(file, true, &info, &reason) && info.kind == FileKind::Folder)
-        throw RuntimeFailure("cannot read the ID list '" + file + "': " + std::strerror(EISDIR));
+        throw RuntimeFailure("cannot read the ID list " + Quoted(file) + ": " + std::strerror(EISDIR));
     std::ifstream in(PathFromUtf8(file), std::ios::binary);  // read as on Linux: no CRLF or Ctrl-Z rules
-    if (!in) throw RuntimeFailure("cannot open the ID list '" + file + "': " + std::strerror(errno));
-    ReadIdLines(in, "'" + file + "'", &ids);
+    if (!in) throw RuntimeFailure("cannot open the ID list " + Quoted(file) + ": " + std::strerror(errno));
+    ReadIdLines(in, Quoted(file), &ids);
     return ids;
 }
 

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <iostream>
 #include <new>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "appdetail/hostkit/text.h"
 #endif
 
+#include "cli/messages.h"
 #include "commands.h"
 #include "errors.h"
 #include "id_list.h"
@@ -156,10 +158,16 @@ std::string UnknownCommand(CLI::App& app, int argc, char** argv) {
     return std::string();
 }
 
+// Every failure ends here: one line on stderr, whatever the text quotes.
 int Fail(std::ostream& out, int code, const std::string& text) {
     out.flush();
-    std::cerr << "appdetail-host: " << text << "\n";
+    WriteMessage(std::cerr, text);
     return code;
+}
+
+// An argument as a message quotes it: enough to recognise it.
+std::string QuotedArgument(const std::string& argument) {
+    return Quoted(argument, 40);
 }
 
 // Checked before anything runs, so that no query runs and no file is
@@ -167,7 +175,7 @@ int Fail(std::ostream& out, int code, const std::string& text) {
 std::string BadArgument(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
         if (!IsUtf8(argv[i]))
-            return "argument " + std::to_string(i) + " is not valid UTF-8: '" + VisibleText(argv[i], 40) + "'";
+            return "argument " + std::to_string(i) + " is not valid UTF-8: " + QuotedArgument(argv[i]);
     return std::string();
 }
 
@@ -182,15 +190,22 @@ int Run(int argc, char** argv, std::ostream& out) {
     app.footer(std::string(kExamples) + kQueryRules + kExitCodes);  // after the sub-commands, which would inherit it
     if (const std::string bad = BadArgument(argc, argv); !bad.empty()) return Fail(out, kExitUsage, bad);
     if (const std::string unknown = UnknownCommand(app, argc, argv); !unknown.empty())
-        return Fail(out, kExitUsage, "unknown command '" + unknown + "' (see: appdetail-host --help)");
+        return Fail(out, kExitUsage, "unknown command " + QuotedArgument(unknown) + " (see: appdetail-host --help)");
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         if (dynamic_cast<const CLI::CallForVersion*>(&e) != nullptr) {
-            out << e.what() << "\n";
+            WriteVisibleLines(out, e.what());
             return kExitSuccess;
         }
-        if (e.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) return app.exit(e, out, std::cerr);
+        // The help, made visible line by line as every message is.
+        if (e.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) {
+            std::ostringstream help;
+            const int code = app.exit(e, help, help);
+            WriteVisibleLines(out, help.str());
+            return code;
+        }
+        // CLI11's text quotes the arguments it refuses; Fail shows them.
         return Fail(out, kExitUsage, std::string(e.what()) + " (see: appdetail-host --help)");
     }
     try {
@@ -227,8 +242,8 @@ int wmain(int argc, wchar_t** wideArgv) {
         // argument that is not UTF-8 is elsewhere.
         if (i > 0 && appdetail::hostkit::ToUtf16(arguments.back()) != wideArgv[i])
             return FinishOutput(buffer, Fail(out, kExitUsage,
-                                             "argument " + std::to_string(i) + " is not valid UTF-16: '" +
-                                                 VisibleText(arguments.back(), 40) + "'"));
+                                             "argument " + std::to_string(i) +
+                                                 " is not valid UTF-16: " + QuotedArgument(arguments.back())));
     }
     std::vector<char*> argv;
     for (std::string& argument : arguments) argv.push_back(argument.data());

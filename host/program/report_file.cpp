@@ -9,6 +9,7 @@
 #include "appdetail/report_format.h"
 #include "errors.h"
 #include "file_system.h"
+#include "visible_text.h"
 
 namespace appdetail::host {
 namespace {
@@ -60,7 +61,7 @@ std::vector<DecodedMessage> ReadReportStream(std::FILE* in, const std::string& n
 
 std::vector<DecodedMessage> ReadReportMessages(const std::string& path) {
     if (path == "-") return ReadReportStream(stdin, "(standard input)");
-    const std::string name = "'" + path + "'";
+    const std::string name = Quoted(path);
     FileStatus info;
     std::string reason;
     if (!StatusOf(path, true, &info, &reason)) throw RuntimeFailure("cannot open the report file " + name + ": " + reason);

@@ -11,6 +11,7 @@
 
 #include "errors.h"
 #include "file_system.h"
+#include "visible_text.h"
 
 namespace appdetail::host {
 namespace {
@@ -48,7 +49,7 @@ public:
         std::string reason;
         fd_ = CreateUniqueFile(Folder(path) + "/." + BaseName(path) + ".", &name_, &reason);
         if (fd_ < 0)
-            throw RuntimeFailure("cannot write the " + what + " '" + path + "': cannot make a temporary file in " +
+            throw RuntimeFailure("cannot write the " + what + " " + Quoted(path) + ": cannot make a temporary file in " +
                                  Folder(path) + ": " + reason);
     }
     ~TemporaryFile() {
@@ -96,23 +97,23 @@ void CheckOutputPath(const std::string& path, const std::string& what, bool repl
     for (const std::string& read : readPaths) {
         FileStatus source;
         if (!read.empty() && StatusOf(read, true, &source, &reason) && SameFile(source, target))
-            throw UsageError("the " + what + " '" + path + "' is the file '" + read +
-                             "' that this run reads; it is never overwritten");
+            throw UsageError("the " + what + " " + Quoted(path) + " is the file " + Quoted(read) +
+                             " that this run reads; it is never overwritten");
     }
-    if (target.kind == FileKind::Folder) throw UsageError("the " + what + " '" + path + "' is a folder");
+    if (target.kind == FileKind::Folder) throw UsageError("the " + what + " " + Quoted(path) + " is a folder");
     if (!replace)
-        throw UsageError("the " + what + " '" + path + "' exists already; --force replaces it");
+        throw UsageError("the " + what + " " + Quoted(path) + " exists already; --force replaces it");
 }
 
 void ReplaceFileContent(const std::string& path, const std::string& what, const std::string& bytes) {
     TemporaryFile temporary(path, what);
     if (const int error = WriteAll(temporary.fd(), bytes); error != 0)
-        throw RuntimeFailure("cannot write the " + what + " '" + path + "': " + Reason(error));
+        throw RuntimeFailure("cannot write the " + what + " " + Quoted(path) + ": " + Reason(error));
     // The new file gets the permissions a plain create would give it.
     GiveCreatePermissions(temporary.fd());
     temporary.Close();
     if (const std::string reason = RenameReplacing(temporary.name(), path); !reason.empty())
-        throw RuntimeFailure("cannot write the " + what + " '" + path + "': " + reason);
+        throw RuntimeFailure("cannot write the " + what + " " + Quoted(path) + ": " + reason);
     temporary.Kept();
     FlushFolder(Folder(path));
 }
@@ -122,15 +123,15 @@ void CreateNewFile(const std::string& path, const std::string& what,
     TemporaryFile temporary(path, what);
     fill(temporary.name());
     if (const int error = FlushToDisk(temporary.fd()); error != 0)
-        throw RuntimeFailure("cannot write the " + what + " '" + path + "': " + Reason(error));
+        throw RuntimeFailure("cannot write the " + what + " " + Quoted(path) + ": " + Reason(error));
     GiveCreatePermissions(temporary.fd());
     temporary.Close();
     // An existing file (made meanwhile, too) is never replaced.
     bool exists = false;
     std::string reason;
     if (!RenameToNewName(temporary.name(), path, &exists, &reason)) {
-        if (exists) throw RuntimeFailure("the " + what + " '" + path + "' exists already; it is left as it is");
-        throw RuntimeFailure("cannot write the " + what + " '" + path + "': " + reason);
+        if (exists) throw RuntimeFailure("the " + what + " " + Quoted(path) + " exists already; it is left as it is");
+        throw RuntimeFailure("cannot write the " + what + " " + Quoted(path) + ": " + reason);
     }
     temporary.Kept();
     FlushFolder(Folder(path));

@@ -19,6 +19,7 @@ namespace sample = appdetail::hostkit::sample;
 using host_program_test::ProgramRun;
 using host_program_test::RunProgram;
 using host_program_test::ScratchFolder;
+using host_program_test::Stdout;
 using nlohmann::json;
 
 const std::regex kRegistryGuid("\\{[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\}");
@@ -238,6 +239,22 @@ TEST_F(Program, SplitReportSavesAndDecodesWhole) {
     const json& ids = decoded["reports"][0]["applications"];
     ASSERT_EQ(ids.size(), 20000u);
     for (int i = 0; i < 20000; ++i) ASSERT_EQ(ids[i], 100001 + i);
+}
+
+// A reader that goes away (`| head -1`) ends the run quietly, with the code
+// it would have had, the Windows program as the Linux one.
+TEST_F(Program, AClosedPipeEndsTheRunQuietly) {
+    std::string input;
+    for (int id = 100001; id <= 120000; ++id) input += std::to_string(id) + "\n";
+    Query({"--ids", "-", "--save-report", "big.bin"}, input);
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"report", "decode", "big.bin"}, {"report", "decode", "--json", "big.bin"},
+          {"query", "--packages", "3001", "3004"}, {"query", "--json", "3001"}}) {
+        SCOPED_TRACE(arguments[0] + " " + arguments[1] + " " + arguments[2]);
+        const ProgramRun run = RunProgram(folder_, arguments, "", Stdout::ClosedPipe);
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(run.err, "");
+    }
 }
 
 TEST_F(Program, NothingMissingSavesAnEmptyReport) {
