@@ -49,8 +49,9 @@ constexpr const char* kQueryRules =
     "  --db must name a regular file. The query reads it in one read transaction, within --timeout.\n"
     "  --save-report replaces an existing file only with --force, and never the catalogue or the ID list\n"
     "  read; it writes a temporary file beside it and renames it into place once every byte is on disk.\n"
-    "  Text output shows control characters in catalogue text as \\n, \\e, \\u{...}; JSON writes an\n"
-    "  infinite number as \"Infinity\" and turns text that is not UTF-8 into U+FFFD.\n\n";
+    "  Text output and every message show control characters (of catalogue text, paths, arguments) as\n"
+    "  \\n, \\e, \\u{...}; JSON writes an infinite number as \"Infinity\" and turns text that is not\n"
+    "  UTF-8 into U+FFFD.\n\n";
 
 struct Arguments {
     QueryOptions query;
