@@ -166,6 +166,9 @@ int Fail(std::ostream& out, int code, const std::string& text) {
     return code;
 }
 
+// Enough of the parser's text to say what it refuses.
+constexpr size_t kShownParserCharacters = 300;
+
 // An argument as a message quotes it: enough to recognise it.
 std::string QuotedArgument(const std::string& argument) {
     return Quoted(argument, 40);
@@ -206,8 +209,9 @@ int Run(int argc, char** argv, std::ostream& out) {
             WriteVisibleLines(out, help.str());
             return code;
         }
-        // CLI11's text quotes the arguments it refuses; Fail shows them.
-        return Fail(out, kExitUsage, std::string(e.what()) + " (see: appdetail-host --help)");
+        // CLI11's text quotes the arguments it refuses (Fail shows them),
+        // cut so that a 10 MB argument stays out of stderr.
+        return Fail(out, kExitUsage, VisibleText(e.what(), kShownParserCharacters) + " (see: appdetail-host --help)");
     }
     try {
         return Dispatch(app, arguments, out);

@@ -124,6 +124,21 @@ TEST(Messages, EveryKindOfFailureStaysOneVisibleLine) {
     }
 }
 
+// A quoted argument is cut to what recognises it: a huge one stays out of
+// stderr (a Windows command line holds at most 32767 characters).
+TEST(Messages, AHugeArgumentIsCutInTheMessageThatQuotesIt) {
+    const std::string huge(20000, 'x');
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"query", "--" + huge, "3001"}, {"query", huge}, {huge}}) {
+        ScratchFolder folder;
+        const ProgramRun run = RunProgram(folder, arguments);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(run.ErrLines().size(), 1u);
+        EXPECT_LT(run.err.size(), 400u) << run.err;
+        EXPECT_NE(run.err.find("xxxxxxxxxx..."), std::string::npos) << run.err;
+    }
+}
+
 // A statement that --trace-sql shows quotes the language as given; the
 // report decoded later shows the language the module put into it (its
 // first 10 characters, which still hold the hostile ones).
