@@ -169,6 +169,20 @@ TEST(Messages, TracedStatementsAndDecodedReportsShowTheLanguageVisibly) {
     }
 }
 
+// The help is the program's own text; it passes the same rule, line by
+// line, should the parser ever echo what it was given.
+TEST(Messages, TheHelpIsVisibleLineByLine) {
+    ScratchFolder folder;
+    for (const Hostile& hostile : kHostile) {
+        SCOPED_TRACE(hostile.label);
+        const ProgramRun run = RunProgram(folder, {"query", "--lang", hostile.text, "--help"});
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_NE(run.out.find("Usage: appdetail-host query [OPTIONS] [ID...]\n"), std::string::npos) << run.out;
+        std::istringstream lines(run.out);
+        for (std::string line; std::getline(lines, line);) EXPECT_TRUE(Visible(line)) << line;
+    }
+}
+
 #if !defined(_WIN32)
 // Windows hands the program UTF-16, which has no invalid UTF-8 to give.
 TEST(Messages, AnArgumentThatIsNotUtf8IsQuotedVisibly) {
