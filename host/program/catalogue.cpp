@@ -87,7 +87,8 @@ TableCheck Check(SqliteDatabase* database, const std::string& name, const Expect
 void RequireRegularFile(const std::string& path) {
     FileStatus info;
     std::string reason;
-    if (!StatusOf(path, true, &info, &reason)) throw RuntimeFailure("cannot open catalogue " + Quoted(path) + ": " + reason);
+    if (!StatusOf(path, true, &info, &reason))
+        throw RuntimeFailure("cannot open catalogue " + Quoted(path) + ": " + reason);
     if (info.kind == FileKind::Regular) return;
     const char* kind = info.kind == FileKind::Folder   ? "a folder"
                        : info.kind == FileKind::Fifo   ? "a FIFO"

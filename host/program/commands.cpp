@@ -65,7 +65,8 @@ int CatalogueCheckCommand(const std::string& path, int32_t detailTableNumber, ui
         return kExitSuccess;
     }
     out.flush();
-    if (!missing.empty()) WriteMessage(err, "the catalogue " + Quoted(path) + " lacks what the module reads: " + missing);
+    if (!missing.empty())
+        WriteMessage(err, "the catalogue " + Quoted(path) + " lacks what the module reads: " + missing);
     if (!unreadable.empty())
         WriteMessage(err, "the catalogue " + Quoted(path) +
                               " holds values the module cannot read (they show as absent): " + unreadable);

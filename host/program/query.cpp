@@ -69,8 +69,8 @@ std::optional<MissingData> CollectMissingData(const RecordingSink& sink, const Q
 
 void CheckLanguage(const std::string& language) {
     if (hostkit::ToUtf16(language).size() >= kLanguageUnits)
-        throw UsageError("language " + Quoted(language, 40) + " is too long: at most " + std::to_string(kLanguageUnits - 1) +
-                         " UTF-16 units");
+        throw UsageError("language " + Quoted(language, 40) + " is too long: at most " +
+                         std::to_string(kLanguageUnits - 1) + " UTF-16 units");
 }
 
 QueryOutcome RunQuery(const QueryOptions& options, std::ostream& diagnostics, QueryWriter& writer) {

@@ -49,8 +49,8 @@ public:
         std::string reason;
         fd_ = CreateUniqueFile(Folder(path) + "/." + BaseName(path) + ".", &name_, &reason);
         if (fd_ < 0)
-            throw RuntimeFailure("cannot write the " + what + " " + Quoted(path) + ": cannot make a temporary file in " +
-                                 Folder(path) + ": " + reason);
+            throw RuntimeFailure("cannot write the " + what + " " + Quoted(path) +
+                                 ": cannot make a temporary file in " + Folder(path) + ": " + reason);
     }
     ~TemporaryFile() {
         Close();

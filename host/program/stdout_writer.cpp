@@ -46,6 +46,9 @@ bool DescriptorBuffer::Flush() {
     const char* end = pptr();
     setp(buffer_, buffer_ + sizeof buffer_);
     while (error_ == 0 && next < end) {
+#if defined(_WIN32)
+        _doserrno = 0;  // so that a failure the runtime finds alone shows no earlier system code
+#endif
         const ssize_t written = write(fd_, next, static_cast<size_t>(end - next));
         if (written < 0) {
             if (errno != EINTR) error_ = FailedWriteError();
