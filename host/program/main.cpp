@@ -186,6 +186,9 @@ std::string BadArgument(int argc, char** argv) {
 int Run(int argc, char** argv, std::ostream& out) {
     CLI::App app("appdetail-host: query the appdetail module against a SQLite catalogue", "appdetail-host");
     app.require_subcommand(1);
+    // One grammar on every platform: "/tmp/x.db" is a path, not an option
+    // (CLI11 takes "/name" for one on Windows). Inherited by the commands.
+    app.allow_windows_style_options(false);
     app.set_version_flag("--version", "appdetail-host " APPDETAIL_VERSION);
     Arguments arguments;
     AddQuery(app, arguments);

@@ -357,6 +357,11 @@ TEST_F(Program, FailuresSayWhatWentWrongInOneLine) {
         {"catalogue create over a file", {"catalogue", "create", "bad-ids.txt"}, 1, "exists already"},
         {"catalogue check of a missing file", {"catalogue", "check", "absent.db"}, 1, "cannot open catalogue"},
         {"report decode of a missing file", {"report", "decode", "absent.bin"}, 1, "cannot open the report file"},
+        {"path from the root", {"report", "decode", "/appdetail-no-such-folder/r.bin"}, 1,
+         "cannot open the report file '/appdetail-no-such-folder/r.bin'"},
+        {"catalogue from the root", {"catalogue", "check", "/appdetail-no-such-folder/c.db"}, 1,
+         "cannot open catalogue '/appdetail-no-such-folder/c.db'"},
+        {"a slash starts no option", {"query", "/help"}, 2, "application ID '/help' is not a decimal integer"},
         {"report decode of a corrupt file", {"report", "decode", "bad-report.bin"}, 1,
          "the report file 'bad-report.bin' is malformed: message 1 (offset 0): the payload length field says"},
     };
