@@ -127,12 +127,12 @@ void CreateCatalogueFile(const std::string& path, int32_t detailTableNumber, boo
         SqliteDatabase* made = nullptr;
         std::string error;
         if (SqliteDatabase::OpenFile(temporary.c_str(), OpenMode::ReadWrite, &made, &error) < 0)
-            throw RuntimeFailure("cannot write the catalogue '" + path + "': " + error);
+            throw RuntimeFailure("cannot write the catalogue " + Quoted(path) + ": " + error);
         RefPtr<SqliteDatabase> database = RefPtr<SqliteDatabase>::adopt(made);
         const std::string script = "BEGIN;\n" + hostkit::CatalogueSchemaSql(detailTableNumber) +
                                    hostkit::SampleCatalogueSql(detailTableNumber) + "COMMIT;\n";
         if (database->ExecuteScript(script.c_str()) < 0)
-            throw RuntimeFailure("cannot write the catalogue '" + path + "': " + database->LastError());
+            throw RuntimeFailure("cannot write the catalogue " + Quoted(path) + ": " + database->LastError());
     });
 }
 

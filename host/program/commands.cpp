@@ -2,6 +2,7 @@
 
 #include "appdetail/hostkit/catalogue.h"
 #include "catalogue.h"
+#include "cli/messages.h"
 #include "errors.h"
 #include "json_output.h"
 #include "report_file.h"
@@ -16,18 +17,19 @@ namespace {
 // fail; answers the exit code.
 int QueryExitCode(const QueryOutcome& outcome, std::ostream& err) {
     if (outcome.unanswered.empty() && outcome.failedStatements.empty()) return kExitSuccess;
-    err << "appdetail-host: ";
+    std::string text;
     if (!outcome.unanswered.empty()) {
-        err << outcome.unanswered.size() << " of " << outcome.query.requested << " IDs unanswered, ";
+        text = std::to_string(outcome.unanswered.size()) + " of " + std::to_string(outcome.query.requested) +
+               " IDs unanswered, ";
         if (outcome.timedOut)
-            err << "the time limit of " << outcome.query.timeLimitSeconds << " s ran out";
+            text += "the time limit of " + std::to_string(outcome.query.timeLimitSeconds) + " s ran out";
         else
-            err << "the first because: " << VisibleText(outcome.unanswered.front().reason, 200);
+            text += "the first because: " + VisibleText(outcome.unanswered.front().reason, 200);
     } else {
-        err << outcome.failedStatements.size() << " statements failed, the first because: "
-            << VisibleText(outcome.failedStatements.front().error, 200);
+        text = std::to_string(outcome.failedStatements.size()) +
+               " statements failed, the first because: " + VisibleText(outcome.failedStatements.front().error, 200);
     }
-    err << "\n";
+    WriteMessage(err, text);
     return kExitFailure;
 }
 
@@ -64,11 +66,10 @@ int CatalogueCheckCommand(const std::string& path, int32_t detailTableNumber, ui
     }
     out.flush();
     if (!missing.empty())
-        err << "appdetail-host: the catalogue '" << VisibleText(path) << "' lacks what the module reads: " << missing
-            << "\n";
+        WriteMessage(err, "the catalogue " + Quoted(path) + " lacks what the module reads: " + missing);
     if (!unreadable.empty())
-        err << "appdetail-host: the catalogue '" << VisibleText(path)
-            << "' holds values the module cannot read (they show as absent): " << unreadable << "\n";
+        WriteMessage(err, "the catalogue " + Quoted(path) +
+                              " holds values the module cannot read (they show as absent): " + unreadable);
     return kExitFailure;
 }
 

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <iostream>
 #include <new>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "appdetail/hostkit/text.h"
 #endif
 
+#include "cli/messages.h"
 #include "commands.h"
 #include "errors.h"
 #include "id_list.h"
@@ -49,8 +51,9 @@ constexpr const char* kQueryRules =
     "  regular file (through a symbolic link, its target), keeping its mode, and never the catalogue or\n"
     "  the ID list read (standard input too). Each is written to a temporary file beside it and put into\n"
     "  place once every byte is on disk, never over a file that appeared meanwhile (exit 1).\n"
-    "  Text output shows control characters in catalogue text as \\n, \\e, \\u{...}; JSON writes an\n"
-    "  infinite number as \"Infinity\" and turns text that is not UTF-8 into U+FFFD.\n\n";
+    "  Text output and every message show control characters (of catalogue text, paths, arguments) as\n"
+    "  \\n, \\e, \\u{...}; JSON writes an infinite number as \"Infinity\" and turns text that is not\n"
+    "  UTF-8 into U+FFFD.\n\n";
 
 struct Arguments {
     QueryOptions query;
@@ -163,10 +166,19 @@ std::string UnknownCommand(CLI::App& app, int argc, char** argv) {
     return std::string();
 }
 
+// Every failure ends here: one line on stderr, whatever the text quotes.
 int Fail(std::ostream& out, int code, const std::string& text) {
     out.flush();
-    std::cerr << "appdetail-host: " << text << "\n";
+    WriteMessage(std::cerr, text);
     return code;
+}
+
+// Enough of the parser's text to say what it refuses.
+constexpr size_t kShownParserCharacters = 300;
+
+// An argument as a message quotes it: enough to recognise it.
+std::string QuotedArgument(const std::string& argument) {
+    return Quoted(argument, 40);
 }
 
 // Checked before anything runs, so that no query runs and no file is
@@ -174,13 +186,16 @@ int Fail(std::ostream& out, int code, const std::string& text) {
 std::string BadArgument(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
         if (!IsUtf8(argv[i]))
-            return "argument " + std::to_string(i) + " is not valid UTF-8: '" + VisibleText(argv[i], 40) + "'";
+            return "argument " + std::to_string(i) + " is not valid UTF-8: " + QuotedArgument(argv[i]);
     return std::string();
 }
 
 int Run(int argc, char** argv, std::ostream& out) {
     CLI::App app("appdetail-host: query the appdetail module against a SQLite catalogue", "appdetail-host");
     app.require_subcommand(1);
+    // One grammar on every platform: "/tmp/x.db" is a path, not an option
+    // (CLI11 takes "/name" for one on Windows). Inherited by the commands.
+    app.allow_windows_style_options(false);
     app.set_version_flag("--version", "appdetail-host " APPDETAIL_VERSION);
     Arguments arguments;
     AddQuery(app, arguments);
@@ -189,16 +204,24 @@ int Run(int argc, char** argv, std::ostream& out) {
     app.footer(std::string(kExamples) + kQueryRules + kExitCodes);  // after the sub-commands, which would inherit it
     if (const std::string bad = BadArgument(argc, argv); !bad.empty()) return Fail(out, kExitUsage, bad);
     if (const std::string unknown = UnknownCommand(app, argc, argv); !unknown.empty())
-        return Fail(out, kExitUsage, "unknown command '" + unknown + "' (see: appdetail-host --help)");
+        return Fail(out, kExitUsage, "unknown command " + QuotedArgument(unknown) + " (see: appdetail-host --help)");
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         if (dynamic_cast<const CLI::CallForVersion*>(&e) != nullptr) {
-            out << e.what() << "\n";
+            WriteVisibleLines(out, e.what());
             return kExitSuccess;
         }
-        if (e.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) return app.exit(e, out, std::cerr);
-        return Fail(out, kExitUsage, std::string(e.what()) + " (see: appdetail-host --help)");
+        // The help, made visible line by line as every message is.
+        if (e.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) {
+            std::ostringstream help;
+            const int code = app.exit(e, help, help);
+            WriteVisibleLines(out, help.str());
+            return code;
+        }
+        // CLI11's text quotes the arguments it refuses (Fail shows them),
+        // cut so that a 10 MB argument stays out of stderr.
+        return Fail(out, kExitUsage, VisibleText(e.what(), kShownParserCharacters) + " (see: appdetail-host --help)");
     }
     try {
         return Dispatch(app, arguments, out);
@@ -234,8 +257,8 @@ int wmain(int argc, wchar_t** wideArgv) {
         // argument that is not UTF-8 is elsewhere.
         if (i > 0 && appdetail::hostkit::ToUtf16(arguments.back()) != wideArgv[i])
             return FinishOutput(buffer, Fail(out, kExitUsage,
-                                             "argument " + std::to_string(i) + " is not valid UTF-16: '" +
-                                                 VisibleText(arguments.back(), 40) + "'"));
+                                             "argument " + std::to_string(i) +
+                                                 " is not valid UTF-16: " + QuotedArgument(arguments.back())));
     }
     std::vector<char*> argv;
     for (std::string& argument : arguments) argv.push_back(argument.data());

@@ -9,6 +9,7 @@
 #include "appdetail/hostkit/recording_sink.h"
 #include "appdetail/hostkit/text.h"
 #include "catalogue.h"
+#include "cli/messages.h"
 #include "errors.h"
 #include "appdetail/ref_ptr.h"
 #include "id_accounting.h"
@@ -17,6 +18,7 @@
 #include "report_messages.h"
 #include "result_names.h"
 #include "files/output_file.h"
+#include "visible_text.h"
 
 namespace appdetail::host {
 namespace {
@@ -39,8 +41,7 @@ void TraceStatement(std::ostream& out, const hostkit::TraceEvent& event) {
         line += DescribeResult(event.result);
         if (event.error != nullptr && event.error[0] != 0) line += std::string(": ") + event.error;
     }
-    line += '\n';
-    out << line;
+    WriteVisibleLine(out, line);  // the statement may quote the language, SQLite's error the catalogue
 }
 
 DetailQueryRequest MakeRequest(const std::string& language) {
@@ -69,8 +70,8 @@ std::optional<MissingData> CollectMissingData(const RecordingSink& sink, const Q
 
 void CheckLanguage(const std::string& language) {
     if (hostkit::ToUtf16(language).size() >= kLanguageUnits)
-        throw UsageError("language '" + language + "' is too long: at most " + std::to_string(kLanguageUnits - 1) +
-                         " UTF-16 units");
+        throw UsageError("language " + Quoted(language, 40) + " is too long: at most " +
+                         std::to_string(kLanguageUnits - 1) + " UTF-16 units");
 }
 
 QueryOutcome RunQuery(const QueryOptions& options, std::ostream& diagnostics, QueryWriter& writer) {
@@ -92,8 +93,8 @@ QueryOutcome RunQuery(const QueryOptions& options, std::ostream& diagnostics, Qu
     RefPtr<SqliteDatabase> database = OpenCatalogue(options.cataloguePath, options.detailTableNumber);
     const std::string detailTable = hostkit::DetailTableName(options.detailTableNumber);
     if (!HasTable(database.get(), detailTable))
-        diagnostics << "appdetail-host: warning: the catalogue has no table " << detailTable
-                    << ", so every ID is reported missing (see: appdetail-host catalogue check)\n";
+        WriteMessage(diagnostics, "warning: the catalogue has no table " + detailTable +
+                                      ", so every ID is reported missing (see: appdetail-host catalogue check)");
 
     RefPtr<RecordingSink> sink = RefPtr<RecordingSink>::adopt(RecordingSink::Create());
     if (!sink) throw RuntimeFailure("no memory for the notification sink");

@@ -387,14 +387,14 @@ TEST_F(Safety, NumbersAreDecimalEverywhereWithOneMessage) {
         const char* message;
     } cases[] = {
         {{"query", "0x10"}, "application ID '0x10' is not a decimal integer from -2147483648 to 2147483647"},
-        {{"query", "--table", "0x10", "3001"}, "--table '0x10' is not a decimal integer from"},
+        {{"query", "--table", "0x10", "3001"}, "--table '0x10' is not a decimal integer from 0 to 2147483647\n"},
         {{"query", "--client-tag", "0x10", "3001"}, "--client-tag '0x10' is not a decimal integer from 0 to 4294967295"},
         {{"query", "--table", "", "3001"}, "--table '' is not a decimal integer"},
         {{"query", "--client-tag", "", "3001"}, "--client-tag '' is not a decimal integer"},
         {{"query", "--timeout", "1.5", "3001"}, "--timeout '1.5' is not a decimal integer from 0 to 86400"},
         {{"query", "--busy-timeout", "-1", "3001"}, "--busy-timeout '-1' is not a decimal integer"},
         {{"query", ""}, "application ID '' is not a decimal integer"},
-        {{"catalogue", "check", "--table", "1e3", "x.db"}, "--table '1e3' is not a decimal integer"},
+        {{"catalogue", "check", "--table", "1e3", "x.db"}, "--table '1e3' is not a decimal integer from 0 to 2147483647"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
