@@ -5,17 +5,18 @@
 
 #include "appdetail/appdetail.h"
 #include "appdetail/hostkit/catalogue.h"
+#include "appdetail/hostkit/module_loader.h"
 #include "appdetail/hostkit/recording_sink.h"
 #include "appdetail/hostkit/text.h"
 #include "catalogue.h"
 #include "errors.h"
 #include "appdetail/ref_ptr.h"
 #include "id_accounting.h"
-#include "module_library.h"
 #include "record_reading.h"
 #include "report_messages.h"
 #include "result_names.h"
 #include "safe_output_file.h"
+#include "visible_text.h"
 
 namespace appdetail::host {
 namespace {
@@ -85,7 +86,8 @@ QueryOutcome RunQuery(const QueryOptions& options, std::ostream& diagnostics, Qu
                      options.ids.size(), options.timeLimitSeconds};
 
     // Declared first, so unloaded last: every module object is gone by then.
-    ModuleLibrary module(options.modulePath);
+    const hostkit::LoadedModule module(options.modulePath);
+    if (!module.loaded()) throw RuntimeFailure(VisibleText(module.error()));
     RefPtr<SqliteDatabase> database = OpenCatalogue(options.cataloguePath, options.detailTableNumber);
     const std::string detailTable = hostkit::DetailTableName(options.detailTableNumber);
     if (!HasTable(database.get(), detailTable))
