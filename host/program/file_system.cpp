@@ -11,6 +11,7 @@
 
 #include <random>
 
+#include "appdetail/hostkit/system_error.h"
 #include "appdetail/hostkit/text.h"
 #else
 #include <fcntl.h>
@@ -33,18 +34,8 @@ namespace {
 
 using hostkit::ToUtf16;
 
-// The system's text for a Win32 error, in UTF-8, without its final period.
 std::string SystemReason(DWORD code) {
-    wchar_t* text = nullptr;
-    const DWORD length =
-        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                       nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::string reason = length > 0 ? hostkit::ToUtf8(text, length) : "error " + std::to_string(code);
-    LocalFree(text);
-    while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' || reason.back() == '.' ||
-                               reason.back() == ' '))
-        reason.pop_back();
-    return reason;
+    return hostkit::WindowsErrorText(code);
 }
 
 }  // namespace
