@@ -166,10 +166,32 @@ TEST_F(ModuleLocation, ANameMissingFromTheCurrentFolderIsLookedForNowhereElse) {
     }
 }
 
+// The path and the system's reason in the message are shown as visible text,
+// on one line: a module name cannot forge a line or start an escape sequence.
+TEST_F(ModuleLocation, ALoadFailureIsOneLineOfVisibleText) {
+    const ProgramRun run = Run(empty_, {"--module", "no\nappdetail-host: forged\x1b[31m.so"}, {program_});
+    EXPECT_EQ(run.exitCode, 1);
+    ASSERT_EQ(run.ErrLines().size(), 1u) << run.err;
+    const std::string start = "appdetail-host: cannot load the module 'no\\nappdetail-host: forged\\e[31m.so': ";
+    EXPECT_EQ(run.err.rfind(start, 0), 0u) << run.err;
+    EXPECT_EQ(run.err.find('\x1b'), std::string::npos) << run.err;
+}
+
 #if !defined(_WIN32)
 // Without /proc the program cannot know its own folder: it says so and loads
 // nothing (it used to load the module from the current folder instead).
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define APPDETAIL_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define APPDETAIL_SANITIZED 1
+#endif
+#endif
+
 TEST_F(ModuleLocation, WithoutProcTheProgramSaysItCannotFindTheModule) {
+#ifdef APPDETAIL_SANITIZED
+    GTEST_SKIP() << "the sanitizers' runtime in the program needs /proc itself";
+#endif
     // A private mount namespace with an empty /proc (as root or in a user namespace).
     const std::vector<std::string> withoutProc = {"/usr/bin/unshare", geteuid() == 0 ? "-m" : "-rm", "sh", "-c",
                                                   "mount -t tmpfs none /proc && exec \"$0\" \"$@\""};
