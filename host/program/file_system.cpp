@@ -12,6 +12,7 @@
 
 #include <random>
 
+#include "appdetail/hostkit/system_error.h"
 #include "appdetail/hostkit/text.h"
 #else
 #include <fcntl.h>
@@ -93,18 +94,9 @@ std::string RandomTail() {
     return tail;
 }
 
-// The system's text for a Win32 error, in UTF-8, without its final period.
+// The system's text for a Win32 error, in UTF-8, on one line.
 std::string SystemReason(DWORD code) {
-    wchar_t* text = nullptr;
-    const DWORD length =
-        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                       nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::string reason = length > 0 ? hostkit::ToUtf8(text, length) : "error " + std::to_string(code);
-    LocalFree(text);
-    while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' || reason.back() == '.' ||
-                               reason.back() == ' '))
-        reason.pop_back();
-    return reason;
+    return hostkit::WindowsErrorText(code);
 }
 
 // What an open handle is; `linkItself` when it was opened as a reparse point.

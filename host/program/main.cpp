@@ -13,7 +13,9 @@
 #if defined(_WIN32)
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
 
+#include "appdetail/hostkit/system_error.h"
 #include "appdetail/hostkit/text.h"
 #endif
 
@@ -21,8 +23,8 @@
 #include "commands.h"
 #include "errors.h"
 #include "id_list.h"
-#include "module_library.h"
 #include "number_arguments.h"
+#include "query/default_module.h"
 #include "stdout_writer.h"
 #include "visible_text.h"
 
@@ -73,7 +75,9 @@ constexpr int64_t kMostTimeoutSeconds = 86400;  // a day; the limit counts milli
 
 void AddQuery(CLI::App& app, Arguments& a) {
     CLI::App* query = app.add_subcommand("query", "Ask the module for application details");
-    query->add_option("--module", a.query.modulePath, "The module to load (default: the one beside this program)")
+    query->add_option("--module", a.query.modulePath,
+                      "The module to load, a relative path taken from the current folder (default: the one "
+                      "installed with this program)")
         ->type_name("PATH");
     query->add_option("--db", a.query.cataloguePath, "Catalogue file (default: the built-in sample catalogue)")
         ->type_name("FILE");
@@ -245,11 +249,19 @@ int Run(int argc, char** argv, std::ostream& out) {
 // streams are binary: the output's bytes are the native build's, UTF-8 with
 // "\n" line ends, whatever the console's code page (which is left alone).
 int wmain(int argc, wchar_t** wideArgv) {
+    // Any DLL loaded later by name (the system's own, delay-loaded) comes
+    // from the system folder only, never the current folder or PATH.
+    const bool restricted = SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32) != 0;
+    const DWORD whyNot = restricted ? 0 : GetLastError();
     _setmode(_fileno(stdin), _O_BINARY);
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
     DescriptorBuffer buffer(1);
     std::ostream out(&buffer);
+    if (!restricted)
+        return FinishOutput(buffer, Fail(out, kExitFailure,
+                                         "cannot keep DLLs to the system folder: " +
+                                             appdetail::hostkit::WindowsErrorText(whyNot)));
     std::vector<std::string> arguments;
     for (int i = 0; i < argc; ++i) {
         arguments.push_back(appdetail::hostkit::ToUtf8(wideArgv[i]));

@@ -6,6 +6,7 @@
 
 #include "appdetail/appdetail.h"
 #include "appdetail/hostkit/catalogue.h"
+#include "appdetail/hostkit/module_loader.h"
 #include "appdetail/hostkit/recording_sink.h"
 #include "appdetail/hostkit/text.h"
 #include "catalogue.h"
@@ -13,7 +14,6 @@
 #include "errors.h"
 #include "appdetail/ref_ptr.h"
 #include "id_accounting.h"
-#include "module_library.h"
 #include "record_reading.h"
 #include "report_messages.h"
 #include "result_names.h"
@@ -89,7 +89,8 @@ QueryOutcome RunQuery(const QueryOptions& options, std::ostream& diagnostics, Qu
                      options.ids.size(), options.timeLimitSeconds};
 
     // Declared first, so unloaded last: every module object is gone by then.
-    ModuleLibrary module(options.modulePath);
+    const hostkit::LoadedModule module(options.modulePath);
+    if (!module.loaded()) throw RuntimeFailure(VisibleText(module.error()));
     RefPtr<SqliteDatabase> database = OpenCatalogue(options.cataloguePath, options.detailTableNumber);
     const std::string detailTable = hostkit::DetailTableName(options.detailTableNumber);
     if (!HasTable(database.get(), detailTable))

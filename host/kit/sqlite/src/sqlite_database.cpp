@@ -12,6 +12,7 @@
 #endif
 
 #include "appdetail/hostkit/sqlite_recordset.h"
+#include "appdetail/hostkit/system_error.h"
 #include "appdetail/hostkit/text.h"
 #include "connection_state.h"
 #include "prepared_statement.h"
@@ -45,14 +46,7 @@ int OpenFlags(OpenMode mode) {
 // GetLastError() on Windows.
 std::string SystemErrorText(int system) {
 #if defined(_WIN32)
-    char buffer[512];
-    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                                  static_cast<DWORD>(system), 0, buffer, sizeof buffer, nullptr);
-    while (length > 0 && (buffer[length - 1] == '\r' || buffer[length - 1] == '\n' || buffer[length - 1] == '.' ||
-                          buffer[length - 1] == ' '))
-        --length;
-    if (length == 0) return "Windows error " + std::to_string(system);
-    return std::string(buffer, length);
+    return WindowsErrorText(static_cast<unsigned long>(system));
 #else
     return std::strerror(system);
 #endif
