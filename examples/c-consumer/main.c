@@ -5,7 +5,8 @@
 // getter, and decodes the missing-data report. Every reference it gets, it
 // gives back, and it checks at the end that the module gave back its own.
 //
-//   c-consumer [MODULE]     (default: the module of the installed SDK)
+//   c-consumer [MODULE]     (default: on Windows the module beside the program,
+//                            elsewhere the module of the installed SDK)
 #define COBJMACROS  // the call macros of IUnknown (IUnknown_QueryInterface, IUnknown_Release)
 
 #include <inttypes.h>
@@ -132,13 +133,15 @@ static int Fail(const char* text) {
 }
 
 int main(int argc, char** argv) {
-#ifdef APPDETAIL_MODULE
-    const char* modulePath = argc > 1 ? argv[1] : APPDETAIL_MODULE;
+#if defined(_WIN32) && defined(APPDETAIL_MODULE_FILE)
+    CreateServiceObjectFunction create =
+        argc > 1 ? LoadServiceFactory(argv[1]) : LoadServiceFactoryBesideProgram(APPDETAIL_MODULE_FILE);
+#elif defined(APPDETAIL_MODULE)
+    CreateServiceObjectFunction create = LoadServiceFactory(argc > 1 ? argv[1] : APPDETAIL_MODULE);
 #else
     if (argc < 2) return Fail("usage: c-consumer MODULE");
-    const char* modulePath = argv[1];
+    CreateServiceObjectFunction create = LoadServiceFactory(argv[1]);
 #endif
-    CreateServiceObjectFunction create = LoadServiceFactory(modulePath);
     if (create == NULL) return 1;
 
     // 1. The service, holding one reference: ours. 2. Its configuration
