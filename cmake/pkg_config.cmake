@@ -9,6 +9,8 @@
 #                      loader's libdl a Libs.private, so a host links with
 #                      pkg-config --static --libs appdetail-hostkit; on
 #                      Windows SQLite is inside the adapter.
+#   sqlite3            (Windows SDKs only) the same SQLite as a plain C
+#                      library, for C hosts
 # The toolkit's headers need C++17, which pkg-config cannot state per
 # language: a host compiles them with -std=c++17 or later.
 set(APPDETAIL_PC_DIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
@@ -35,7 +37,11 @@ if(APPDETAIL_BUILD_HOST)
   endif()
 endif()
 
-foreach(name appdetail appdetail-hostkit)
+set(pc_files appdetail appdetail-hostkit)
+if(APPDETAIL_BUILD_HOST AND APPDETAIL_SQLITE_INSIDE)
+  list(APPEND pc_files sqlite3)
+endif()
+foreach(name ${pc_files})
   configure_file(${CMAKE_CURRENT_LIST_DIR}/${name}.pc.in ${PROJECT_BINARY_DIR}/pkgconfig/${name}.pc @ONLY)
   install(FILES ${PROJECT_BINARY_DIR}/pkgconfig/${name}.pc DESTINATION ${APPDETAIL_PC_DIR})
 endforeach()

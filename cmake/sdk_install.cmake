@@ -17,6 +17,7 @@
 #   share/doc/appdetail/          the README, the host guide and the examples
 #   lib/pkgconfig/                appdetail.pc (the headers, the module's path
 #                                 as a variable) and appdetail-hostkit.pc
+#                                 (and sqlite3.pc in the Windows SDK)
 #   lib/cmake/appdetail/          the package: find_package(appdetail) gives
 #                                 appdetail::headers, appdetail::hostkit,
 #                                 appdetail::hostkit_sqlite, appdetail::sqlite3

@@ -67,7 +67,9 @@ std::string DefaultModule() {
 
 int main(int argc, char** argv) {
     // The module stays loaded until `module` goes, at the end of main.
-    const LoadedModule module(argc > 1 ? argv[1] : DefaultModule());
+    const std::string path = argc > 1 ? argv[1] : DefaultModule();
+    if (path.empty()) return Fail("cannot find this program's own folder");
+    const LoadedModule module(path);
     if (!module.loaded()) return Fail(module.error());
     const CreateServiceObjectFunction create = module.factory();
 

@@ -112,6 +112,7 @@ std::string ModuleBesideProgram() {
 int main(int argc, char** argv) {
 #if defined(_WIN32) && defined(APPDETAIL_MODULE_FILE)
     const std::string path = argc > 1 ? argv[1] : ModuleBesideProgram();
+    if (path.empty()) return Fail("cannot find this program's own folder");
 #elif defined(APPDETAIL_MODULE)
     const std::string path = argc > 1 ? argv[1] : APPDETAIL_MODULE;
 #else
