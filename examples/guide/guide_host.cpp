@@ -88,7 +88,7 @@ void PrintRecord(IApplicationDetail* record) {
     // [end]
 }
 
-#if defined(_WIN32)
+#if defined(_WIN32) && defined(APPDETAIL_MODULE_FILE)  // (in the appdetail tree the tests name the module)
 // [snippet module-beside]
 // The module shipped beside this program (the build copies it there):
 // the program's own path, in a buffer that grows until it fits, with the

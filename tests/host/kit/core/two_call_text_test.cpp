@@ -33,7 +33,7 @@ struct Case {
 
 // "Zoë" repeated: the text of `units` units the scripts copy.
 WideText Pattern(uint32_t units) {
-    const WideText unit = u"Zo\u00EB";
+    const WideText unit = AD_TEXT("Zo\u00EB");
     WideText text;
     for (uint32_t i = 0; i < units; ++i) text += unit[i % unit.size()];
     return text;
@@ -121,7 +121,7 @@ TEST(TwoCallTextInCxx, TheKitsReadersAnswerAsTheCReaders) {
     for (const Case& c : Cases()) {
         SCOPED_TRACE(c.name);
         const WideText pattern = Pattern(c.units);
-        const WideText untouched = u"untouched";
+        const WideText untouched = AD_TEXT("untouched");
 
         ScriptedText forName = Script(c, pattern);
         WideText name = untouched;
@@ -132,7 +132,7 @@ TEST(TwoCallTextInCxx, TheKitsReadersAnswerAsTheCReaders) {
 
         ScriptedText forColumn = Script(c, pattern);
         WideText text = untouched;
-        EXPECT_EQ(ReadColumnText(CScriptedRecordset(&forColumn), u"v", &text), c.columnRule);
+        EXPECT_EQ(ReadColumnText(CScriptedRecordset(&forColumn), AD_TEXT("v"), &text), c.columnRule);
         EXPECT_EQ(text, c.columnRule == S_OK ? Pattern(c.units) : untouched);
     }
 }
