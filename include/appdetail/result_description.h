@@ -51,7 +51,8 @@ static inline const AppdetailResult* AppdetailResults(size_t* count) {
         {E_HOSTDB_NULLVALUE, "E_HOSTDB_NULLVALUE", "the host database's column holds NULL"},
         {APPDETAIL_E_HOSTKIT_SQL, "E_HOSTKIT_SQL",
          "the host kit: a statement did not compile, held no statement or more than one, or a step failed"},
-        {APPDETAIL_E_HOSTKIT_NOROW, "E_HOSTKIT_NOROW", "the host kit: a reader was called while the recordset stands on no row"},
+        {APPDETAIL_E_HOSTKIT_NOROW, "E_HOSTKIT_NOROW",
+         "the host kit: a reader was called while the recordset stands on no row"},
         {APPDETAIL_E_HOSTKIT_NOCOLUMN, "E_HOSTKIT_NOCOLUMN", "the host kit: no result column has the name asked for"},
         {APPDETAIL_E_HOSTKIT_TYPE, "E_HOSTKIT_TYPE",
          "the host kit: the value's type cannot be read by that reader (text for GetInt32, a BLOB for GetDate, a text "

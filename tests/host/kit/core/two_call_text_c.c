@@ -33,9 +33,7 @@ typedef struct ScriptedRecord {
     ScriptedText* script;
 } ScriptedRecord;
 
-static HRESULT APPDETAIL_CALL RecordGetName(IApplicationDetail* This, wchar16* buffer, uint32_t capacity,
-                                            uint32_t* length) {
-    ScriptedText* script = ((ScriptedRecord*)This)->script;
+HRESULT CScriptedGetName(ScriptedText* script, wchar16* buffer, uint32_t capacity, uint32_t* length) {
     ++script->calls;
     if (buffer == NULL) return FirstCall(script, length, 0);
     if (script->secondAnswer != S_OK) return script->secondAnswer;
@@ -44,6 +42,11 @@ static HRESULT APPDETAIL_CALL RecordGetName(IApplicationDetail* This, wchar16* b
         return S_FALSE;
     }
     return S_OK;
+}
+
+static HRESULT APPDETAIL_CALL RecordGetName(IApplicationDetail* This, wchar16* buffer, uint32_t capacity,
+                                            uint32_t* length) {
+    return CScriptedGetName(((ScriptedRecord*)This)->script, buffer, capacity, length);
 }
 
 // A recordset whose GetString is the script (slot 11).
@@ -78,11 +81,11 @@ static CTextRead Finish(HRESULT result, wchar16* text, uint32_t length) {
     return read;
 }
 
-static ScriptedRecord records[4];
-static unsigned nextRecord;
-
-IApplicationDetail* CScriptedRecord(ScriptedText* script) {
-    ScriptedRecord* record = &records[nextRecord++ % 4];
+// A record whose GetName is the script; it lives as long as `script`.
+static IApplicationDetail* ScriptedRecordOf(ScriptedText* script) {
+    static ScriptedRecord records[4];
+    static unsigned next;
+    ScriptedRecord* record = &records[next++ % 4];
     recordTable.GetName = RecordGetName;
     record->lpVtbl = &recordTable;
     record->script = script;
@@ -92,11 +95,11 @@ IApplicationDetail* CScriptedRecord(ScriptedText* script) {
 CTextRead CReadScriptedName(ScriptedText* script) {
     wchar16* text = NULL;
     uint32_t length = UNSET_LENGTH;
-    const HRESULT hr = AppdetailReadName(CScriptedRecord(script), &text, &length);
+    const HRESULT hr = AppdetailReadName(ScriptedRecordOf(script), &text, &length);
     return Finish(hr, text, length);
 }
 
-IHostRecordset* CScriptedRecordset(ScriptedText* script) {
+static IHostRecordset* ScriptedRecordsetOf(ScriptedText* script) {
     ScriptedRecordset* recordset = &recordsets[nextRecordset++ % 4];
     recordsetTable.GetString = RecordsetGetString;
     recordset->lpVtbl = &recordsetTable;
@@ -108,7 +111,7 @@ CTextRead CReadScriptedColumn(ScriptedText* script) {
     static const wchar16 column[] = {'v', 0};
     wchar16* text = NULL;
     uint32_t length = UNSET_LENGTH;
-    const HRESULT hr = AppdetailReadColumnText(CScriptedRecordset(script), column, &text, &length);
+    const HRESULT hr = AppdetailReadColumnText(ScriptedRecordsetOf(script), column, &text, &length);
     return Finish(hr, text, length);
 }
 
@@ -120,7 +123,7 @@ static wchar16* NoRoom(void* owner, uint32_t units) {
 
 HRESULT CReadWithoutRoom(ScriptedText* script) {
     uint32_t length = 0;
-    return AppdetailReadTextWith(CScriptedRecord(script), AppdetailCallName, NoRoom, NULL, &length, NULL);
+    return AppdetailReadTextWith(ScriptedRecordOf(script), AppdetailCallName, NoRoom, NULL, &length, NULL);
 }
 
 void CFreeRead(CTextRead* read) {

@@ -33,10 +33,9 @@ typedef struct CTextRead {
 CTextRead CReadScriptedName(ScriptedText* script);
 // The script as a fake recordset's GetString, read by AppdetailReadColumnText.
 CTextRead CReadScriptedColumn(ScriptedText* script);
-// The fake record itself, for the C++ kit's reader; it lives as long as `script`.
-IApplicationDetail* CScriptedRecord(ScriptedText* script);
-// The fake recordset itself, for the C++ kit's reader; it lives as long as `script`.
-IHostRecordset* CScriptedRecordset(ScriptedText* script);
+// The script by the module getters' rule, for a C++ getter to call (the C
+// fakes themselves are no C++ objects, so C++ code may not call them).
+HRESULT CScriptedGetName(ScriptedText* script, wchar16* buffer, uint32_t capacity, uint32_t* length);
 // AppdetailReadTextWith with a room that has none.
 HRESULT CReadWithoutRoom(ScriptedText* script);
 

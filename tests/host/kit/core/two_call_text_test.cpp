@@ -2,7 +2,8 @@
 // (appdetail/two_call_text.h), as C reads it and as the kit's C++ readers read
 // it through it: by the module getters' rule (a fake GetName) and by the
 // recordset's (a fake GetString), for texts of 0, 1 and many units, lengths
-// that change between the calls, and every failure.
+// that change between the calls, and every failure. (ReadColumnText over the
+// kit's fake database: text_reader_test.cpp.)
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -13,7 +14,6 @@
 
 namespace {
 
-using appdetail::hostkit::ReadColumnText;
 using appdetail::hostkit::ReadText;
 using appdetail::hostkit::TextCall;
 using appdetail::hostkit::WideText;
@@ -117,23 +117,27 @@ TEST(TwoCallTextInC, ARecordsetLengthOfZeroIsTheEmptyTextWithoutACopy) {
     CFreeRead(&read);
 }
 
-TEST(TwoCallTextInCxx, TheKitsReadersAnswerAsTheCReaders) {
+// A C++ getter over the script, as the kit's ReadText takes one.
+struct ScriptedGetter {
+    ScriptedText* script;
+    HRESULT APPDETAIL_CALL Get(wchar16* buffer, uint32_t capacity, uint32_t* length) {
+        return CScriptedGetName(script, buffer, capacity, length);
+    }
+};
+
+TEST(TwoCallTextInCxx, TheKitsReadTextAnswersAsTheCReader) {
     for (const Case& c : Cases()) {
         SCOPED_TRACE(c.name);
         const WideText pattern = Pattern(c.units);
         const WideText untouched = AD_TEXT("untouched");
-
-        ScriptedText forName = Script(c, pattern);
-        WideText name = untouched;
-        TextCall last = TextCall::Copy;
-        EXPECT_EQ(ReadText(CScriptedRecord(&forName), &IApplicationDetail::GetName, &name, &last), c.moduleRule);
-        EXPECT_EQ(last, c.firstAnswer == S_OK ? TextCall::Copy : TextCall::Length);
-        EXPECT_EQ(name, c.moduleRule == S_OK ? Pattern(c.units) : untouched);
-
-        ScriptedText forColumn = Script(c, pattern);
+        ScriptedText script = Script(c, pattern);
+        ScriptedGetter getter{&script};
         WideText text = untouched;
-        EXPECT_EQ(ReadColumnText(CScriptedRecordset(&forColumn), AD_TEXT("v"), &text), c.columnRule);
-        EXPECT_EQ(text, c.columnRule == S_OK ? Pattern(c.units) : untouched);
+        TextCall last = TextCall::Copy;
+        EXPECT_EQ(ReadText(&getter, &ScriptedGetter::Get, &text, &last), c.moduleRule);
+        EXPECT_EQ(last, c.firstAnswer == S_OK ? TextCall::Copy : TextCall::Length);
+        EXPECT_EQ(text, c.moduleRule == S_OK ? Pattern(c.units) : untouched);
+        EXPECT_EQ(script.calls, c.firstAnswer != S_OK ? 1 : 2);
     }
 }
 

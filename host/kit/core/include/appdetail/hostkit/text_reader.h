@@ -29,7 +29,9 @@ enum class TextCall { Length, Copy };
 //   S_OK:      *text holds the text;
 //   otherwise: the first answer that was not S_OK (E_FAIL: the record has no
 //              such value; S_FALSE from the read: the text grew between the
-//              calls), and *text is left as it was.
+//              calls), E_FAIL for a copy not terminated where the length
+//              said, E_OUTOFMEMORY for a length of 2^32 - 1; *text is left
+//              as it was.
 // *last (when not null) gets the call that answered last.
 template <class Interface>
 HRESULT ReadTextInto(Interface* object, TextGetter<Interface> getter, WideText& buffer, TextCall* last = nullptr);
@@ -68,14 +70,13 @@ struct BoundGetter {
 
 // The same read into `buffer`, whose room is reused from one read to the
 // next: S_OK leaves the text in it, any other answer leaves it unspecified.
-// E_FAIL from the copy: it was not terminated where the length said.
 template <class Interface>
 HRESULT ReadTextInto(Interface* object, TextGetter<Interface> getter, WideText& buffer, TextCall* last) {
     detail::BoundGetter<Interface> bound{object, getter};
     uint32_t length = 0;
     int call = APPDETAIL_TEXT_LENGTH_CALL;
-    const HRESULT hr =
-        AppdetailReadTextWith(&bound, &detail::BoundGetter<Interface>::Call, detail::WideTextRoom, &buffer, &length, &call);
+    const HRESULT hr = AppdetailReadTextWith(&bound, &detail::BoundGetter<Interface>::Call, detail::WideTextRoom,
+                                             &buffer, &length, &call);
     if (last != nullptr) *last = call == APPDETAIL_TEXT_COPY_CALL ? TextCall::Copy : TextCall::Length;
     if (hr != S_OK) return hr;
     buffer.resize(length);
