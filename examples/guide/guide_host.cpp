@@ -7,12 +7,17 @@
 // it gives back: CI runs it under Valgrind.
 //
 //   guide-host [MODULE [CATALOGUE]]
-//     MODULE     the module's path (default: the installed SDK's)
+//     MODULE     the module's path (default: on Windows the module beside the
+//                program, elsewhere the installed SDK's)
 //     CATALOGUE  a catalogue file, handed over to the service; without it,
 //                the built-in sample, kept by the host and shared
 #include <cinttypes>
 #include <cstdio>
 #include <string>
+
+#if defined(_WIN32)
+#include <windows.h>
+#endif
 
 // [snippet includes]
 #include "appdetail/appdetail.h"                  // interfaces, IDs, result codes
@@ -83,14 +88,36 @@ void PrintRecord(IApplicationDetail* record) {
     // [end]
 }
 
+#if defined(_WIN32) && defined(APPDETAIL_MODULE_FILE)  // (in the appdetail tree the tests name the module)
+// [snippet module-beside]
+// The module shipped beside this program (the build copies it there):
+// the program's own path, in a buffer that grows until it fits, with the
+// module's file name in place of the program's. Empty when it cannot be had.
+std::string ModuleBesideProgram() {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD units = GetModuleFileNameW(nullptr, &path[0], static_cast<DWORD>(path.size()));
+        if (units == 0) return std::string();
+        if (units < path.size()) break;
+        path.resize(path.size() * 2);
+    }
+    path.erase(path.find_last_of(L"\\/") + 1);
+    return ToUtf8(path.c_str()) + APPDETAIL_MODULE_FILE;  // "appdetail.dll"
+}
+// [end]
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
-#ifdef APPDETAIL_MODULE
-    const char* path = argc > 1 ? argv[1] : APPDETAIL_MODULE;
+#if defined(_WIN32) && defined(APPDETAIL_MODULE_FILE)
+    const std::string path = argc > 1 ? argv[1] : ModuleBesideProgram();
+    if (path.empty()) return Fail("cannot find this program's own folder");
+#elif defined(APPDETAIL_MODULE)
+    const std::string path = argc > 1 ? argv[1] : APPDETAIL_MODULE;
 #else
     if (argc < 2) return Fail("usage: guide-host MODULE [CATALOGUE]");
-    const char* path = argv[1];
+    const std::string path = argv[1];
 #endif
     const char* catalogueFile = argc > 2 ? argv[2] : nullptr;
 

@@ -5,6 +5,9 @@ documents can hold (found, missing, absent, non-finite, unanswered, timed
 out, packages failed, reports joined or none) and validates each document
 against its schema. Then checks that the validation can fail: a document
 without schemaVersion, with an unknown key or with a wrong type is refused.
+Each schema is used on its own, as installed, and every document is checked
+again with the plain command line a host runs offline:
+  python3 -m jsonschema -i DOC SCHEMA
 
   /usr/bin/python3 json_schema_test.py PROGRAM SCHEMA_FOLDER
 
@@ -60,14 +63,30 @@ CASES = [
 
 
 def validators(folder):
-    """One validator per schema; references between the files resolve among them."""
-    schemas = {path.name: json.loads(path.read_text()) for path in folder.glob("*.schema.json")}
+    """One validator per schema, each on its own: no store, no base URI, no other file."""
     made = {}
-    for name, schema in schemas.items():
+    for path in folder.glob("*.schema.json"):
+        schema = json.loads(path.read_text())
         jsonschema.Draft202012Validator.check_schema(schema)
-        resolver = jsonschema.RefResolver(base_uri=name, referrer=schema, store=schemas)
-        made[name.removesuffix(".schema.json")] = jsonschema.Draft202012Validator(schema, resolver=resolver)
+        if not schema.get("$id"):
+            raise SystemExit(f"{path.name} has no $id")
+        made[path.name.removesuffix(".schema.json")] = jsonschema.Draft202012Validator(schema)
     return made
+
+
+def command_line_failures(schema_folder, folder, documents, refused):
+    """The documents through `python3 -m jsonschema -i DOC SCHEMA`: each valid one passes, `refused` fails."""
+    failures = []
+    cases = [(what, schema, document, 0) for what, (schema, document) in documents.items()] + [refused]
+    for index, (what, schema, document, expected) in enumerate(cases):
+        path = pathlib.Path(folder, f"document-{index}.json")
+        path.write_text(json.dumps(document))
+        run = subprocess.run([sys.executable, "-W", "ignore::DeprecationWarning", "-m", "jsonschema", "-i", str(path),
+                              str(pathlib.Path(schema_folder, f"{schema}.schema.json"))],
+                             capture_output=True, text=True, timeout=60)
+        if (run.returncode == 0) != (expected == 0):
+            failures.append(f"python3 -m jsonschema, {what}: exit {run.returncode}: {run.stdout}{run.stderr}".strip())
+    return failures
 
 
 def main(program, schema_folder):
@@ -91,6 +110,11 @@ def main(program, schema_folder):
             failures += errors
             documents[what] = (schema, document)
             print(f"{'FAILED' if errors else 'valid '}  {schema:13}  {what}")
+        if "records, packages and a report" in documents:
+            unversioned = copy.deepcopy(documents["records, packages and a report"][1])
+            unversioned.pop("schemaVersion")
+            failures += command_line_failures(schema_folder, folder, documents,
+                                              ("a query without schemaVersion", "query", unversioned, 1))
 
     # The schemas refuse what the program must not write.
     schema, query = documents["records, packages and a report"]
