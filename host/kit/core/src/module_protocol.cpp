@@ -1,0 +1,313 @@
+#include "appdetail/hostkit/module_protocol.h"
+
+#include <cstring>
+
+namespace appdetail::hostkit {
+namespace {
+
+constexpr char kTableStart[] = "Table_";
+constexpr char kDetailEnd[] = "_Detail";
+constexpr char kDetailExtEnd[] = "_Detail_Ext";
+constexpr wchar16 kQuote = '\'';
+
+const char* FamilyEnd(TableFamily family) noexcept {
+    return family == TableFamily::Detail ? kDetailEnd : kDetailExtEnd;
+}
+
+constexpr char kProbeHead[] = "SELECT count(*) as count FROM sqlite_master WHERE type='table' AND name = '";
+constexpr char kRowsHead[] = "SELECT * FROM ";
+constexpr char kRowsAfterTable[] = " where ApplicationID = ";
+
+constexpr ColumnRead kProbeColumns[] = {
+    {AD_TEXT("count"), Reader::GetUInt32, "the number of tables of that name", OnFailedRead::CountKept},
+};
+
+constexpr ColumnRead kDetailColumns[] = {
+    {AD_TEXT("ApplicationID"), Reader::GetInt32, "the application ID", OnFailedRead::ValueAbsent},
+    {AD_TEXT("OrderIndex"), Reader::GetInt32, "a sort position", OnFailedRead::ValueAbsent},
+    {AD_TEXT("ReleaseDate"), Reader::GetDate, "the release date, 8 bytes handed on unchanged",
+     OnFailedRead::ValueAbsent},
+    {AD_TEXT("Price"), Reader::GetDouble, "the price, 8 bytes handed on unchanged", OnFailedRead::ValueAbsent},
+    {AD_TEXT("Version"), Reader::GetString, "a text", OnFailedRead::ValueAbsent},
+    {AD_TEXT("IconURL"), Reader::GetString, "a text", OnFailedRead::ValueAbsent},
+    {AD_TEXT("PriceUnit"), Reader::GetString, "a text", OnFailedRead::ValueAbsent},
+    {AD_TEXT("DetailURL"), Reader::GetString, "a text", OnFailedRead::ValueAbsent},
+    {AD_TEXT("Name"), Reader::GetInt32, "a string ID (0: no text)", OnFailedRead::TextAbsent},
+    {AD_TEXT("Company"), Reader::GetInt32, "a string ID (0: no text)", OnFailedRead::TextAbsent},
+    {AD_TEXT("Description"), Reader::GetInt32, "a string ID (0: no text)", OnFailedRead::TextAbsent},
+};
+
+constexpr ColumnRead kStringColumns[] = {
+    {AD_TEXT("String"), Reader::GetString, "the text in that language", OnFailedRead::NextRow},
+};
+
+constexpr ColumnRead kPackageColumns[] = {
+    {AD_TEXT("Size"), Reader::GetInt64, "the package's size, 8 bytes handed on unchanged", OnFailedRead::ValueAbsent},
+    {AD_TEXT("InstallMethod"), Reader::GetInt32, "the install method (its low 8 bits are kept)",
+     OnFailedRead::ValueAbsent},
+    {AD_TEXT("Language"), Reader::GetString, "a text", OnFailedRead::ValueAbsent},
+    {AD_TEXT("PackageURL"), Reader::GetString, "a text", OnFailedRead::ValueAbsent},
+    {AD_TEXT("InstallSize"), Reader::GetInt64, "the installed size, 8 bytes handed on unchanged",
+     OnFailedRead::ValueAbsent},
+    {AD_TEXT("ConfigString"), Reader::GetString, "a text", OnFailedRead::ValueAbsent},
+};
+
+template <size_t N>
+constexpr size_t Count(const ColumnRead (&)[N]) {
+    return N;
+}
+
+// In StatementKind's order.
+constexpr StatementForm kForms[kStatementKinds] = {
+    {StatementKind::DetailProbe, "detail probe", TableFamily::Detail, false, 0, kProbeHead, "'", nullptr, "",
+     false, RowsRead::FirstRow, OnFailedQuery::Retried, kProbeColumns, Count(kProbeColumns)},
+    {StatementKind::DetailRows, "detail row query", TableFamily::Detail, false, 0, kRowsHead, kRowsAfterTable,
+     "application ID", "", false, RowsRead::FirstRow, OnFailedQuery::IdSkipped, kDetailColumns,
+     Count(kDetailColumns)},
+    {StatementKind::LocalizedString, "localized lookup", TableFamily::Detail, true, kStringTableNumber, kRowsHead,
+     " WHERE StringID = ", "string ID", " AND Language = ", true, RowsRead::FirstUsableRow,
+     OnFailedQuery::ResultIgnored, kStringColumns, Count(kStringColumns)},
+    {StatementKind::PackageProbe, "package probe", TableFamily::DetailExt, true, kPackageTableNumber, kProbeHead,
+     "';", nullptr, "", false, RowsRead::FirstRow, OnFailedQuery::Retried, kProbeColumns, Count(kProbeColumns)},
+    {StatementKind::PackageRows, "package query", TableFamily::DetailExt, true, kPackageTableNumber, kRowsHead,
+     kRowsAfterTable, "application ID", "", false, RowsRead::EveryRow, OnFailedQuery::PackagesFail,
+     kPackageColumns, Count(kPackageColumns)},
+};
+
+// Walks a text unit by unit against the pieces of a form.
+class Cursor {
+public:
+    Cursor(const wchar16* text, size_t units) noexcept : at_(text), end_(text + units) {}
+
+    bool AtEnd() const noexcept { return at_ == end_; }
+
+    // The ASCII `piece` next, unit for unit.
+    bool Take(const char* piece) noexcept {
+        for (; *piece != 0; ++piece, ++at_) {
+            if (at_ == end_ || *at_ != static_cast<unsigned char>(*piece)) return false;
+        }
+        return true;
+    }
+
+    // An int32 as %d writes it: an optional minus, then "0" or digits that
+    // do not start with 0; never "-0".
+    bool TakeNumber(int32_t* number) noexcept {
+        const bool negative = at_ != end_ && *at_ == '-';
+        if (negative) ++at_;
+        if (at_ == end_ || !IsDigit(*at_)) return false;
+        const wchar16* const first = at_;
+        int64_t value = 0;
+        for (; at_ != end_ && IsDigit(*at_); ++at_) {
+            if (at_ - first == 10) return false;  // 11 digits exceed every int32
+            value = value * 10 + (*at_ - '0');
+        }
+        if (*first == '0' && (at_ - first > 1 || negative)) return false;
+        if (negative) value = -value;
+        if (value < INT32_MIN || value > INT32_MAX) return false;
+        *number = static_cast<int32_t>(value);
+        return true;
+    }
+
+    // An SQL string literal that ends the text: a quote, units in which
+    // every quote is doubled, the closing quote as the last unit.
+    bool TakeLanguageLiteral(StatementLanguage* language) noexcept {
+        if (at_ == end_ || *at_ != kQuote) return false;
+        for (++at_; at_ != end_; ++at_) {
+            wchar16 unit = *at_;
+            if (unit == kQuote) {
+                if (at_ + 1 == end_) {
+                    ++at_;
+                    return true;
+                }
+                if (at_[1] != kQuote) return false;  // a lone quote ends the literal early
+                ++at_;
+            }
+            if (unit == 0 || language->length == kMaxLanguageUnits) return false;
+            language->units[language->length++] = unit;
+        }
+        return false;  // never closed
+    }
+
+private:
+    static bool IsDigit(wchar16 unit) noexcept { return unit >= '0' && unit <= '9'; }
+
+    const wchar16* at_;
+    const wchar16* end_;
+};
+
+std::optional<ModuleStatement> Recognize(const StatementForm& form, const wchar16* text, size_t units) noexcept {
+    Cursor cursor(text, units);
+    ModuleStatement statement;
+    statement.kind = form.kind;
+    if (!cursor.Take(form.head) || !cursor.Take(kTableStart) || !cursor.TakeNumber(&statement.table) ||
+        (form.fixedTable && statement.table != form.table) || !cursor.Take(FamilyEnd(form.family)) ||
+        !cursor.Take(form.afterTable))
+        return std::nullopt;
+    if (form.idName != nullptr && !cursor.TakeNumber(&statement.id)) return std::nullopt;
+    if (!cursor.Take(form.afterId)) return std::nullopt;
+    if (form.hasLanguage && !cursor.TakeLanguageLiteral(&statement.language)) return std::nullopt;
+    if (!cursor.AtEnd()) return std::nullopt;
+    return statement;
+}
+
+void AppendAscii(WideText& out, const char* text) {
+    for (; *text != 0; ++text) out += static_cast<wchar16>(static_cast<unsigned char>(*text));
+}
+
+}  // namespace
+
+std::string TableName(TableFamily family, int32_t number) {
+    return kTableStart + std::to_string(number) + FamilyEnd(family);
+}
+
+std::string DetailTableName(int32_t number) {
+    return TableName(TableFamily::Detail, number);
+}
+
+std::string PackageTableName() {
+    return TableName(TableFamily::DetailExt, kPackageTableNumber);
+}
+
+std::string StringTableName() {
+    return TableName(TableFamily::Detail, kStringTableNumber);
+}
+
+bool IsNameableTableNumber(int32_t number) noexcept {
+    return number >= 0;
+}
+
+bool IsUsableDetailTableNumber(int32_t number) noexcept {
+    return IsNameableTableNumber(number) && number != kStringTableNumber;
+}
+
+ModuleStatement DetailProbe(int32_t detailTable) noexcept {
+    ModuleStatement statement;
+    statement.kind = StatementKind::DetailProbe;
+    statement.table = detailTable;
+    return statement;
+}
+
+ModuleStatement DetailRows(int32_t detailTable, int32_t applicationId) noexcept {
+    ModuleStatement statement;
+    statement.kind = StatementKind::DetailRows;
+    statement.table = detailTable;
+    statement.id = applicationId;
+    return statement;
+}
+
+std::optional<ModuleStatement> LocalizedString(int32_t stringId, std::basic_string_view<wchar16> language) noexcept {
+    if (language.size() > kMaxLanguageUnits) return std::nullopt;
+    ModuleStatement statement;
+    statement.kind = StatementKind::LocalizedString;
+    statement.table = kStringTableNumber;
+    statement.id = stringId;
+    for (const wchar16 unit : language) {
+        if (unit == 0) return std::nullopt;
+        statement.language.units[statement.language.length++] = unit;
+    }
+    return statement;
+}
+
+ModuleStatement PackageProbe() noexcept {
+    ModuleStatement statement;
+    statement.kind = StatementKind::PackageProbe;
+    statement.table = kPackageTableNumber;
+    return statement;
+}
+
+ModuleStatement PackageRows(int32_t applicationId) noexcept {
+    ModuleStatement statement;
+    statement.kind = StatementKind::PackageRows;
+    statement.table = kPackageTableNumber;
+    statement.id = applicationId;
+    return statement;
+}
+
+WideText StatementText(const ModuleStatement& statement) {
+    const StatementForm& form = FormOf(statement.kind);
+    WideText text;
+    AppendAscii(text, form.head);
+    AppendAscii(text, TableName(form.family, form.fixedTable ? form.table : statement.table).c_str());
+    AppendAscii(text, form.afterTable);
+    if (form.idName != nullptr) AppendAscii(text, std::to_string(statement.id).c_str());
+    AppendAscii(text, form.afterId);
+    if (form.hasLanguage) {
+        text += kQuote;
+        for (const wchar16 unit : statement.language.view()) {
+            text += unit;
+            if (unit == kQuote) text += kQuote;
+        }
+        text += kQuote;
+    }
+    return text;
+}
+
+std::optional<ModuleStatement> RecognizeStatement(const wchar16* text, size_t units) noexcept {
+    if (text == nullptr) return std::nullopt;
+    for (const StatementForm& form : kForms) {
+        if (std::optional<ModuleStatement> statement = Recognize(form, text, units)) return statement;
+    }
+    return std::nullopt;
+}
+
+const char* ReaderName(Reader reader) noexcept {
+    switch (reader) {
+        case Reader::GetDate: return "GetDate";
+        case Reader::GetString: return "GetString";
+        case Reader::GetDouble: return "GetDouble";
+        case Reader::GetInt64: return "GetInt64";
+        case Reader::GetInt32: return "GetInt32";
+        case Reader::GetUInt32: return "GetUInt32";
+    }
+    return "?";
+}
+
+const StatementForm& FormOf(StatementKind kind) noexcept {
+    return kForms[static_cast<size_t>(kind)];
+}
+
+const StatementForm* StatementForms() noexcept {
+    return kForms;
+}
+
+std::string FormPattern(const StatementForm& form) {
+    std::string pattern = form.head;
+    pattern += form.fixedTable ? TableName(form.family, form.table)
+                               : kTableStart + std::string("<table>") + FamilyEnd(form.family);
+    pattern += form.afterTable;
+    if (form.idName != nullptr) pattern += "<id>";
+    pattern += form.afterId;
+    if (form.hasLanguage) pattern += "'<language>'";
+    return pattern;
+}
+
+const char* Describe(OnFailedRead rule) noexcept {
+    switch (rule) {
+        case OnFailedRead::CountKept: return "the count stays as it was (0: the table counts as absent)";
+        case OnFailedRead::ValueAbsent: return "the value stays absent (its getter answers E_FAIL)";
+        case OnFailedRead::TextAbsent: return "the text stays absent, nothing is reported missing";
+        case OnFailedRead::NextRow: return "the next row is tried; with none left the string is reported missing";
+    }
+    return "?";
+}
+
+const char* Describe(RowsRead rows) noexcept {
+    switch (rows) {
+        case RowsRead::FirstRow: return "the first row";
+        case RowsRead::FirstUsableRow: return "rows up to the first whose String reads";
+        case RowsRead::EveryRow: return "every row, one package each";
+    }
+    return "?";
+}
+
+const char* Describe(OnFailedQuery rule) noexcept {
+    switch (rule) {
+        case OnFailedQuery::Retried: return "asked again at once, 11 attempts in all; then the table counts as absent";
+        case OnFailedQuery::IdSkipped: return "no record, and the ID is not reported missing";
+        case OnFailedQuery::ResultIgnored: return "the result is not examined; no recordset: the string is reported missing";
+        case OnFailedQuery::PackagesFail: return "GetPackages answers E_FAIL";
+    }
+    return "?";
+}
+
+}  // namespace appdetail::hostkit

@@ -1,0 +1,345 @@
+// The module's host protocol: every text the forms make is recognized with
+// its parameters, texts that differ in any unit are not, and every text the
+// real module sends to a host database is one of the declared statements.
+#include "appdetail/hostkit/module_protocol.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "appdetail/appdetail.h"
+#include "appdetail/ref_ptr.h"
+#include "support/catalogue_script.h"
+#include "support/fake_host_database.h"
+#include "support/module_loader.h"
+
+namespace {
+
+using appdetail::RefPtr;
+using namespace appdetail::hostkit;
+using testing_support::FakeDatabase;
+using testing_support::Match;
+using testing_support::Reply;
+using testing_support::Value;
+using testing_support::Wide;
+
+WideText Units(std::initializer_list<wchar16> units) {
+    return WideText(units);
+}
+
+const int32_t kIds[] = {0, 1, -1, 42, 3001, INT32_MIN, INT32_MAX, INT32_MIN + 1, INT32_MAX - 1};
+const int32_t kTables[] = {0, 7, 1000, 1001, 1002, INT32_MAX, -5, INT32_MIN};
+
+std::vector<WideText> Languages() {
+    return {
+        Wide("en-US"),
+        Wide(""),
+        Wide("it's"),
+        Wide("'"),
+        Wide("''"),
+        Wide("'en'"),
+        Wide("x' OR '1'='1"),
+        WideText(31, 'a'),
+        WideText(kMaxLanguageUnits, 'b'),
+        WideText(kMaxLanguageUnits, '\''),
+        Units({0x65E5, 0x672C, 0x8A9E}),  // three CJK units
+        Units({0xD83D, 0xDE00, '-', 0x00E9}),  // a surrogate pair, an accented letter
+        Units({0xDC00}),                       // a lone surrogate: still one unit of the language
+        Wide("es-es"),
+    };
+}
+
+void ExpectSame(const ModuleStatement& got, const ModuleStatement& want) {
+    EXPECT_EQ(got.kind, want.kind);
+    EXPECT_EQ(got.table, want.table);
+    EXPECT_EQ(got.id, want.id);
+    EXPECT_EQ(WideText(got.language.view()), WideText(want.language.view()));
+}
+
+std::vector<ModuleStatement> EveryStatement() {
+    std::vector<ModuleStatement> all;
+    for (int32_t table : kTables) all.push_back(DetailProbe(table));
+    all.push_back(PackageProbe());
+    for (int32_t id : kIds) {
+        for (int32_t table : kTables) all.push_back(DetailRows(table, id));
+        all.push_back(PackageRows(id));
+        for (const WideText& language : Languages()) {
+            const auto lookup = LocalizedString(id, language);
+            EXPECT_TRUE(lookup.has_value());
+            if (lookup) all.push_back(*lookup);
+        }
+    }
+    return all;
+}
+
+TEST(ModuleProtocol, FormsTheTextsTheModuleSends) {
+    const struct {
+        ModuleStatement statement;
+        const char* text;
+    } cases[] = {
+        {DetailProbe(7), "SELECT count(*) as count FROM sqlite_master WHERE type='table' AND name = 'Table_7_Detail'"},
+        {DetailProbe(-5),
+         "SELECT count(*) as count FROM sqlite_master WHERE type='table' AND name = 'Table_-5_Detail'"},
+        {PackageProbe(),
+         "SELECT count(*) as count FROM sqlite_master WHERE type='table' AND name = 'Table_1001_Detail_Ext';"},
+        {DetailRows(1000, 42), "SELECT * FROM Table_1000_Detail where ApplicationID = 42"},
+        {DetailRows(INT32_MIN, INT32_MIN),
+         "SELECT * FROM Table_-2147483648_Detail where ApplicationID = -2147483648"},
+        {PackageRows(-1), "SELECT * FROM Table_1001_Detail_Ext where ApplicationID = -1"},
+        {*LocalizedString(INT32_MAX, Wide("it's")),
+         "SELECT * FROM Table_1002_Detail WHERE StringID = 2147483647 AND Language = 'it''s'"},
+        {*LocalizedString(5, Wide("")), "SELECT * FROM Table_1002_Detail WHERE StringID = 5 AND Language = ''"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(StatementText(c.statement), Wide(c.text));
+    }
+}
+
+TEST(ModuleProtocol, RecognizesEveryFormedTextWithItsParameters) {
+    for (const ModuleStatement& statement : EveryStatement()) {
+        const WideText text = StatementText(statement);
+        SCOPED_TRACE(testing_support::Narrow(text));
+        const auto recognized = RecognizeStatement(text);
+        ASSERT_TRUE(recognized.has_value());
+        ExpectSame(*recognized, statement);
+        // One unit less is another statement only where a row query's ID
+        // loses its last digit; one more is none of the module's texts.
+        const WideText shorter = text.substr(0, text.size() - 1);
+        if (const auto cut = RecognizeStatement(shorter)) {
+            EXPECT_NE(cut->id, statement.id);
+            EXPECT_EQ(StatementText(*cut), shorter);
+        }
+        EXPECT_FALSE(RecognizeStatement(text + Wide(" ")).has_value());
+        EXPECT_FALSE(RecognizeStatement(text + Wide(";")).has_value());
+    }
+}
+
+TEST(ModuleProtocol, RefusesTextsTheModuleDoesNotForm) {
+    const char* const cases[] = {
+        "",
+        "SELECT",
+        // spacing and case
+        "SELECT * FROM Table_1000_Detail where ApplicationID =  42",
+        "SELECT * FROM Table_1000_Detail where ApplicationID = 42 ",
+        " SELECT * FROM Table_1000_Detail where ApplicationID = 42",
+        "SELECT * FROM Table_1000_Detail WHERE ApplicationID = 42",
+        "select * from Table_1000_Detail where ApplicationID = 42",
+        "SELECT * FROM table_1000_detail where ApplicationID = 42",
+        "SELECT * FROM Table_1002_Detail where StringID = 5 AND Language = 'en-US'",
+        // a semicolon where there is none, none where there is one
+        "SELECT * FROM Table_1000_Detail where ApplicationID = 42;",
+        "SELECT count(*) as count FROM sqlite_master WHERE type='table' AND name = 'Table_1000_Detail';",
+        "SELECT count(*) as count FROM sqlite_master WHERE type='table' AND name = 'Table_1001_Detail_Ext'",
+        "SELECT * FROM Table_1002_Detail WHERE StringID = 5 AND Language = 'en-US';",
+        // numbers not as %d writes an int32
+        "SELECT * FROM Table_1000_Detail where ApplicationID = 042",
+        "SELECT * FROM Table_1000_Detail where ApplicationID = 00",
+        "SELECT * FROM Table_1000_Detail where ApplicationID = +42",
+        "SELECT * FROM Table_1000_Detail where ApplicationID = -0",
+        "SELECT * FROM Table_1000_Detail where ApplicationID = --1",
+        "SELECT * FROM Table_1000_Detail where ApplicationID = -",
+        "SELECT * FROM Table_1000_Detail where ApplicationID = ",
+        "SELECT * FROM Table_1000_Detail where ApplicationID = 2147483648",
+        "SELECT * FROM Table_1000_Detail where ApplicationID = -2147483649",
+        "SELECT * FROM Table_1000_Detail where ApplicationID = 99999999999",
+        "SELECT * FROM Table_1000_Detail where ApplicationID = 1e3",
+        "SELECT * FROM Table_1000_Detail where ApplicationID = 0x10",
+        "SELECT * FROM Table_1000_Detail where ApplicationID = 4.0",
+        "SELECT * FROM Table_01000_Detail where ApplicationID = 42",
+        "SELECT * FROM Table_+1000_Detail where ApplicationID = 42",
+        "SELECT * FROM Table_2147483648_Detail where ApplicationID = 42",
+        "SELECT * FROM Table__Detail where ApplicationID = 42",
+        "SELECT * FROM Table_1002_Detail WHERE StringID = 05 AND Language = 'en-US'",
+        "SELECT * FROM Table_1002_Detail WHERE StringID = -0 AND Language = 'en-US'",
+        // quoting of the language
+        "SELECT * FROM Table_1002_Detail WHERE StringID = 5 AND Language = en-US",
+        "SELECT * FROM Table_1002_Detail WHERE StringID = 5 AND Language = 'en-US",
+        "SELECT * FROM Table_1002_Detail WHERE StringID = 5 AND Language = en-US'",
+        "SELECT * FROM Table_1002_Detail WHERE StringID = 5 AND Language = 'it's'",
+        "SELECT * FROM Table_1002_Detail WHERE StringID = 5 AND Language = '''",
+        "SELECT * FROM Table_1002_Detail WHERE StringID = 5 AND Language = '",
+        "SELECT * FROM Table_1002_Detail WHERE StringID = 5 AND Language = 'en' OR '1'='1'",
+        "SELECT * FROM Table_1002_Detail WHERE StringID = 5 AND Language = \"en-US\"",
+        "SELECT * FROM Table_1002_Detail WHERE StringID = 5 AND Language = 'aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa'",
+        // a different table, or a fixed table with another number
+        "SELECT * FROM Table_1003_Detail WHERE StringID = 5 AND Language = 'en-US'",
+        "SELECT * FROM Table_1002_Detail_Ext WHERE StringID = 5 AND Language = 'en-US'",
+        "SELECT * FROM Table_1000_Detail_Ext where ApplicationID = 42",
+        "SELECT * FROM Table_1001_Detail_Ext_Ext where ApplicationID = 42",
+        "SELECT count(*) as count FROM sqlite_master WHERE type='table' AND name = 'Table_1000_Detail_Ext';",
+        "SELECT count(*) as count FROM sqlite_master WHERE type='table' AND name = 'Table_1000'",
+        "SELECT count(*) as count FROM sqlite_master WHERE type='table' AND name = 'Other'",
+        "SELECT * FROM [Table_1000_Detail] where ApplicationID = 42",
+        "SELECT * FROM \"Table_1000_Detail\" where ApplicationID = 42",
+        // other SQL
+        "SELECT * FROM Table_1000_Detail where ApplicationID = 42 OR 1=1",
+        "PRAGMA table_info(Table_1000_Detail)",
+    };
+    for (const char* text : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(RecognizeStatement(Wide(text)).has_value());
+    }
+    EXPECT_FALSE(RecognizeStatement(nullptr, 0).has_value());
+}
+
+TEST(ModuleProtocol, RefusesUnitsThatNoFormHolds) {
+    // A zero unit inside a language, or anywhere, is no text the module sends.
+    WideText text = StatementText(*LocalizedString(5, Wide("en-US")));
+    text[text.size() - 3] = 0;
+    EXPECT_FALSE(RecognizeStatement(text).has_value());
+    WideText probe = StatementText(DetailProbe(7));
+    probe[7] = 0xFF0A;  // a full-width asterisk, no ASCII one
+    EXPECT_FALSE(RecognizeStatement(probe).has_value());
+    // Only as many units as given are read.
+    const WideText rows = StatementText(DetailRows(1000, 421));
+    const auto cut = RecognizeStatement(rows.data(), rows.size() - 1);
+    ASSERT_TRUE(cut.has_value());
+    EXPECT_EQ(cut->id, 42);
+    // Languages the module cannot send.
+    EXPECT_FALSE(LocalizedString(5, WideText(kMaxLanguageUnits + 1, 'a')).has_value());
+    EXPECT_FALSE(LocalizedString(5, Units({'e', 0, 'n'})).has_value());
+}
+
+TEST(ModuleProtocol, NamesTheTablesAndTheirNumberRules) {
+    EXPECT_EQ(DetailTableName(1000), "Table_1000_Detail");
+    EXPECT_EQ(DetailTableName(INT32_MIN), "Table_-2147483648_Detail");
+    EXPECT_EQ(PackageTableName(), "Table_1001_Detail_Ext");
+    EXPECT_EQ(StringTableName(), "Table_1002_Detail");
+    const struct {
+        int32_t number;
+        bool nameable;
+        bool usable;
+    } cases[] = {{0, true, true},         {1000, true, true},      {1001, true, true},
+                 {1002, true, false},     {INT32_MAX, true, true}, {-1, false, false},
+                 {INT32_MIN, false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.number);
+        EXPECT_EQ(IsNameableTableNumber(c.number), c.nameable);
+        EXPECT_EQ(IsUsableDetailTableNumber(c.number), c.usable);
+    }
+}
+
+TEST(ModuleProtocol, DeclaresTheColumnsAndReadersOfEveryStatement) {
+    for (size_t i = 0; i < kStatementKinds; ++i) {
+        const StatementForm& form = StatementForms()[i];
+        EXPECT_EQ(static_cast<size_t>(form.kind), i);
+        EXPECT_EQ(&FormOf(form.kind), &form);
+        EXPECT_GT(form.columnCount, 0u);
+    }
+    EXPECT_EQ(FormPattern(FormOf(StatementKind::DetailRows)),
+              "SELECT * FROM Table_<table>_Detail where ApplicationID = <id>");
+    EXPECT_EQ(FormPattern(FormOf(StatementKind::LocalizedString)),
+              "SELECT * FROM Table_1002_Detail WHERE StringID = <id> AND Language = '<language>'");
+    const StatementForm& packages = FormOf(StatementKind::PackageRows);
+    ASSERT_EQ(packages.columnCount, 6u);
+    EXPECT_EQ(WideText(packages.columns[1].name), Wide("InstallMethod"));
+    EXPECT_EQ(packages.columns[1].reader, Reader::GetInt32);
+    EXPECT_STREQ(ReaderName(Reader::GetUInt32), "GetUInt32");
+    EXPECT_TRUE(NullIsEmptyText(Reader::GetString));
+    EXPECT_FALSE(NullIsEmptyText(Reader::GetInt32));
+}
+
+// ---- The real module over a recording host database ----------------------
+
+struct ModuleRun {
+    int32_t table;
+    std::vector<int32_t> ids;
+    WideText language;  // up to 32 units, placed in the request without a terminator when 32
+};
+
+// What the module must send for a run over the fake below: the probe, then
+// per ID its row query and the lookups of its non-zero string IDs, then for
+// each record its package probe and query.
+std::vector<ModuleStatement> ExpectedStatements(const ModuleRun& run, int32_t company, int32_t description) {
+    std::vector<ModuleStatement> want{DetailProbe(run.table)};
+    for (int32_t id : run.ids) {
+        want.push_back(DetailRows(run.table, id));
+        for (int32_t stringId : {id, company, description})
+            if (stringId != 0) want.push_back(*LocalizedString(stringId, run.language));
+    }
+    for (int32_t id : run.ids) {
+        want.push_back(PackageProbe());
+        want.push_back(PackageRows(id));
+    }
+    return want;
+}
+
+// A statement the recognizer gives with `kind` (and `id`, when not null).
+Match Recognized(StatementKind kind, const int32_t* id = nullptr) {
+    const bool anyId = id == nullptr;
+    const int32_t wanted = anyId ? 0 : *id;
+    return {[kind, anyId, wanted](const WideText& sql) {
+        const auto statement = RecognizeStatement(sql);
+        return statement && statement->kind == kind && (anyId || statement->id == wanted);
+    }};
+}
+
+TEST(ModuleProtocol, EveryTextTheModuleSendsIsADeclaredStatement) {
+    const LoadedModule module(testing_support::BuiltModulePath());
+    ASSERT_TRUE(module.loaded()) << module.error();
+    constexpr int32_t kCompany = INT32_MIN;
+    constexpr int32_t kDescription = INT32_MAX;
+    const ModuleRun runs[] = {
+        {1000, {3001, 0, -1, INT32_MIN, INT32_MAX}, Wide("en-US")},
+        {0, {42}, Wide("")},
+        {INT32_MAX, {7}, Wide("it's")},
+        {1002, {5}, WideText(31, '\'')},
+        {-5, {6}, WideText(kMaxLanguageUnits, 'z')},
+        {INT32_MIN, {8}, Units({0x65E5, 0x672C, 0xD83D, 0xDE00})},
+    };
+    for (const ModuleRun& run : runs) {
+        SCOPED_TRACE("table " + std::to_string(run.table));
+        FakeDatabase db;
+        db.Respond(Recognized(StatementKind::DetailProbe), Reply::Count(1));
+        db.Respond(Recognized(StatementKind::PackageProbe), Reply::Count(1));
+        db.Respond(Recognized(StatementKind::LocalizedString),
+                   Reply::Rows({{{AD_TEXT("String"), Value::Text(Wide("text"))}}}));
+        db.Respond(Recognized(StatementKind::PackageRows), Reply::Rows({{{AD_TEXT("Size"), Value::Int(1)}}}));
+        for (const int32_t& id : run.ids)
+            db.Respond(Recognized(StatementKind::DetailRows, &id),
+                       Reply::Rows({testing_support::DetailRow(id, id, kCompany, kDescription)}));
+
+        RefPtr<IApplicationDetailService> service;
+        ASSERT_EQ(module.factory()(&IID_IApplicationDetailService, service.put_void()), S_OK);
+        RefPtr<IServiceContext> context;
+        ASSERT_EQ(service->QueryInterface(IID_IServiceContext, context.put_void()), S_OK);
+        context->SetDetailTableNumber(run.table);
+        context->SetDatabase(&db);  // takes over the fake's first reference
+
+        DetailQueryRequest request = {};
+        std::memcpy(request.language, run.language.data(), run.language.size() * sizeof(wchar16));
+        RefPtr<IRecordCollection> records;
+        GUID requestId = {};
+        ASSERT_EQ(service->QueryApplicationDetails(request, run.ids.data(), static_cast<uint32_t>(run.ids.size()),
+                                                   records.put(), &requestId),
+                  S_OK);
+        RefPtr<IUnknown> item;
+        for (HRESULT step = records->First(item.put()); step == S_OK; step = records->Next(item.put())) {
+            RefPtr<IApplicationDetail> record;
+            ASSERT_EQ(item->QueryInterface(IID_IApplicationDetail, record.put_void()), S_OK);
+            RefPtr<IRecordCollection> packages;
+            EXPECT_EQ(record->GetPackages(packages.put()), S_OK);
+            item.reset();
+        }
+        item.reset();
+        records.reset();
+        context.reset();
+        service.reset();
+
+        const std::vector<ModuleStatement> want = ExpectedStatements(run, kCompany, kDescription);
+        ASSERT_EQ(db.queries().size(), want.size());
+        for (size_t i = 0; i < want.size(); ++i) {
+            const WideText& sent = db.queries()[i];
+            SCOPED_TRACE(testing_support::Narrow(sent));
+            const auto recognized = RecognizeStatement(sent);
+            ASSERT_TRUE(recognized.has_value());
+            ExpectSame(*recognized, want[i]);
+            EXPECT_EQ(sent, StatementText(want[i]));
+        }
+    }
+}
+
+}  // namespace
