@@ -150,16 +150,32 @@ private:
     const wchar16* end_;
 };
 
-// Reads the text as `form` into `statement`; false when it is not of it.
-bool Parse(const StatementForm& form, const wchar16* text, size_t units, ModuleStatement& statement,
-           ParameterSpans* spans) noexcept {
-    Cursor cursor(text, units);
+// The part every form starts with: its head, "Table_" and the table number.
+struct Prefix {
+    bool matched = false;
+    Cursor rest{nullptr, 0};  // after the number
+    int32_t table = 0;
+};
+
+Prefix ParsePrefix(Units head, const wchar16* text, size_t units) noexcept {
+    Prefix prefix;
+    prefix.rest = Cursor(text, units);
+    prefix.matched = prefix.rest.Take(head) && prefix.rest.Take(kTableStart) && prefix.rest.TakeNumber(&prefix.table);
+    return prefix;
+}
+
+// Reads the rest of the text as `form` into `statement`; false when it is
+// not of it.
+bool ParseRest(const StatementForm& form, const Prefix& prefix, const wchar16* text, ModuleStatement& statement,
+               ParameterSpans* spans) noexcept {
+    if (!prefix.matched || (form.fixedTable && prefix.table != form.table)) return false;
+    Cursor cursor = prefix.rest;
     ParameterSpans found;
     statement.kind = form.kind;
-    if (!cursor.Take(form.head) || !cursor.Take(kTableStart) || !cursor.TakeNumber(&statement.table) ||
-        (form.fixedTable && statement.table != form.table) || !cursor.Take(FamilyEnd(form.family)) ||
-        !cursor.Take(form.afterTable))
-        return false;
+    statement.table = prefix.table;
+    statement.id = 0;
+    statement.language.length = 0;
+    if (!cursor.Take(FamilyEnd(form.family)) || !cursor.Take(form.afterTable)) return false;
     found.idAt = static_cast<size_t>(cursor.at() - text);
     if (form.idName != nullptr && !cursor.TakeNumber(&statement.id)) return false;
     found.idUnits = static_cast<size_t>(cursor.at() - text) - found.idAt;
@@ -171,6 +187,13 @@ bool Parse(const StatementForm& form, const wchar16* text, size_t units, ModuleS
     if (spans != nullptr) *spans = found;
     return true;
 }
+
+// The forms tried by RecognizeStatement, those of one head together (so
+// that the head and the table number are read once for them), the most
+// frequent first.
+constexpr StatementKind kRecognitionOrder[] = {StatementKind::DetailRows, StatementKind::LocalizedString,
+                                               StatementKind::PackageRows, StatementKind::DetailProbe,
+                                               StatementKind::PackageProbe};
 
 void AppendAscii(WideText& out, const std::string& text) {
     for (const char c : text) out += static_cast<wchar16>(static_cast<unsigned char>(c));
@@ -268,19 +291,27 @@ WideText StatementText(const ModuleStatement& statement) {
 }
 
 std::optional<ModuleStatement> RecognizeStatement(const wchar16* text, size_t units, ParameterSpans* spans) noexcept {
-    std::optional<ModuleStatement> statement(std::in_place);
     if (text == nullptr) return std::nullopt;
-    for (const StatementForm& form : kForms) {
-        if (Parse(form, text, units, *statement, spans)) return statement;
-        statement->language.length = 0;
+    std::optional<ModuleStatement> statement(std::in_place);
+    Prefix prefix;
+    const wchar16* prefixHead = nullptr;
+    for (const StatementKind kind : kRecognitionOrder) {
+        const StatementForm& form = FormOf(kind);
+        if (form.head.data() != prefixHead) {
+            prefix = ParsePrefix(form.head, text, units);
+            prefixHead = form.head.data();
+        }
+        if (ParseRest(form, prefix, text, *statement, spans)) return statement;
     }
     return std::nullopt;
 }
 
 std::optional<ModuleStatement> RecognizeStatementOf(StatementKind kind, const wchar16* text, size_t units,
                                                     ParameterSpans* spans) noexcept {
+    if (text == nullptr) return std::nullopt;
+    const StatementForm& form = FormOf(kind);
     std::optional<ModuleStatement> statement(std::in_place);
-    if (text == nullptr || !Parse(FormOf(kind), text, units, *statement, spans)) return std::nullopt;
+    if (!ParseRest(form, ParsePrefix(form.head, text, units), text, *statement, spans)) return std::nullopt;
     return statement;
 }
 
