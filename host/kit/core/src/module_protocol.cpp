@@ -97,6 +97,7 @@ public:
 
     // The units of `piece` next.
     bool Take(Units piece) noexcept {
+        if (piece.empty()) return true;  // memcmp is never given the empty piece's null pointer
         if (static_cast<size_t>(end_ - at_) < piece.size() ||
             std::memcmp(at_, piece.data(), piece.size() * sizeof(wchar16)) != 0)
             return false;
