@@ -106,6 +106,26 @@ TEST(ModuleProtocol, RefusesUnitsThatNoFormHolds) {
     EXPECT_FALSE(LocalizedString(5, Units({'e', 0, 'n'})).has_value());
 }
 
+TEST(ModuleProtocol, TellsWhereTheParametersStand) {
+    const WideText lookup = StatementText(*LocalizedString(-42, Wide("it's")));
+    ParameterSpans spans;
+    ASSERT_TRUE(RecognizeStatement(lookup.data(), lookup.size(), &spans).has_value());
+    EXPECT_EQ(lookup.substr(spans.idAt, spans.idUnits), Wide("-42"));
+    EXPECT_EQ(lookup.substr(spans.languageAt, spans.languageUnits), Wide("'it''s'"));
+    EXPECT_EQ(spans.languageAt + spans.languageUnits, lookup.size());
+
+    const WideText rows = StatementText(PackageRows(INT32_MIN));
+    ASSERT_TRUE(RecognizeStatementOf(StatementKind::PackageRows, rows.data(), rows.size(), &spans).has_value());
+    EXPECT_EQ(rows.substr(spans.idAt, spans.idUnits), Wide("-2147483648"));
+    EXPECT_EQ(spans.languageUnits, 0u);
+    EXPECT_FALSE(RecognizeStatementOf(StatementKind::DetailRows, rows.data(), rows.size()).has_value());
+
+    const WideText probe = StatementText(DetailProbe(7));
+    ASSERT_TRUE(RecognizeStatement(probe.data(), probe.size(), &spans).has_value());
+    EXPECT_EQ(spans.idUnits, 0u);
+    EXPECT_EQ(spans.languageUnits, 0u);
+}
+
 TEST(ModuleProtocol, NamesTheTablesAndTheirNumberRules) {
     EXPECT_EQ(DetailTableName(1000), "Table_1000_Detail");
     EXPECT_EQ(DetailTableName(INT32_MIN), "Table_-2147483648_Detail");
