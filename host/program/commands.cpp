@@ -4,6 +4,8 @@
 #include "catalogue.h"
 #include "errors.h"
 #include "json_output.h"
+#include "query/outcome_line.h"
+#include "query/sqlite_memory.h"
 #include "report_file.h"
 #include "report_messages.h"
 #include "text_output.h"
@@ -12,22 +14,11 @@
 namespace appdetail::host {
 namespace {
 
-// One stderr line for a query that left IDs unanswered or had statements
-// fail; answers the exit code.
+// One stderr line for a query not answered whole; answers the exit code.
 int QueryExitCode(const QueryOutcome& outcome, std::ostream& err) {
-    if (outcome.unanswered.empty() && outcome.failedStatements.empty()) return kExitSuccess;
-    err << "appdetail-host: ";
-    if (!outcome.unanswered.empty()) {
-        err << outcome.unanswered.size() << " of " << outcome.query.requested << " IDs unanswered, ";
-        if (outcome.timedOut)
-            err << "the time limit of " << outcome.query.timeLimitSeconds << " s ran out";
-        else
-            err << "the first because: " << VisibleText(outcome.unanswered.front().reason, 200);
-    } else {
-        err << outcome.failedStatements.size() << " statements failed, the first because: "
-            << VisibleText(outcome.failedStatements.front().error, 200);
-    }
-    err << "\n";
+    const std::string failure = QueryFailureLine(outcome);
+    if (failure.empty()) return kExitSuccess;
+    err << "appdetail-host: " << failure << "\n";
     return kExitFailure;
 }
 
@@ -51,6 +42,7 @@ int CatalogueCreateCommand(const std::string& path, int32_t detailTableNumber, s
 
 int CatalogueCheckCommand(const std::string& path, int32_t detailTableNumber, uint32_t timeLimitSeconds,
                           std::ostream& out, std::ostream& err) {
+    LimitSqliteMemory(kDefaultSqliteMemoryMiB);
     RefPtr<hostkit::SqliteDatabase> database = OpenCatalogue(path, detailTableNumber);
     // A table may be a view over endless generated rows.
     database->SetTimeLimit(timeLimitSeconds * 1000);

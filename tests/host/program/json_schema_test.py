@@ -96,7 +96,7 @@ def main(program, schema_folder):
     schema, query = documents["records, packages and a report"]
     wrong = []
     for change, edit in [("no schemaVersion", lambda d: d.pop("schemaVersion")),
-                         ("another schemaVersion", lambda d: d.update(schemaVersion=2)),
+                         ("another schemaVersion", lambda d: d.update(schemaVersion=3)),
                          ("an unknown key", lambda d: d.update(extra=1)),
                          ("a record value of another type", lambda d: d["records"][0].update(Price="4.99")),
                          ("a package without a key", lambda d: d["records"][0]["Packages"][0].pop("Size")),

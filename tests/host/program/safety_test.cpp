@@ -150,10 +150,10 @@ TEST_F(Safety, AnIdWhoseRowQueryFailsIsListedAsUnanswered) {
     EXPECT_NE(text.out.find("Found: 2 of 4\n"), std::string::npos) << text.out;
     EXPECT_NE(text.out.find("\nUnanswered: 1 application ID, neither found nor reported missing"), std::string::npos)
         << text.out;
-    EXPECT_NE(text.out.find("\n  2             statement fails to step: integer overflow"), std::string::npos)
+    EXPECT_NE(text.out.find("\n  2             its row query failed: integer overflow"), std::string::npos)
         << text.out;
     ASSERT_EQ(text.ErrLines().size(), 1u) << text.err;
-    EXPECT_NE(text.err.find("1 of 4 IDs unanswered, the first because: statement fails to step: integer overflow"),
+    EXPECT_NE(text.err.find("1 of 4 IDs unanswered, the first because: its row query failed: integer overflow"),
               std::string::npos)
         << text.err;
 
@@ -184,8 +184,8 @@ TEST_F(Safety, TheTimeLimitStopsAQueryAndListsWhatIsLeft) {
     ASSERT_FALSE(document["unanswered"].empty());
     EXPECT_EQ(document["unanswered"].back()["id"], 3);
     EXPECT_NE(document["unanswered"].back()["reason"].get<std::string>().find("time limit"), std::string::npos);
-    ASSERT_FALSE(document["failedStatements"].empty());
-    EXPECT_NE(document["failedStatements"][0]["error"].get<std::string>().find("interrupted"), std::string::npos);
+    ASSERT_FALSE(document["failures"]["first"].empty());
+    EXPECT_EQ(document["failures"]["first"][0]["outcome"], "interrupted");
 }
 
 TEST_F(Safety, NegativeTableNumbersAreRefusedEverywhere) {
