@@ -43,9 +43,11 @@ int CatalogueCreateCommand(const std::string& path, int32_t detailTableNumber, s
 int CatalogueCheckCommand(const std::string& path, int32_t detailTableNumber, uint32_t timeLimitSeconds,
                           std::ostream& out, std::ostream& err) {
     LimitSqliteMemory(kDefaultSqliteMemoryMiB);
-    RefPtr<hostkit::SqliteDatabase> database = OpenCatalogue(path, detailTableNumber);
-    // A table may be a view over endless generated rows.
-    database->SetTimeLimit(timeLimitSeconds * 1000);
+    // A table may be a view over endless generated rows: the limit holds
+    // from the first read.
+    hostkit::ConnectionSettings settings;
+    settings.timeLimitMilliseconds = timeLimitSeconds * 1000;
+    RefPtr<hostkit::SqliteDatabase> database = OpenCatalogue(path, detailTableNumber, settings);
     const std::vector<TableCheck> checks = CheckCatalogue(database.get(), detailTableNumber);
     WriteCatalogueCheck(out, VisibleText(path), checks);
     const std::string missing = MissingParts(checks);

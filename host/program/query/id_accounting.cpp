@@ -52,8 +52,17 @@ IdAccounting::IdAccounting(const std::vector<int32_t>& requested, int32_t detail
       reasonOf_(requested.size(), 0) {}
 
 uint16_t IdAccounting::Reason(const std::string& text) {
-    for (size_t i = 0; i < reasons_.size(); ++i)
-        if (reasons_[i] == text) return static_cast<uint16_t>(i);
+    // IDs cut off together share their reason: the last one is tried first.
+    if (lastReason_ < reasons_.size() && reasons_[lastReason_] == text) return lastReason_;
+    for (uint16_t i = 0; i < reasons_.size(); ++i) {
+        if (reasons_[i] != text) continue;
+        lastReason_ = i;
+        return i;
+    }
+    return NewReason(text);
+}
+
+uint16_t IdAccounting::NewReason(const std::string& text) {
     if (reasons_.size() + 1 < kMostReasons) {
         reasons_.push_back(text);
     } else if (reasons_.size() + 1 == kMostReasons) {

@@ -72,6 +72,7 @@ private:
     Kind KindOf(const hostkit::ModuleStatement* statement) const;
     void Tally(Kind kind, const hostkit::StatementEvent& event);
     uint16_t Reason(const std::string& text);
+    uint16_t NewReason(const std::string& text);
     void Unanswer(uint32_t position, const std::string& reason);
     void Unreadable(uint32_t position, UnreadableValue value);
     void OnExecute(Kind kind, const hostkit::StatementEvent& event);
@@ -87,6 +88,7 @@ private:
     std::vector<Slot> slots_;
     std::vector<uint16_t> reasonOf_;  // per position, for Unanswered
     std::vector<std::string> reasons_;
+    uint16_t lastReason_ = 0;
     std::map<uint32_t, std::vector<UnreadableValue>> unreadable_;
     std::vector<int32_t> missingStrings_;
     uint32_t rowQueries_ = 0;

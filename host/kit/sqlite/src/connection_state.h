@@ -71,6 +71,7 @@ public:
     // Read transactions: Begin and End tell the state, so that a failure
     // that made SQLite roll the read back is kept as the reason why.
     void SetInReadTransaction(bool inside) noexcept;
+    bool inReadTransaction() const noexcept { return inReadTransaction_; }
     // Empty while the read stands; else the failure that ended it.
     const std::string& rollbackCause() const noexcept { return rollbackCause_; }
 

@@ -325,8 +325,9 @@ HRESULT SqliteDatabase::BeginReadTransaction() noexcept {
 }
 
 HRESULT SqliteDatabase::EndReadTransaction() noexcept {
+    const bool begun = state_->inReadTransaction();
     state_->SetInReadTransaction(false);
-    if (sqlite3_get_autocommit(connection_.get()) != 0) {
+    if (begun && sqlite3_get_autocommit(connection_.get()) != 0) {
         // SQLite rolled the read back itself: COMMIT would only say that no
         // transaction is active, not why.
         state_->ClearError();
