@@ -5,18 +5,28 @@
 namespace appdetail::hostkit {
 namespace {
 
-constexpr char kTableStart[] = "Table_";
-constexpr char kDetailEnd[] = "_Detail";
-constexpr char kDetailExtEnd[] = "_Detail_Ext";
+using Units = std::basic_string_view<wchar16>;
+
+// A literal's units without its terminator; the pieces are compared to a
+// text unit for unit, as whole runs.
+template <size_t N>
+constexpr Units Piece(const wchar16 (&text)[N]) {
+    return Units(text, N - 1);
+}
+
+constexpr Units kTableStart = Piece(AD_TEXT("Table_"));
+constexpr Units kDetailEnd = Piece(AD_TEXT("_Detail"));
+constexpr Units kDetailExtEnd = Piece(AD_TEXT("_Detail_Ext"));
 constexpr wchar16 kQuote = '\'';
 
-const char* FamilyEnd(TableFamily family) noexcept {
+constexpr Units FamilyEnd(TableFamily family) noexcept {
     return family == TableFamily::Detail ? kDetailEnd : kDetailExtEnd;
 }
 
-constexpr char kProbeHead[] = "SELECT count(*) as count FROM sqlite_master WHERE type='table' AND name = '";
-constexpr char kRowsHead[] = "SELECT * FROM ";
-constexpr char kRowsAfterTable[] = " where ApplicationID = ";
+constexpr Units kProbeHead = Piece(AD_TEXT("SELECT count(*) as count FROM sqlite_master WHERE type='table' AND name = '"));
+constexpr Units kRowsHead = Piece(AD_TEXT("SELECT * FROM "));
+constexpr Units kRowsAfterTable = Piece(AD_TEXT(" where ApplicationID = "));
+constexpr Units kNothing;
 
 constexpr ColumnRead kProbeColumns[] = {
     {AD_TEXT("count"), Reader::GetUInt32, "the number of tables of that name", OnFailedRead::CountKept},
@@ -59,18 +69,21 @@ constexpr size_t Count(const ColumnRead (&)[N]) {
 
 // In StatementKind's order.
 constexpr StatementForm kForms[kStatementKinds] = {
-    {StatementKind::DetailProbe, "detail probe", TableFamily::Detail, false, 0, kProbeHead, "'", nullptr, "",
+    {StatementKind::DetailProbe, "detail probe", TableFamily::Detail, false, 0, kProbeHead, Piece(AD_TEXT("'")),
+     nullptr, kNothing,
      false, RowsRead::FirstRow, OnFailedQuery::Retried, kProbeColumns, Count(kProbeColumns)},
     {StatementKind::DetailRows, "detail row query", TableFamily::Detail, false, 0, kRowsHead, kRowsAfterTable,
-     "application ID", "", false, RowsRead::FirstRow, OnFailedQuery::IdSkipped, kDetailColumns,
+     "application ID", kNothing, false, RowsRead::FirstRow, OnFailedQuery::IdSkipped, kDetailColumns,
      Count(kDetailColumns)},
     {StatementKind::LocalizedString, "localized lookup", TableFamily::Detail, true, kStringTableNumber, kRowsHead,
-     " WHERE StringID = ", "string ID", " AND Language = ", true, RowsRead::FirstUsableRow,
+     Piece(AD_TEXT(" WHERE StringID = ")), "string ID", Piece(AD_TEXT(" AND Language = ")), true,
+     RowsRead::FirstUsableRow,
      OnFailedQuery::ResultIgnored, kStringColumns, Count(kStringColumns)},
     {StatementKind::PackageProbe, "package probe", TableFamily::DetailExt, true, kPackageTableNumber, kProbeHead,
-     "';", nullptr, "", false, RowsRead::FirstRow, OnFailedQuery::Retried, kProbeColumns, Count(kProbeColumns)},
+     Piece(AD_TEXT("';")), nullptr, kNothing, false, RowsRead::FirstRow, OnFailedQuery::Retried, kProbeColumns,
+     Count(kProbeColumns)},
     {StatementKind::PackageRows, "package query", TableFamily::DetailExt, true, kPackageTableNumber, kRowsHead,
-     kRowsAfterTable, "application ID", "", false, RowsRead::EveryRow, OnFailedQuery::PackagesFail,
+     kRowsAfterTable, "application ID", kNothing, false, RowsRead::EveryRow, OnFailedQuery::PackagesFail,
      kPackageColumns, Count(kPackageColumns)},
 };
 
@@ -80,12 +93,14 @@ public:
     Cursor(const wchar16* text, size_t units) noexcept : at_(text), end_(text + units) {}
 
     bool AtEnd() const noexcept { return at_ == end_; }
+    const wchar16* at() const noexcept { return at_; }
 
-    // The ASCII `piece` next, unit for unit.
-    bool Take(const char* piece) noexcept {
-        for (; *piece != 0; ++piece, ++at_) {
-            if (at_ == end_ || *at_ != static_cast<unsigned char>(*piece)) return false;
-        }
+    // The units of `piece` next.
+    bool Take(Units piece) noexcept {
+        if (static_cast<size_t>(end_ - at_) < piece.size() ||
+            std::memcmp(at_, piece.data(), piece.size() * sizeof(wchar16)) != 0)
+            return false;
+        at_ += piece.size();
         return true;
     }
 
@@ -135,29 +150,63 @@ private:
     const wchar16* end_;
 };
 
-std::optional<ModuleStatement> Recognize(const StatementForm& form, const wchar16* text, size_t units) noexcept {
-    Cursor cursor(text, units);
-    ModuleStatement statement;
-    statement.kind = form.kind;
-    if (!cursor.Take(form.head) || !cursor.Take(kTableStart) || !cursor.TakeNumber(&statement.table) ||
-        (form.fixedTable && statement.table != form.table) || !cursor.Take(FamilyEnd(form.family)) ||
-        !cursor.Take(form.afterTable))
-        return std::nullopt;
-    if (form.idName != nullptr && !cursor.TakeNumber(&statement.id)) return std::nullopt;
-    if (!cursor.Take(form.afterId)) return std::nullopt;
-    if (form.hasLanguage && !cursor.TakeLanguageLiteral(&statement.language)) return std::nullopt;
-    if (!cursor.AtEnd()) return std::nullopt;
-    return statement;
+// The part every form starts with: its head, "Table_" and the table number.
+struct Prefix {
+    bool matched = false;
+    Cursor rest{nullptr, 0};  // after the number
+    int32_t table = 0;
+};
+
+Prefix ParsePrefix(Units head, const wchar16* text, size_t units) noexcept {
+    Prefix prefix;
+    prefix.rest = Cursor(text, units);
+    prefix.matched = prefix.rest.Take(head) && prefix.rest.Take(kTableStart) && prefix.rest.TakeNumber(&prefix.table);
+    return prefix;
 }
 
-void AppendAscii(WideText& out, const char* text) {
-    for (; *text != 0; ++text) out += static_cast<wchar16>(static_cast<unsigned char>(*text));
+// Reads the rest of the text as `form` into `statement`; false when it is
+// not of it.
+bool ParseRest(const StatementForm& form, const Prefix& prefix, const wchar16* text, ModuleStatement& statement,
+               ParameterSpans* spans) noexcept {
+    if (!prefix.matched || (form.fixedTable && prefix.table != form.table)) return false;
+    Cursor cursor = prefix.rest;
+    ParameterSpans found;
+    statement.kind = form.kind;
+    statement.table = prefix.table;
+    statement.id = 0;
+    statement.language.length = 0;
+    if (!cursor.Take(FamilyEnd(form.family)) || !cursor.Take(form.afterTable)) return false;
+    found.idAt = static_cast<size_t>(cursor.at() - text);
+    if (form.idName != nullptr && !cursor.TakeNumber(&statement.id)) return false;
+    found.idUnits = static_cast<size_t>(cursor.at() - text) - found.idAt;
+    if (!cursor.Take(form.afterId)) return false;
+    found.languageAt = static_cast<size_t>(cursor.at() - text);
+    if (form.hasLanguage && !cursor.TakeLanguageLiteral(&statement.language)) return false;
+    found.languageUnits = static_cast<size_t>(cursor.at() - text) - found.languageAt;
+    if (!cursor.AtEnd()) return false;
+    if (spans != nullptr) *spans = found;
+    return true;
+}
+
+// The forms tried by RecognizeStatement, those of one head together (so
+// that the head and the table number are read once for them), the most
+// frequent first.
+constexpr StatementKind kRecognitionOrder[] = {StatementKind::DetailRows, StatementKind::LocalizedString,
+                                               StatementKind::PackageRows, StatementKind::DetailProbe,
+                                               StatementKind::PackageProbe};
+
+void AppendAscii(WideText& out, const std::string& text) {
+    for (const char c : text) out += static_cast<wchar16>(static_cast<unsigned char>(c));
+}
+
+std::string Ascii(Units units) {
+    return std::string(units.begin(), units.end());  // the forms' pieces are ASCII
 }
 
 }  // namespace
 
 std::string TableName(TableFamily family, int32_t number) {
-    return kTableStart + std::to_string(number) + FamilyEnd(family);
+    return Ascii(kTableStart) + std::to_string(number) + Ascii(FamilyEnd(family));
 }
 
 std::string DetailTableName(int32_t number) {
@@ -225,12 +274,11 @@ ModuleStatement PackageRows(int32_t applicationId) noexcept {
 
 WideText StatementText(const ModuleStatement& statement) {
     const StatementForm& form = FormOf(statement.kind);
-    WideText text;
-    AppendAscii(text, form.head);
-    AppendAscii(text, TableName(form.family, form.fixedTable ? form.table : statement.table).c_str());
-    AppendAscii(text, form.afterTable);
-    if (form.idName != nullptr) AppendAscii(text, std::to_string(statement.id).c_str());
-    AppendAscii(text, form.afterId);
+    WideText text(form.head);
+    AppendAscii(text, TableName(form.family, form.fixedTable ? form.table : statement.table));
+    text += form.afterTable;
+    if (form.idName != nullptr) AppendAscii(text, std::to_string(statement.id));
+    text += form.afterId;
     if (form.hasLanguage) {
         text += kQuote;
         for (const wchar16 unit : statement.language.view()) {
@@ -242,12 +290,29 @@ WideText StatementText(const ModuleStatement& statement) {
     return text;
 }
 
-std::optional<ModuleStatement> RecognizeStatement(const wchar16* text, size_t units) noexcept {
+std::optional<ModuleStatement> RecognizeStatement(const wchar16* text, size_t units, ParameterSpans* spans) noexcept {
     if (text == nullptr) return std::nullopt;
-    for (const StatementForm& form : kForms) {
-        if (std::optional<ModuleStatement> statement = Recognize(form, text, units)) return statement;
+    std::optional<ModuleStatement> statement(std::in_place);
+    Prefix prefix;
+    const wchar16* prefixHead = nullptr;
+    for (const StatementKind kind : kRecognitionOrder) {
+        const StatementForm& form = FormOf(kind);
+        if (form.head.data() != prefixHead) {
+            prefix = ParsePrefix(form.head, text, units);
+            prefixHead = form.head.data();
+        }
+        if (ParseRest(form, prefix, text, *statement, spans)) return statement;
     }
     return std::nullopt;
+}
+
+std::optional<ModuleStatement> RecognizeStatementOf(StatementKind kind, const wchar16* text, size_t units,
+                                                    ParameterSpans* spans) noexcept {
+    if (text == nullptr) return std::nullopt;
+    const StatementForm& form = FormOf(kind);
+    std::optional<ModuleStatement> statement(std::in_place);
+    if (!ParseRest(form, ParsePrefix(form.head, text, units), text, *statement, spans)) return std::nullopt;
+    return statement;
 }
 
 const char* ReaderName(Reader reader) noexcept {
@@ -271,12 +336,12 @@ const StatementForm* StatementForms() noexcept {
 }
 
 std::string FormPattern(const StatementForm& form) {
-    std::string pattern = form.head;
+    std::string pattern = Ascii(form.head);
     pattern += form.fixedTable ? TableName(form.family, form.table)
-                               : kTableStart + std::string("<table>") + FamilyEnd(form.family);
-    pattern += form.afterTable;
+                               : Ascii(kTableStart) + "<table>" + Ascii(FamilyEnd(form.family));
+    pattern += Ascii(form.afterTable);
     if (form.idName != nullptr) pattern += "<id>";
-    pattern += form.afterId;
+    pattern += Ascii(form.afterId);
     if (form.hasLanguage) pattern += "'<language>'";
     return pattern;
 }

@@ -102,16 +102,31 @@ ModuleStatement PackageRows(int32_t applicationId) noexcept;
 // string literal, every single quote in it doubled.
 WideText StatementText(const ModuleStatement& statement);
 
+// Where a recognized text holds its parameters, as offsets into it: the ID
+// as written (minus sign and all), and the lookup's language literal with
+// its quotes. Units 0 where the statement has none.
+struct ParameterSpans {
+    size_t idAt = 0, idUnits = 0;
+    size_t languageAt = 0, languageUnits = 0;
+};
+
 // The statement whose text is exactly the `units` units at `text` (no
 // terminator counted), or nothing: a text that differs from every form in
 // any unit (spacing, case, a semicolon, a number written otherwise than %d
 // writes an int32, "+5", "007", "-0", a language literal not closed at the
 // end or with a lone quote inside, a fixed table with another number) is
 // none of the module's. Reads exactly `units` units; a null text is none.
-std::optional<ModuleStatement> RecognizeStatement(const wchar16* text, size_t units) noexcept;
+// The parameters' places go to *spans when given.
+std::optional<ModuleStatement> RecognizeStatement(const wchar16* text, size_t units,
+                                                  ParameterSpans* spans = nullptr) noexcept;
 inline std::optional<ModuleStatement> RecognizeStatement(std::basic_string_view<wchar16> text) noexcept {
     return RecognizeStatement(text.data(), text.size());
 }
+// RecognizeStatement for one kind only: the statement when the text is of
+// that kind, else nothing (cheaper where one kind is expected), with the
+// parameters' places in *spans when given.
+std::optional<ModuleStatement> RecognizeStatementOf(StatementKind kind, const wchar16* text, size_t units,
+                                                    ParameterSpans* spans = nullptr) noexcept;
 
 // ---- What the module reads ------------------------------------------------
 
@@ -165,10 +180,10 @@ struct StatementForm {
     TableFamily family;       // of the table named in the text
     bool fixedTable;          // true: always `table`; false: the detail table number, any int32
     int32_t table;
-    const char* head;         // the text up to the table name
-    const char* afterTable;   // after the table name, up to the ID or to the end
-    const char* idName;       // "application ID", "string ID", or null: no ID follows
-    const char* afterId;      // after the ID, up to the language or to the end
+    std::basic_string_view<wchar16> head;        // the text up to the table name
+    std::basic_string_view<wchar16> afterTable;  // after the table name, up to the ID or to the end
+    const char* idName;                          // "application ID", "string ID", or null: no ID follows
+    std::basic_string_view<wchar16> afterId;     // after the ID, up to the language or to the end
     bool hasLanguage;         // a language literal ends the text
     RowsRead rows;
     OnFailedQuery onFailure;
