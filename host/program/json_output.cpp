@@ -37,14 +37,18 @@ Json PackageJson(const PackageValues& package) {
     return json;
 }
 
-// What of a record could not be read: never shown as absent data.
+// What of a record could not be read: never shown as absent data. Only a
+// record that has such values carries "unreadable" (a key on every record
+// would cost every record its writing).
 void AccountJson(Json& json, const ApplicationValues& record, const RecordAccount& account) {
-    Json unreadable = Json::array();
-    for (const UnreadableValue& value : account.unreadable)
-        unreadable.push_back(Json{{"column", value.column.empty() ? Json(nullptr) : Json(value.column)},
-                                  {"stringId", value.column.empty() ? Json(value.stringId) : Json(nullptr)},
-                                  {"reason", value.reason}});
-    json["unreadable"] = std::move(unreadable);
+    if (!account.unreadable.empty()) {
+        Json unreadable = Json::array();
+        for (const UnreadableValue& value : account.unreadable)
+            unreadable.push_back(Json{{"column", value.column.empty() ? Json(nullptr) : Json(value.column)},
+                                      {"stringId", value.column.empty() ? Json(value.stringId) : Json(nullptr)},
+                                      {"reason", value.reason}});
+        json["unreadable"] = std::move(unreadable);
+    }
     if (record.packagesAsked)
         json["packagesIncomplete"] =
             account.packages == PackageWalk::Complete

@@ -27,9 +27,9 @@ constexpr int kJsonSchemaVersion = 2;
 //  "unanswered", "unreadableValues", "incompletePackages", "failures",
 //  "timedOut", "readError", "result"}. A non-finite ReleaseDateValue or Price
 // is the string "Infinity", "-Infinity" or "NaN", so that it differs from an
-// absent null. Each record ends with what of it could not be read
-// ("unreadable", and "packagesIncomplete" with its packages), from its
-// account (`accounts[i]` for `records[i]`; none: all read).
+// absent null. A record ends with what of it could not be read, from its
+// account (`accounts[i]` for `records[i]`; none: all read): "unreadable"
+// when some value could not be, and with its packages "packagesIncomplete".
 Json QueryJson(const QueryOutcome& outcome, const std::vector<ApplicationValues>& records,
                const std::vector<RecordAccount>& accounts = {});
 

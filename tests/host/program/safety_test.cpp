@@ -301,7 +301,7 @@ TEST_F(Safety, AReadThatRunsOutOfMemoryEndsAWholeDocument) {
     bool two = false;
     for (const json& id : document["unanswered"]) two = two || id["id"] == 2;
     for (const json& record : document["records"])
-        if (record["ApplicationID"] == 2) two = !record["unreadable"].empty();
+        if (record["ApplicationID"] == 2) two = record.contains("unreadable");
     EXPECT_TRUE(two) << "2's row needs more memory than SQLite may take: " << run.out;
     EXPECT_EQ(run.err.find("no transaction is active"), std::string::npos) << run.err;
     if (!document["readError"].is_null()) {

@@ -180,7 +180,7 @@ TEST(QueryJson, KeepsItsKeysInOrderAndAbsentValuesAsNull) {
     for (const auto& item : full.items()) keys.push_back(item.key());
     EXPECT_EQ(keys, (std::vector<std::string>{"ApplicationID", "Name", "Company", "Version", "IconURL", "ReleaseDate",
                                               "ReleaseDateValue", "OrderIndex", "Description", "PriceUnit", "Price",
-                                              "DetailURL", "Packages", "unreadable", "packagesIncomplete"}));
+                                              "DetailURL", "Packages", "packagesIncomplete"}));
     EXPECT_EQ(full["ReleaseDate"], "2023-04-18T06:00:00");
     EXPECT_EQ(full["Packages"][1],
               (Json{{"Language", nullptr}, {"Size", nullptr}, {"InstallMethod", nullptr}, {"PackageURL", nullptr},

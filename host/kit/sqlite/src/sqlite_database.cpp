@@ -202,9 +202,9 @@ HRESULT APPDETAIL_CALL SqliteDatabase::ExecuteQuery(const wchar16* sql, IHostRec
     if (made != nullptr) *recordset = made;
     if (state_->hooked()) {
         // Recognized once, for this event and its recordset's later ones.
-        const std::optional<ModuleStatement> recognized =
-            RecognizeStatement(sql, std::char_traits<wchar16>::length(sql));
-        if (made != nullptr) made->recognized_ = recognized;
+        std::optional<ModuleStatement> none;
+        std::optional<ModuleStatement>& recognized = made != nullptr ? made->recognized_ : none;
+        recognized = RecognizeStatement(sql, std::char_traits<wchar16>::length(sql));
         state_->Notify(StatementStage::Execute, number, recognized ? &*recognized : nullptr, sql, nullptr, hr,
                        made != nullptr && made->IsEOF() == 0);
     }
