@@ -37,10 +37,10 @@ constexpr const char* kExamples =
     "  appdetail-host catalogue create catalogue.db && appdetail-host query --db catalogue.db 3001\n"
     "\n";
 constexpr const char* kExitCodes =
-    "Exit codes: 0 success: every ID answered (found or reported missing) and every value read; 1 runtime\n"
-    "failure: an ID left unanswered, a value unreadable or a package list cut short (a statement failed or the\n"
-    "time limit ran out), a catalogue that fails the check, a file or standard output that cannot be written;\n"
-    "2 usage error. A closed pipe on standard output ends quietly.";
+    "Exit codes: 0 success: every ID answered (found or reported missing) and every value read;\n"
+    "1 runtime failure: an ID left unanswered, a value unreadable or a package list cut short (a statement\n"
+    "failed or the time limit ran out), a catalogue that fails the check, a file or standard output that\n"
+    "cannot be written; 2 usage error. A closed pipe on standard output ends quietly.";
 constexpr const char* kQueryRules =
     "Rules:\n"
     "  Numbers are decimal only (01000 is 1000; 0x10, 1e3 and '' are refused); --table takes 0 or more.\n"
