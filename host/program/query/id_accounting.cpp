@@ -284,7 +284,6 @@ std::optional<uint32_t> IdAccounting::Match(const ApplicationValues& record) {
 }
 
 void IdAccounting::Account(const ApplicationValues& record, RecordAccount* account) {
-    if (!record.packagesAsked) return;
     const Packages& p = packages_;
     std::string reason;
     if (!p.probed) {
@@ -321,8 +320,10 @@ RecordAccount IdAccounting::RecordRead(const ApplicationValues& record) {
     } else {
         unaccounted_ = true;
     }
-    Account(record, &account);
-    packages_ = Packages{};
+    if (record.packagesAsked) {
+        Account(record, &account);
+        packages_ = Packages{};
+    }
     return account;
 }
 

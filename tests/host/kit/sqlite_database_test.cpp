@@ -15,10 +15,12 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "appdetail/hostkit/catalogue.h"
 #include "kit_test_support.h"
 #include "support/raw_slots.h"
 
@@ -403,6 +405,42 @@ TEST(SqliteDatabaseEvents, AStepThatFailsInTheMiddleOfAWalkIsAnEvent) {
     EXPECT_EQ(last, E_HOSTKIT_SQL);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[1], "next #1 failed / integer overflow [SQL logic error]");
+}
+
+// Each event names the statement the recognizer makes of its text, whether
+// the statement cache told it (a shape seen before) or the kit asked.
+TEST(SqliteDatabaseEvents, EachEventNamesTheStatementItsTextIs) {
+    RefPtr<SqliteDatabase> database = OpenMemory(appdetail::hostkit::CatalogueSchemaSql(7).c_str());
+    std::vector<std::optional<appdetail::hostkit::ModuleStatement>> seen;
+    database->SetStatementHook([&](const StatementEvent& event) {
+        seen.push_back(event.statement != nullptr ? std::optional(*event.statement) : std::nullopt);
+    });
+    namespace protocol = appdetail::hostkit;
+    const std::vector<protocol::ModuleStatement> statements = {
+        protocol::DetailProbe(7),        protocol::DetailRows(7, 3001),  protocol::DetailRows(7, -12),
+        *protocol::LocalizedString(5, AD_TEXT("de-DE")), *protocol::LocalizedString(-9, AD_TEXT("it's")),
+        protocol::PackageProbe(),        protocol::PackageRows(3001),   protocol::PackageRows(0)};
+    std::vector<WideText> texts;
+    for (int round = 0; round < 2; ++round)  // the second round through the cache's shapes
+        for (const protocol::ModuleStatement& statement : statements) texts.push_back(protocol::StatementText(statement));
+    texts.push_back(hostkit_test::WideText(AD_TEXT("SELECT 1")));
+    for (const WideText& text : texts) {
+        IHostRecordset* rows = nullptr;
+        database->ExecuteQuery(text.c_str(), &rows);
+        if (rows != nullptr) rows->Release();
+    }
+    ASSERT_EQ(seen.size(), texts.size());
+    for (size_t i = 0; i < texts.size(); ++i) {
+        SCOPED_TRACE(hostkit_test::Utf8(texts[i]));
+        const std::optional<protocol::ModuleStatement> expected = protocol::RecognizeStatement(texts[i]);
+        ASSERT_EQ(seen[i].has_value(), expected.has_value());
+        if (!expected) continue;
+        EXPECT_EQ(seen[i]->kind, expected->kind);
+        EXPECT_EQ(seen[i]->table, expected->table);
+        EXPECT_EQ(seen[i]->id, expected->id);
+        EXPECT_TRUE(seen[i]->language.view() == expected->language.view());
+    }
+    EXPECT_GT(database->CacheStatistics().hits, 0u) << "the second round came through the cache";
 }
 
 TEST(SqliteDatabaseEvents, AHookThatThrowsDoesNotReachTheCaller) {

@@ -188,6 +188,7 @@ HRESULT APPDETAIL_CALL SqliteDatabase::ExecuteQuery(const wchar16* sql, IHostRec
     const uint64_t number = state_->NextStatement();
     HRESULT hr = S_OK;
     SqliteRecordset* made = nullptr;
+    bool ran = false;  // the cache saw the text
     if (*recordset != nullptr) {
         state_->SetError("ExecuteQuery: the recordset address must hold null on entry");
         hr = E_INVALIDARG;
@@ -198,13 +199,19 @@ HRESULT APPDETAIL_CALL SqliteDatabase::ExecuteQuery(const wchar16* sql, IHostRec
         hr = E_HOSTKIT_SQL;
     } else {
         hr = Run(sql, number, &made);
+        ran = true;
     }
     if (made != nullptr) *recordset = made;
     if (state_->hooked()) {
-        // Recognized once, for this event and its recordset's later ones.
+        // Recognized once, for this event and its recordset's later ones: by
+        // the statement cache when the text's shape told it, else here.
         std::optional<ModuleStatement> none;
         std::optional<ModuleStatement>& recognized = made != nullptr ? made->recognized_ : none;
-        recognized = RecognizeStatement(sql, std::char_traits<wchar16>::length(sql));
+        const ModuleStatement* known = ran ? state_->cache().Recognized() : nullptr;
+        if (known != nullptr)
+            recognized = *known;
+        else
+            recognized = RecognizeStatement(sql, std::char_traits<wchar16>::length(sql));
         state_->Notify(StatementStage::Execute, number, recognized ? &*recognized : nullptr, sql, nullptr, hr,
                        made != nullptr && made->IsEOF() == 0);
     }
