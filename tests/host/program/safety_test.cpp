@@ -295,18 +295,15 @@ TEST_F(Safety, AReadThatRunsOutOfMemoryEndsAWholeDocument) {
     EXPECT_EQ(run.exitCode, 1) << run.err;
     const json document = json::parse(run.out, nullptr, false);
     ASSERT_FALSE(document.is_discarded()) << run.out;
-    EXPECT_EQ(document["found"].get<size_t>() + document["unanswered"].size() +
-                  (document["missingData"].is_null() ? 0 : document["missingData"]["applications"].size()),
-              3u);
-    bool two = false;
-    for (const json& id : document["unanswered"]) two = two || id["id"] == 2;
-    for (const json& record : document["records"])
-        if (record["ApplicationID"] == 2) two = record.contains("unreadable");
-    EXPECT_TRUE(two) << "2's row needs more memory than SQLite may take: " << run.out;
+    EXPECT_EQ(document["found"], 2);
+    ASSERT_EQ(document["unanswered"].size(), 1u) << "2's row needs more memory than SQLite may take";
+    EXPECT_EQ(document["unanswered"][0]["id"], 2);
+    EXPECT_NE(document["unanswered"][0]["reason"].get<std::string>().find("out of memory"), std::string::npos);
+    ASSERT_TRUE(document["readError"].is_string());
+    EXPECT_NE(document["readError"].get<std::string>().find("rolled it back, after: out of memory"),
+              std::string::npos)
+        << document["readError"];
     EXPECT_EQ(run.err.find("no transaction is active"), std::string::npos) << run.err;
-    if (!document["readError"].is_null()) {
-        EXPECT_NE(document["readError"].get<std::string>().find("rolled it back, after: "), std::string::npos);
-    }
 }
 
 TEST_F(Safety, NegativeTableNumbersAreRefusedEverywhere) {
