@@ -109,22 +109,24 @@ InstantDatabase::InstantDatabase() noexcept
       text_(InstantRecordset::Kind::Text) {}
 
 HRESULT APPDETAIL_CALL InstantDatabase::ExecuteQuery(const wchar16* sql, IHostRecordset** recordset) noexcept {
+    // [snippet recognize]
     using appdetail::hostkit::StatementKind;
     // A text that is none of the module's statements fails: the benchmark
     // then reports fewer records, never a figure for queries not answered.
     const std::optional<appdetail::hostkit::ModuleStatement> statement =
         appdetail::hostkit::RecognizeStatement(sql, Length(sql));
     if (!statement) return E_FAIL;
-    InstantRecordset* answer = &detail_;
+    InstantRecordset* answer = &detail_;  // DetailRows, PackageRows: statement->table, statement->id
     if (statement->kind == StatementKind::DetailProbe || statement->kind == StatementKind::PackageProbe) {
         answer = &count_;
     } else if (statement->kind == StatementKind::LocalizedString) {
-        answer = &text_;
+        answer = &text_;  // statement->id, statement->language.view(): compared exactly
     }
     answer->Start(statement->id);
-    answer->AddRef();
+    answer->AddRef();   // the module's one reference; it releases the recordset once
     *recordset = answer;
     return S_OK;
+    // [end]
 }
 
 }  // namespace bench

@@ -29,6 +29,7 @@ else()
 endif()
 
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/host/kit/core/include/appdetail DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/host/kit/sqlite/catalogue_schema.sql DESTINATION ${CMAKE_INSTALL_DATADIR}/appdetail)
 set(APPDETAIL_EXPORTED_TARGETS appdetail_headers appdetail_hostkit)
 if(APPDETAIL_BUILD_HOST)
   install(DIRECTORY ${PROJECT_SOURCE_DIR}/host/kit/sqlite/include/appdetail DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})

@@ -39,10 +39,10 @@ int Fail(const std::string& text) {
 
 // Hands a catalogue file to the service. The host never touches `database`
 // again: the service owns the reference and releases it when it goes.
-HRESULT HandOverCatalogueFile(IServiceContext* context, const char* path, std::string* error) {
+HRESULT HandOverCatalogueFile(IServiceContext* context, const char* path, std::string& error) {
     // [snippet hand-over]
     SqliteDatabase* database = nullptr;
-    HRESULT hr = SqliteDatabase::OpenFile(path, OpenMode::ReadOnly, &database, error);  // one reference, yours
+    HRESULT hr = SqliteDatabase::OpenFile(path, OpenMode::ReadOnly, &database, &error);  // one reference, yours
     if (FAILED(hr)) return hr;
     // WARNING: SetDatabase takes over the reference you pass; it does not
     // AddRef. From here on `database` is the service's: do not use or
@@ -120,7 +120,7 @@ int main(int argc, char** argv) {
     std::string error;
     RefPtr<SqliteDatabase> kept;
     if (catalogueFile != nullptr) {
-        if (FAILED(HandOverCatalogueFile(context, catalogueFile, &error))) return Fail(error);
+        if (FAILED(HandOverCatalogueFile(context, catalogueFile, error))) return Fail(error);
     } else {
         // [snippet share]
         // The host keeps its own reference, in a RefPtr that releases it at
@@ -136,7 +136,7 @@ int main(int argc, char** argv) {
 
     // [snippet query]
     DetailQueryRequest request = {};                 // the first field is not read
-    const WideText language = ToUtf16("de-DE");      // at most 31 units, plus the terminator
+    const WideText language = ToUtf16("de-DE");      // at most 32 units; a shorter one ends at a zero
     language.copy(request.language, language.size());
     const int32_t ids[] = {3001, 3008, 9999};
     IRecordCollection* records = nullptr;
@@ -171,8 +171,9 @@ int main(int argc, char** argv) {
     // [snippet release]
     service->Release();   // the service goes, and gives back its database and sink references
     sink->Release();      // yours
-    // `kept` releases the host's database reference when it goes; `module`
-    // unloads the module last, after every object it made is gone.
+    // The RefPtr that kept the host's database reference (snippet "share")
+    // releases it when it goes; `module` unloads the module last, after
+    // every object it made is gone.
     // [end]
     return hr == S_DATA_MISSING ? 0 : 1;
 }

@@ -166,8 +166,8 @@ bool HasTable(SqliteDatabase* database, const std::string& table) {
 
 std::vector<TableCheck> CheckCatalogue(SqliteDatabase* database, int32_t detailTableNumber) {
     return {Check(database, hostkit::DetailTableName(detailTableNumber), kDetailTable),
-            Check(database, hostkit::DetailTableName(hostkit::kStringTableNumber), kStringTable),
-            Check(database, "Table_1001_Detail_Ext", kPackageTable)};
+            Check(database, hostkit::StringTableName(), kStringTable),
+            Check(database, hostkit::PackageTableName(), kPackageTable)};
 }
 
 void WriteCatalogueCheck(std::ostream& out, const std::string& path, const std::vector<TableCheck>& checks) {

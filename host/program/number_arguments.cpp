@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "appdetail/hostkit/module_protocol.h"
+
 #include "errors.h"
 #include "visible_text.h"
 
@@ -40,8 +42,8 @@ int64_t ParseDecimal(const std::string& text, const std::string& what, int64_t l
 }
 
 void RefuseNegativeTableNumber(int32_t number) {
-    if (number >= 0) return;
-    const std::string table = "Table_" + std::to_string(number) + "_Detail";
+    if (hostkit::IsNameableTableNumber(number)) return;
+    const std::string table = hostkit::DetailTableName(number);
     throw UsageError("--table " + std::to_string(number) + ": SQLite cannot name the table " + table +
                      " in the statements the module forms (the name is not quoted there); use 0 or more");
 }

@@ -38,7 +38,7 @@ Row DetailRow(int32_t id, int32_t nameId, int32_t companyId, int32_t description
         {AD_TEXT("Version"), Value::Text(Wide(n + ".0"))},
         {AD_TEXT("IconURL"), Value::Text(Wide("https://icons.example/" + n + ".png"))},
         {AD_TEXT("ReleaseDate"), Value::Bits(0x40E5000000000000ull + uint64_t(id))},
-        {AD_TEXT("OrderIndex"), Value::Int(id * 10)},
+        {AD_TEXT("OrderIndex"), Value::Int(int64_t{id} * 10)},  // beyond int32 for edge IDs: a failed read
         {AD_TEXT("Description"), Value::Int(descriptionId)},
         {AD_TEXT("PriceUnit"), Value::Text(AD_TEXT("EUR"))},
         {AD_TEXT("Price"), Value::Bits(0x4023FAE147AE147Bull + uint64_t(id))},

@@ -87,7 +87,15 @@ constexpr StatementForm kForms[kStatementKinds] = {
      kPackageColumns, Count(kPackageColumns)},
 };
 
-// Walks a text unit by unit against the pieces of a form.
+constexpr bool InKindOrder() {
+    for (size_t i = 0; i < kStatementKinds; ++i) {
+        if (static_cast<size_t>(kForms[i].kind) != i) return false;
+    }
+    return true;
+}
+static_assert(InKindOrder(), "FormOf indexes the forms by kind");
+
+// Walks a text against the pieces of a form.
 class Cursor {
 public:
     Cursor(const wchar16* text, size_t units) noexcept : at_(text), end_(text + units) {}
@@ -97,6 +105,7 @@ public:
 
     // The units of `piece` next.
     bool Take(Units piece) noexcept {
+        if (piece.empty()) return true;  // memcmp is never given the empty piece's null pointer
         if (static_cast<size_t>(end_ - at_) < piece.size() ||
             std::memcmp(at_, piece.data(), piece.size() * sizeof(wchar16)) != 0)
             return false;
@@ -194,6 +203,7 @@ bool ParseRest(const StatementForm& form, const Prefix& prefix, const wchar16* t
 constexpr StatementKind kRecognitionOrder[] = {StatementKind::DetailRows, StatementKind::LocalizedString,
                                                StatementKind::PackageRows, StatementKind::DetailProbe,
                                                StatementKind::PackageProbe};
+static_assert(sizeof kRecognitionOrder / sizeof kRecognitionOrder[0] == kStatementKinds, "every form is tried");
 
 void AppendAscii(WideText& out, const std::string& text) {
     for (const char c : text) out += static_cast<wchar16>(static_cast<unsigned char>(c));

@@ -14,6 +14,7 @@
 #include "support/catalogue_script.h"
 #include "support/fake_host_database.h"
 #include "support/module_loader.h"
+#include "support/statement_corpus.h"
 
 namespace {
 
@@ -29,49 +30,11 @@ WideText Units(std::initializer_list<wchar16> units) {
     return WideText(units);
 }
 
-const int32_t kIds[] = {0, 1, -1, 42, 3001, INT32_MIN, INT32_MAX, INT32_MIN + 1, INT32_MAX - 1};
-const int32_t kTables[] = {0, 7, 1000, 1001, 1002, INT32_MAX, -5, INT32_MIN};
-
-std::vector<WideText> Languages() {
-    return {
-        Wide("en-US"),
-        Wide(""),
-        Wide("it's"),
-        Wide("'"),
-        Wide("''"),
-        Wide("'en'"),
-        Wide("x' OR '1'='1"),
-        WideText(31, 'a'),
-        WideText(kMaxLanguageUnits, 'b'),
-        WideText(kMaxLanguageUnits, '\''),
-        Units({0x65E5, 0x672C, 0x8A9E}),  // three CJK units
-        Units({0xD83D, 0xDE00, '-', 0x00E9}),  // a surrogate pair, an accented letter
-        Units({0xDC00}),                       // a lone surrogate: still one unit of the language
-        Wide("es-es"),
-    };
-}
-
 void ExpectSame(const ModuleStatement& got, const ModuleStatement& want) {
     EXPECT_EQ(got.kind, want.kind);
     EXPECT_EQ(got.table, want.table);
     EXPECT_EQ(got.id, want.id);
     EXPECT_EQ(WideText(got.language.view()), WideText(want.language.view()));
-}
-
-std::vector<ModuleStatement> EveryStatement() {
-    std::vector<ModuleStatement> all;
-    for (int32_t table : kTables) all.push_back(DetailProbe(table));
-    all.push_back(PackageProbe());
-    for (int32_t id : kIds) {
-        for (int32_t table : kTables) all.push_back(DetailRows(table, id));
-        all.push_back(PackageRows(id));
-        for (const WideText& language : Languages()) {
-            const auto lookup = LocalizedString(id, language);
-            EXPECT_TRUE(lookup.has_value());
-            if (lookup) all.push_back(*lookup);
-        }
-    }
-    return all;
 }
 
 TEST(ModuleProtocol, FormsTheTextsTheModuleSends) {
@@ -99,7 +62,7 @@ TEST(ModuleProtocol, FormsTheTextsTheModuleSends) {
 }
 
 TEST(ModuleProtocol, RecognizesEveryFormedTextWithItsParameters) {
-    for (const ModuleStatement& statement : EveryStatement()) {
+    for (const ModuleStatement& statement : testing_support::EdgeStatements()) {
         const WideText text = StatementText(statement);
         SCOPED_TRACE(testing_support::Narrow(text));
         const auto recognized = RecognizeStatement(text);
@@ -118,69 +81,9 @@ TEST(ModuleProtocol, RecognizesEveryFormedTextWithItsParameters) {
 }
 
 TEST(ModuleProtocol, RefusesTextsTheModuleDoesNotForm) {
-    const char* const cases[] = {
-        "",
-        "SELECT",
-        // spacing and case
-        "SELECT * FROM Table_1000_Detail where ApplicationID =  42",
-        "SELECT * FROM Table_1000_Detail where ApplicationID = 42 ",
-        " SELECT * FROM Table_1000_Detail where ApplicationID = 42",
-        "SELECT * FROM Table_1000_Detail WHERE ApplicationID = 42",
-        "select * from Table_1000_Detail where ApplicationID = 42",
-        "SELECT * FROM table_1000_detail where ApplicationID = 42",
-        "SELECT * FROM Table_1002_Detail where StringID = 5 AND Language = 'en-US'",
-        // a semicolon where there is none, none where there is one
-        "SELECT * FROM Table_1000_Detail where ApplicationID = 42;",
-        "SELECT count(*) as count FROM sqlite_master WHERE type='table' AND name = 'Table_1000_Detail';",
-        "SELECT count(*) as count FROM sqlite_master WHERE type='table' AND name = 'Table_1001_Detail_Ext'",
-        "SELECT * FROM Table_1002_Detail WHERE StringID = 5 AND Language = 'en-US';",
-        // numbers not as %d writes an int32
-        "SELECT * FROM Table_1000_Detail where ApplicationID = 042",
-        "SELECT * FROM Table_1000_Detail where ApplicationID = 00",
-        "SELECT * FROM Table_1000_Detail where ApplicationID = +42",
-        "SELECT * FROM Table_1000_Detail where ApplicationID = -0",
-        "SELECT * FROM Table_1000_Detail where ApplicationID = --1",
-        "SELECT * FROM Table_1000_Detail where ApplicationID = -",
-        "SELECT * FROM Table_1000_Detail where ApplicationID = ",
-        "SELECT * FROM Table_1000_Detail where ApplicationID = 2147483648",
-        "SELECT * FROM Table_1000_Detail where ApplicationID = -2147483649",
-        "SELECT * FROM Table_1000_Detail where ApplicationID = 99999999999",
-        "SELECT * FROM Table_1000_Detail where ApplicationID = 1e3",
-        "SELECT * FROM Table_1000_Detail where ApplicationID = 0x10",
-        "SELECT * FROM Table_1000_Detail where ApplicationID = 4.0",
-        "SELECT * FROM Table_01000_Detail where ApplicationID = 42",
-        "SELECT * FROM Table_+1000_Detail where ApplicationID = 42",
-        "SELECT * FROM Table_2147483648_Detail where ApplicationID = 42",
-        "SELECT * FROM Table__Detail where ApplicationID = 42",
-        "SELECT * FROM Table_1002_Detail WHERE StringID = 05 AND Language = 'en-US'",
-        "SELECT * FROM Table_1002_Detail WHERE StringID = -0 AND Language = 'en-US'",
-        // quoting of the language
-        "SELECT * FROM Table_1002_Detail WHERE StringID = 5 AND Language = en-US",
-        "SELECT * FROM Table_1002_Detail WHERE StringID = 5 AND Language = 'en-US",
-        "SELECT * FROM Table_1002_Detail WHERE StringID = 5 AND Language = en-US'",
-        "SELECT * FROM Table_1002_Detail WHERE StringID = 5 AND Language = 'it's'",
-        "SELECT * FROM Table_1002_Detail WHERE StringID = 5 AND Language = '''",
-        "SELECT * FROM Table_1002_Detail WHERE StringID = 5 AND Language = '",
-        "SELECT * FROM Table_1002_Detail WHERE StringID = 5 AND Language = 'en' OR '1'='1'",
-        "SELECT * FROM Table_1002_Detail WHERE StringID = 5 AND Language = \"en-US\"",
-        "SELECT * FROM Table_1002_Detail WHERE StringID = 5 AND Language = 'aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa'",
-        // a different table, or a fixed table with another number
-        "SELECT * FROM Table_1003_Detail WHERE StringID = 5 AND Language = 'en-US'",
-        "SELECT * FROM Table_1002_Detail_Ext WHERE StringID = 5 AND Language = 'en-US'",
-        "SELECT * FROM Table_1000_Detail_Ext where ApplicationID = 42",
-        "SELECT * FROM Table_1001_Detail_Ext_Ext where ApplicationID = 42",
-        "SELECT count(*) as count FROM sqlite_master WHERE type='table' AND name = 'Table_1000_Detail_Ext';",
-        "SELECT count(*) as count FROM sqlite_master WHERE type='table' AND name = 'Table_1000'",
-        "SELECT count(*) as count FROM sqlite_master WHERE type='table' AND name = 'Other'",
-        "SELECT * FROM [Table_1000_Detail] where ApplicationID = 42",
-        "SELECT * FROM \"Table_1000_Detail\" where ApplicationID = 42",
-        // other SQL
-        "SELECT * FROM Table_1000_Detail where ApplicationID = 42 OR 1=1",
-        "PRAGMA table_info(Table_1000_Detail)",
-    };
-    for (const char* text : cases) {
-        SCOPED_TRACE(text);
-        EXPECT_FALSE(RecognizeStatement(Wide(text)).has_value());
+    for (const WideText& text : testing_support::NearMisses()) {
+        SCOPED_TRACE(testing_support::Narrow(text));
+        EXPECT_FALSE(RecognizeStatement(text).has_value());
     }
     EXPECT_FALSE(RecognizeStatement(nullptr, 0).has_value());
 }
@@ -201,6 +104,26 @@ TEST(ModuleProtocol, RefusesUnitsThatNoFormHolds) {
     // Languages the module cannot send.
     EXPECT_FALSE(LocalizedString(5, WideText(kMaxLanguageUnits + 1, 'a')).has_value());
     EXPECT_FALSE(LocalizedString(5, Units({'e', 0, 'n'})).has_value());
+}
+
+TEST(ModuleProtocol, TellsWhereTheParametersStand) {
+    const WideText lookup = StatementText(*LocalizedString(-42, Wide("it's")));
+    ParameterSpans spans;
+    ASSERT_TRUE(RecognizeStatement(lookup.data(), lookup.size(), &spans).has_value());
+    EXPECT_EQ(lookup.substr(spans.idAt, spans.idUnits), Wide("-42"));
+    EXPECT_EQ(lookup.substr(spans.languageAt, spans.languageUnits), Wide("'it''s'"));
+    EXPECT_EQ(spans.languageAt + spans.languageUnits, lookup.size());
+
+    const WideText rows = StatementText(PackageRows(INT32_MIN));
+    ASSERT_TRUE(RecognizeStatementOf(StatementKind::PackageRows, rows.data(), rows.size(), &spans).has_value());
+    EXPECT_EQ(rows.substr(spans.idAt, spans.idUnits), Wide("-2147483648"));
+    EXPECT_EQ(spans.languageUnits, 0u);
+    EXPECT_FALSE(RecognizeStatementOf(StatementKind::DetailRows, rows.data(), rows.size()).has_value());
+
+    const WideText probe = StatementText(DetailProbe(7));
+    ASSERT_TRUE(RecognizeStatement(probe.data(), probe.size(), &spans).has_value());
+    EXPECT_EQ(spans.idUnits, 0u);
+    EXPECT_EQ(spans.languageUnits, 0u);
 }
 
 TEST(ModuleProtocol, NamesTheTablesAndTheirNumberRules) {
