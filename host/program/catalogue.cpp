@@ -104,16 +104,22 @@ void WriteFaults(std::ostream& out, const TableCheck& check) {
 
 }  // namespace
 
-RefPtr<SqliteDatabase> OpenCatalogue(const std::string& path, int32_t detailTableNumber) {
+RefPtr<SqliteDatabase> OpenCatalogue(const std::string& path, int32_t detailTableNumber,
+                                     const hostkit::ConnectionSettings& settings) {
     SqliteDatabase* database = nullptr;
     std::string error;
     HRESULT hr;
     if (path.empty()) {
         RefuseNumber(detailTableNumber);
         hr = hostkit::OpenSampleCatalogue(detailTableNumber, OpenMode::ReadOnly, &database, &error);
+        if (hr >= 0) {  // built in memory: no other connection, nothing untrusted
+            database->SetBusyTimeout(settings.busyTimeoutMilliseconds);
+            database->SetValueLengthLimit(settings.valueLengthLimit);
+            database->SetTimeLimit(settings.timeLimitMilliseconds);
+        }
     } else {
         CheckInput({InputRole::Catalogue, path});
-        hr = SqliteDatabase::OpenFile(path.c_str(), OpenMode::ReadOnly, &database, &error);
+        hr = SqliteDatabase::OpenFile(path.c_str(), OpenMode::ReadOnly, settings, &database, &error);
     }
     if (hr < 0) throw RuntimeFailure(error.empty() ? "cannot open the catalogue" : error);
     return RefPtr<SqliteDatabase>::adopt(database);

@@ -18,8 +18,10 @@ namespace appdetail::host {
 // FIFO, device or folder is refused at once); with an empty path, the built-in
 // sample with its detail table numbered `detailTableNumber`. Throws
 // RuntimeFailure for a file that is missing or not a catalogue, UsageError
-// for a sample number that cannot name a table.
-RefPtr<hostkit::SqliteDatabase> OpenCatalogue(const std::string& path, int32_t detailTableNumber);
+// for a sample number that cannot name a table. `settings` hold from the
+// first read of the file on.
+RefPtr<hostkit::SqliteDatabase> OpenCatalogue(const std::string& path, int32_t detailTableNumber,
+                                              const hostkit::ConnectionSettings& settings = {});
 
 // Writes the sample catalogue (schema and rows) to `path` under the output
 // file rules (files/output_file.h; `replace`: --force): a failed create

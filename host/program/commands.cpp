@@ -5,6 +5,8 @@
 #include "cli/messages.h"
 #include "errors.h"
 #include "json_output.h"
+#include "query/outcome_line.h"
+#include "query/sqlite_memory.h"
 #include "report_file.h"
 #include "report_messages.h"
 #include "text_output.h"
@@ -13,23 +15,11 @@
 namespace appdetail::host {
 namespace {
 
-// One stderr line for a query that left IDs unanswered or had statements
-// fail; answers the exit code.
+// One stderr line for a query not answered whole; answers the exit code.
 int QueryExitCode(const QueryOutcome& outcome, std::ostream& err) {
-    if (outcome.unanswered.empty() && outcome.failedStatements.empty()) return kExitSuccess;
-    std::string text;
-    if (!outcome.unanswered.empty()) {
-        text = std::to_string(outcome.unanswered.size()) + " of " + std::to_string(outcome.query.requested) +
-               " IDs unanswered, ";
-        if (outcome.timedOut)
-            text += "the time limit of " + std::to_string(outcome.query.timeLimitSeconds) + " s ran out";
-        else
-            text += "the first because: " + VisibleText(outcome.unanswered.front().reason, 200);
-    } else {
-        text = std::to_string(outcome.failedStatements.size()) +
-               " statements failed, the first because: " + VisibleText(outcome.failedStatements.front().error, 200);
-    }
-    WriteMessage(err, text);
+    const std::string failure = QueryFailureLine(outcome);
+    if (failure.empty()) return kExitSuccess;
+    WriteMessage(err, failure);
     return kExitFailure;
 }
 
@@ -53,9 +43,12 @@ int CatalogueCreateCommand(const std::string& path, int32_t detailTableNumber, b
 
 int CatalogueCheckCommand(const std::string& path, int32_t detailTableNumber, uint32_t timeLimitSeconds,
                           std::ostream& out, std::ostream& err) {
-    RefPtr<hostkit::SqliteDatabase> database = OpenCatalogue(path, detailTableNumber);
-    // A table may be a view over endless generated rows.
-    database->SetTimeLimit(timeLimitSeconds * 1000);
+    LimitSqliteMemory(kDefaultSqliteMemoryMiB);
+    // A table may be a view over endless generated rows: the limit holds
+    // from the first read.
+    hostkit::ConnectionSettings settings;
+    settings.timeLimitMilliseconds = timeLimitSeconds * 1000;
+    RefPtr<hostkit::SqliteDatabase> database = OpenCatalogue(path, detailTableNumber, settings);
     const std::vector<TableCheck> checks = CheckCatalogue(database.get(), detailTableNumber);
     WriteCatalogueCheck(out, VisibleText(path), checks);
     const std::string missing = MissingParts(checks);

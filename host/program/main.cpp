@@ -41,9 +41,10 @@ constexpr const char* kExamples =
     "  appdetail-host catalogue create catalogue.db && appdetail-host query --db catalogue.db 3001\n"
     "\n";
 constexpr const char* kExitCodes =
-    "Exit codes: 0 success: every ID answered (found or reported missing); 1 runtime failure: an ID left\n"
-    "unanswered (a statement failed or the time limit ran out), a catalogue that fails the check, a file or\n"
-    "standard output that cannot be written; 2 usage error. A closed pipe on standard output ends quietly.";
+    "Exit codes: 0 success: every ID answered (found or reported missing) and every value read;\n"
+    "1 runtime failure: an ID left unanswered, a value unreadable or a package list cut short (a statement\n"
+    "failed or the time limit ran out), a catalogue that fails the check, a file or standard output that\n"
+    "cannot be written; 2 usage error. A closed pipe on standard output ends quietly.";
 constexpr const char* kQueryRules =
     "Rules:\n"
     "  Numbers are decimal only (01000 is 1000; 0x10, 1e3 and '' are refused); --table takes 0 or more.\n"
@@ -69,9 +70,12 @@ struct Arguments {
     std::string clientTag = "0";
     std::string busyTimeout = std::to_string(appdetail::hostkit::kDefaultBusyTimeoutMilliseconds);
     std::string timeout = "60";
+    std::string valueLimit = std::to_string(appdetail::hostkit::kDefaultValueLengthLimit);
+    std::string memoryLimit = std::to_string(kDefaultSqliteMemoryMiB);
 };
 
 constexpr int64_t kMostTimeoutSeconds = 86400;  // a day; the limit counts milliseconds in 32 bits
+constexpr int64_t kMostMemoryMiB = 1024 * 1024;  // a tebibyte: beyond any machine's memory
 
 void AddQuery(CLI::App& app, Arguments& a) {
     CLI::App* query = app.add_subcommand("query", "Ask the module for application details");
@@ -91,6 +95,14 @@ void AddQuery(CLI::App& app, Arguments& a) {
         ->capture_default_str();
     query->add_option("--timeout", a.timeout, "Time limit of the query; unanswered IDs are listed (0: none)")
         ->type_name("SECONDS")
+        ->capture_default_str();
+    query->add_option("--value-limit", a.valueLimit,
+                      "Longest value the catalogue may hold; a longer one makes its ID or text unanswered")
+        ->type_name("BYTES")
+        ->capture_default_str();
+    query->add_option("--memory-limit", a.memoryLimit,
+                      "Most memory SQLite may take for the whole program (0: no bound)")
+        ->type_name("MIB")
         ->capture_default_str();
     query->add_flag("--packages", a.query.packages, "Also list each application's install packages");
     query->add_flag("--json", a.json, "Print one JSON document instead of text");
@@ -135,6 +147,8 @@ int Dispatch(CLI::App& app, Arguments& a, std::ostream& out) {
         query.clientTag = static_cast<uint32_t>(ParseDecimal(a.clientTag, "--client-tag", 0, UINT32_MAX));
         query.busyTimeoutMilliseconds = static_cast<uint32_t>(ParseDecimal(a.busyTimeout, "--busy-timeout", 0, INT32_MAX));
         query.timeLimitSeconds = static_cast<uint32_t>(ParseDecimal(a.timeout, "--timeout", 0, kMostTimeoutSeconds));
+        query.valueLengthLimit = static_cast<uint32_t>(ParseDecimal(a.valueLimit, "--value-limit", 1, INT32_MAX));
+        query.sqliteMemoryMiB = static_cast<uint32_t>(ParseDecimal(a.memoryLimit, "--memory-limit", 0, kMostMemoryMiB));
         if (a.ids.empty() && a.idsFile.empty()) throw UsageError("query: no application IDs (give some, or --ids FILE)");
         // An empty name would otherwise read as no --save-report at all.
         if (query.saveReport.empty() && app.get_subcommand("query")->count("--save-report") > 0)

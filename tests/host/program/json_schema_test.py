@@ -2,7 +2,8 @@
 
 Runs appdetail-host over catalogues that give every kind of value the
 documents can hold (found, missing, absent, non-finite, unanswered, timed
-out, packages failed, reports joined or none) and validates each document
+out, packages failed, unreadable, the report as posted, reports joined or
+none) and validates each document
 against its schema. Then checks that the validation can fail: a document
 without schemaVersion, with an unknown key or with a wrong type is refused.
 Each schema is used on its own, as installed, and every document is checked
@@ -46,6 +47,11 @@ CATALOGUES = {
     "INSERT INTO Table_1000_Detail VALUES (1, 7, 0, 'v', 'u', 1.0, 1, 0, 'EUR', 1.5, 'd');"
     "CREATE VIEW Table_1002_Detail AS WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
     "WHERE i < 10000000000) SELECT i + 100 AS StringID, 'en-US' AS Language, 'x' AS String FROM n;",
+    # A text longer than --value-limit: unreadable, and the report as posted
+    # (which calls it missing) shown apart.
+    "long.db": DETAIL + STRINGS +
+    "INSERT INTO Table_1000_Detail VALUES (1, 7, 0, 'v', 'u', 1.0, 1, 0, 'EUR', 1.5, 'd');"
+    "INSERT INTO Table_1002_Detail VALUES (7, 'en-US', printf('%.*c', 5000, 's'));",
 }
 
 # (what it shows, arguments, schema, exit code). "{dir}" is the scratch folder.
@@ -57,6 +63,8 @@ CASES = [
      "query", 0),
     ("an unanswered ID", ["query", "--json", "--db", "{dir}/broken.db", "1", "2", "3", "4"], "query", 1),
     ("timed out", ["query", "--json", "--timeout", "1", "--db", "{dir}/slow.db", "1", "2"], "query", 1),
+    ("an unreadable text, the report as posted", ["query", "--json", "--value-limit", "4000", "--db",
+                                                  "{dir}/long.db", "1"], "query", 1),
     ("a saved report read back", ["report", "decode", "--json", "{dir}/report.bin"], "report-decode", 0),
     ("an empty report file", ["report", "decode", "--json", "{dir}/empty.bin"], "report-decode", 0),
 ]
@@ -120,7 +128,7 @@ def main(program, schema_folder):
     schema, query = documents["records, packages and a report"]
     wrong = []
     for change, edit in [("no schemaVersion", lambda d: d.pop("schemaVersion")),
-                         ("another schemaVersion", lambda d: d.update(schemaVersion=2)),
+                         ("another schemaVersion", lambda d: d.update(schemaVersion=3)),
                          ("an unknown key", lambda d: d.update(extra=1)),
                          ("a record value of another type", lambda d: d["records"][0].update(Price="4.99")),
                          ("a package without a key", lambda d: d["records"][0]["Packages"][0].pop("Size")),

@@ -268,10 +268,10 @@ TEST_F(Safety, AnIdWhoseRowQueryFailsIsListedAsUnanswered) {
     EXPECT_NE(text.out.find("Found: 2 of 4\n"), std::string::npos) << text.out;
     EXPECT_NE(text.out.find("\nUnanswered: 1 application ID, neither found nor reported missing"), std::string::npos)
         << text.out;
-    EXPECT_NE(text.out.find("\n  2             statement fails to step: integer overflow"), std::string::npos)
+    EXPECT_NE(text.out.find("\n  2             its row query failed: integer overflow"), std::string::npos)
         << text.out;
     ASSERT_EQ(text.ErrLines().size(), 1u) << text.err;
-    EXPECT_NE(text.err.find("1 of 4 IDs unanswered, the first because: statement fails to step: integer overflow"),
+    EXPECT_NE(text.err.find("1 of 4 IDs unanswered, the first because: its row query failed: integer overflow"),
               std::string::npos)
         << text.err;
 
@@ -302,8 +302,126 @@ TEST_F(Safety, TheTimeLimitStopsAQueryAndListsWhatIsLeft) {
     ASSERT_FALSE(document["unanswered"].empty());
     EXPECT_EQ(document["unanswered"].back()["id"], 3);
     EXPECT_NE(document["unanswered"].back()["reason"].get<std::string>().find("time limit"), std::string::npos);
-    ASSERT_FALSE(document["failedStatements"].empty());
-    EXPECT_NE(document["failedStatements"][0]["error"].get<std::string>().find("interrupted"), std::string::npos);
+    ASSERT_FALSE(document["failures"]["first"].empty());
+    EXPECT_EQ(document["failures"]["first"][0]["outcome"], "interrupted");
+}
+
+// 1000 copies of one ID: once the limit has fired, every ID left costs a
+// refusal, and the failures listed stay within their bounds.
+TEST_F(Safety, AfterTheTimeLimitTheFailuresListedStayBounded) {
+    Catalogue("slow.db", "INSERT INTO Table_1000_Detail VALUES (1, 7, 0, 'v', 'u', 1.0, 1, 0, 'EUR', 1.5, 'd');",
+              "CREATE TABLE Table_1000_Detail (ApplicationID INTEGER PRIMARY KEY, Name, Company, Version, IconURL, "
+              "ReleaseDate, OrderIndex, Description, PriceUnit, Price, DetailURL);"
+              "CREATE VIEW Table_1002_Detail AS WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+              "WHERE i < 10000000000) SELECT i + 100 AS StringID, 'en-US' AS Language, 'x' AS String FROM n;");
+    std::vector<std::string> arguments = {"query", "--json", "--packages", "--timeout", "1", "--db", "slow.db"};
+    arguments.insert(arguments.end(), 1000, "1");
+    const ProgramRun run = Run(arguments);
+    EXPECT_EQ(run.exitCode, 1);
+    const json document = json::parse(run.out);
+    EXPECT_EQ(document["timedOut"], true);
+    EXPECT_EQ(document["found"].get<size_t>() + document["unanswered"].size(), 1000u);
+    EXPECT_GE(document["failures"]["total"].get<uint64_t>(), document["unanswered"].size());
+    EXPECT_LE(document["failures"]["first"].size(), 5u);
+    EXPECT_LE(document["failures"]["counts"].size(), 32u);
+    for (const json& record : document["records"]) {
+        EXPECT_FALSE(record["packagesIncomplete"].is_null()) << "its package probe was refused: " << record;
+    }
+}
+
+// A package walk cut short by the time limit was shown complete with exit 0.
+TEST_F(Safety, APackageWalkCutShortIsIncomplete) {
+    // Each package row costs tens of milliseconds (a generated column over
+    // its own row), 200 of them far more than the second the query may take.
+    Catalogue("packages.db",
+              "INSERT INTO Table_1000_Detail VALUES (1, 0, 0, 'v', 'u', 1.0, 1, 0, 'EUR', 1.5, 'd');"
+              "INSERT INTO Table_1001_Detail_Ext (ApplicationID, Language, Size, InstallMethod, PackageURL, "
+              "InstallSize) SELECT 1, 'en-US', 1, 1, 'u', 1 FROM (WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
+              "SELECT i + 1 FROM n WHERE i < 200) SELECT i FROM n);"
+              // Added after the rows, so that no insert computes it.
+              "ALTER TABLE Table_1001_Detail_Ext ADD COLUMN ConfigString GENERATED ALWAYS AS "
+              "(substr(replace(hex(zeroblob(2000000 + ApplicationID % 2)), '0', 'x'), 1, 3)) VIRTUAL;",
+              "CREATE TABLE Table_1000_Detail (ApplicationID INTEGER PRIMARY KEY, Name, Company, Version, IconURL, "
+              "ReleaseDate, OrderIndex, Description, PriceUnit, Price, DetailURL);"
+              "CREATE TABLE Table_1001_Detail_Ext (ApplicationID, Language, Size, InstallMethod, PackageURL, "
+              "InstallSize);");
+    const ProgramRun run = Run({"query", "--json", "--packages", "--timeout", "1", "--db", "packages.db", "1"});
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    const json document = json::parse(run.out);
+    ASSERT_EQ(document["records"].size(), 1u);
+    const json& record = document["records"][0];
+    EXPECT_LT(record["Packages"].size(), 200u);
+    ASSERT_FALSE(record["packagesIncomplete"].is_null());
+    EXPECT_EQ(record["packagesIncomplete"]["timedOut"], true);
+    EXPECT_EQ(document["incompletePackages"], 1);
+    EXPECT_EQ(document["timedOut"], true);
+    EXPECT_NE(run.err.find("1 package lists incomplete"), std::string::npos) << run.err;
+    const ProgramRun text = Run({"query", "--packages", "--timeout", "1", "--db", "packages.db", "1"});
+    EXPECT_NE(text.out.find("  Packages      incomplete: "), std::string::npos) << text.out;
+}
+
+// With 9999 3001 3002, the record whose ApplicationID cannot be read (a TEXT
+// column) was taken for 3001's, and 3002 was listed unanswered though found.
+TEST_F(Safety, ARecordWhoseIdCannotBeReadIsNeverMatchedToAnotherId) {
+    Catalogue("text-ids.db", "INSERT INTO Table_1000_Detail VALUES ('3001', 0, 0, 0), ('3002', 0, 0, 0);",
+              "CREATE TABLE Table_1000_Detail (ApplicationID TEXT, Name, Company, Description);");
+    const ProgramRun run = Run({"query", "--json", "--db", "text-ids.db", "9999", "3001", "3002"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const json document = json::parse(run.out);
+    EXPECT_EQ(document["found"], 2);
+    EXPECT_TRUE(document["records"][0]["ApplicationID"].is_null());
+    EXPECT_EQ(document["unanswered"], json::array());
+    EXPECT_EQ(document["missingData"]["applications"], json::array({9999}));
+}
+
+// A value longer than --value-limit fails its statement: the detail row's
+// ID is unanswered, a text is unreadable; the module reports that text
+// missing, so its report is shown and not saved. Never exit 0.
+TEST_F(Safety, AValueOverTheLimitIsUnansweredOrUnreadableNeverAbsent) {
+    Catalogue("long.db",
+              "INSERT INTO Table_1000_Detail VALUES (1, 7, 0, 'v', 'u', 1.0, 1, 0, 'EUR', 1.5, 'd'), "
+              "(2, 0, 0, printf('%.*c', 5000, 'v'), 'u', 1.0, 1, 0, 'EUR', 1.5, 'd');"
+              "INSERT INTO Table_1002_Detail VALUES (7, 'en-US', printf('%.*c', 5000, 's'));");
+    const ProgramRun run = Run({"query", "--json", "--value-limit", "4000", "--db", "long.db", "--save-report",
+                                "report.bin", "1", "2"});
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    const json document = json::parse(run.out);
+    ASSERT_EQ(document["unanswered"].size(), 1u);
+    EXPECT_EQ(document["unanswered"][0]["id"], 2);
+    EXPECT_NE(document["unanswered"][0]["reason"].get<std::string>().find("longer than the limit of 4000 bytes"),
+              std::string::npos)
+        << document["unanswered"];
+    ASSERT_EQ(document["records"].size(), 1u);
+    ASSERT_EQ(document["records"][0]["unreadable"].size(), 1u);
+    EXPECT_EQ(document["records"][0]["unreadable"][0]["stringId"], 7);
+    EXPECT_TRUE(document["missingData"].is_null()) << "nothing is missing";
+    EXPECT_EQ(document["postedReport"]["strings"], json::array({7}));
+    EXPECT_FALSE(Exists("report.bin")) << "a report that says what is not so is never saved";
+    EXPECT_NE(run.err.find("not saved"), std::string::npos) << run.err;
+    // Within the default limit, every value reads.
+    EXPECT_EQ(Run({"query", "--db", "long.db", "1", "2"}).exitCode, 0);
+}
+
+// SQLite out of memory in a statement ends the read transaction itself:
+// the document still ends whole, with the reason, not "no transaction is
+// active", and never a value shown absent with exit 0.
+TEST_F(Safety, AReadThatRunsOutOfMemoryEndsAWholeDocument) {
+    Catalogue("big.db", "INSERT INTO Table_1000_Detail VALUES (1, 0, 0, 'v', 'u', 1.0, 1, 0, 'EUR', 1.5, 'd'), "
+                        "(2, 0, 0, hex(zeroblob(3000000)), 'u', 1.0, 1, 0, 'EUR', 1.5, 'd'),"
+                        "(3, 0, 0, 'v', 'u', 1.0, 1, 0, 'EUR', 1.5, 'd');");
+    const ProgramRun run = Run({"query", "--json", "--memory-limit", "4", "--db", "big.db", "1", "2", "3"});
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    const json document = json::parse(run.out, nullptr, false);
+    ASSERT_FALSE(document.is_discarded()) << run.out;
+    EXPECT_EQ(document["found"], 2);
+    ASSERT_EQ(document["unanswered"].size(), 1u) << "2's row needs more memory than SQLite may take";
+    EXPECT_EQ(document["unanswered"][0]["id"], 2);
+    EXPECT_NE(document["unanswered"][0]["reason"].get<std::string>().find("out of memory"), std::string::npos);
+    ASSERT_TRUE(document["readError"].is_string());
+    EXPECT_NE(document["readError"].get<std::string>().find("rolled it back, after: out of memory"),
+              std::string::npos)
+        << document["readError"];
+    EXPECT_EQ(run.err.find("no transaction is active"), std::string::npos) << run.err;
 }
 
 TEST_F(Safety, NegativeTableNumbersAreRefusedEverywhere) {

@@ -422,7 +422,7 @@ void RecordTemplateShape(const wchar16* sql, const StatementTemplate& made, Temp
 // recorded ones, which decided where the recorded literal ended, and decide
 // the same here (Scan looks at them alike).
 bool MatchTemplateShape(const wchar16* sql, size_t units, const TemplateShape& shape,
-                        std::vector<TemplateLiteral>& literals) {
+                        std::vector<TemplateLiteral>& literals, ModuleStatement* recognized) {
     literals.clear();
     if (sql == nullptr) return false;
     if (shape.module) {
@@ -430,12 +430,17 @@ bool MatchTemplateShape(const wchar16* sql, size_t units, const TemplateShape& s
         const WideText& prefix = shape.between[0];
         if (units < prefix.size() || std::memcmp(sql, prefix.data(), prefix.size() * sizeof(wchar16)) != 0)
             return false;
-        if (shape.kind == StatementKind::DetailProbe || shape.kind == StatementKind::PackageProbe)
-            return units == prefix.size();  // the very text: no literal
+        if (shape.kind == StatementKind::DetailProbe || shape.kind == StatementKind::PackageProbe) {
+            if (units != prefix.size()) return false;  // the very text: no literal
+            if (recognized != nullptr)
+                *recognized = shape.kind == StatementKind::DetailProbe ? DetailProbe(shape.table) : PackageProbe();
+            return true;
+        }
         ParameterSpans spans;
         const std::optional<ModuleStatement> statement = RecognizeStatementOf(shape.kind, sql, units, &spans);
         if (!statement || statement->table != shape.table) return false;
         ModuleLiterals(sql, *statement, spans, literals);
+        if (recognized != nullptr) *recognized = *statement;
         return true;
     }
     if (shape.between.empty()) return false;

@@ -85,8 +85,10 @@ void RecordTemplateShape(const wchar16* sql, const StatementTemplate& made, Temp
 // True when `sql`, of `units` units before its terminator, has `shape`;
 // `literals` then holds its literals, exactly as MakeStatementTemplate would
 // give them (the template's key is the one the shape was recorded with).
-// False leaves `literals` unspecified. May throw std::bad_alloc.
+// False leaves `literals` unspecified. A module shape's match also gives
+// the statement the recognizer made of the text at *recognized (when not
+// null), so that nothing recognizes it twice. May throw std::bad_alloc.
 bool MatchTemplateShape(const wchar16* sql, size_t units, const TemplateShape& shape,
-                        std::vector<TemplateLiteral>& literals);
+                        std::vector<TemplateLiteral>& literals, ModuleStatement* recognized = nullptr);
 
 }  // namespace appdetail::hostkit
