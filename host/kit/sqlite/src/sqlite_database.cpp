@@ -18,6 +18,9 @@
 #include "statement_cache.h"
 
 namespace appdetail::hostkit {
+
+static_assert(kHeapOnly<SqliteDatabase> && kHeapOnly<SqliteRecordset>, "made by Create alone, gone by Release alone");
+
 namespace {
 
 // How many steps of SQLite's machine run between two looks at the clock: a
@@ -79,20 +82,11 @@ SqliteDatabase::SqliteDatabase(Connection connection, std::unique_ptr<Connection
 
 SqliteDatabase::~SqliteDatabase() = default;
 
-HRESULT SqliteDatabase::Adopt(Connection connection, SqliteDatabase** database, std::string* error) noexcept {
+SqliteDatabase* SqliteDatabase::Create(Connection connection) noexcept {
     sqlite3_busy_timeout(connection.get(), static_cast<int>(kDefaultBusyTimeoutMilliseconds));
     sqlite3_extended_result_codes(connection.get(), 1);
     std::unique_ptr<ConnectionState> state(new (std::nothrow) ConnectionState(connection.get()));
-    SqliteDatabase* made = state ? new (std::nothrow) SqliteDatabase(std::move(connection), std::move(state)) : nullptr;
-    if (made == nullptr) {
-        try {
-            return Refuse(error, E_OUTOFMEMORY, "no memory for the database object");
-        } catch (...) {
-            return E_OUTOFMEMORY;
-        }
-    }
-    *database = made;
-    return S_OK;
+    return state ? new (std::nothrow) SqliteDatabase(std::move(connection), std::move(state)) : nullptr;
 }
 
 HRESULT SqliteDatabase::OpenFile(const char* path, OpenMode mode, SqliteDatabase** database,
@@ -109,9 +103,8 @@ HRESULT SqliteDatabase::OpenFile(const char* path, OpenMode mode, SqliteDatabase
         if (code != SQLITE_OK)
             return Refuse(error, E_HOSTKIT_OPEN, "cannot open catalogue " + quoted + ": " + OpenReason(raw, code));
 
-        SqliteDatabase* made = nullptr;
-        HRESULT hr = Adopt(std::move(connection), &made, error);
-        if (hr < 0) return hr;
+        SqliteDatabase* made = Create(std::move(connection));
+        if (made == nullptr) return Refuse(error, E_OUTOFMEMORY, "no memory for the database object");
         // SQLite reads nothing at open: a real read shows that the file can be
         // read and is an SQLite database.
         if (made->ExecuteScript("SELECT count(*) FROM sqlite_master") < 0) {
@@ -138,9 +131,8 @@ HRESULT SqliteDatabase::OpenMemory(const char* script, OpenMode mode, SqliteData
         if (code != SQLITE_OK)
             return Refuse(error, E_HOSTKIT_OPEN, "cannot open an in-memory catalogue: " + OpenReason(raw, code));
 
-        SqliteDatabase* made = nullptr;
-        HRESULT hr = Adopt(std::move(connection), &made, error);
-        if (hr < 0) return hr;
+        SqliteDatabase* made = Create(std::move(connection));
+        if (made == nullptr) return Refuse(error, E_OUTOFMEMORY, "no memory for the database object");
         if (made->ExecuteScript(script) < 0 ||
             (mode == OpenMode::ReadOnly && made->ExecuteScript("PRAGMA query_only = ON") < 0)) {
             std::string reason = made->LastError();

@@ -49,6 +49,7 @@
 #include <string>
 
 #include "appdetail/host_database.h"
+#include "appdetail/hostkit/host_database_base.h"
 #include "appdetail/hostkit/ref_count.h"
 #include "appdetail/hostkit/result_codes.h"
 #include "appdetail/hostkit/sqlite_handles.h"
@@ -95,7 +96,7 @@ struct StatementCacheStatistics {
 class SqliteRecordset;
 class ConnectionState;
 
-class SqliteDatabase final : public IHostDatabase {
+class SqliteDatabase final : public HostDatabaseBase {
 public:
     // Opens the catalogue file at `path` (UTF-8), always as a plain path:
     // "file:x.db" names a file of that name, never a URI, and ":memory:" a
@@ -127,14 +128,7 @@ public:
     ULONG APPDETAIL_CALL AddRef() noexcept override;
     // Slot 1: gives one back; answers the new count. The object goes at 0.
     ULONG APPDETAIL_CALL Release() noexcept override;
-    // Slots 2 to 8: not used by the module; each answers E_NOTIMPL.
-    HRESULT APPDETAIL_CALL Reserved2() noexcept override { return E_NOTIMPL; }
-    HRESULT APPDETAIL_CALL Reserved3() noexcept override { return E_NOTIMPL; }
-    HRESULT APPDETAIL_CALL Reserved4() noexcept override { return E_NOTIMPL; }
-    HRESULT APPDETAIL_CALL Reserved5() noexcept override { return E_NOTIMPL; }
-    HRESULT APPDETAIL_CALL Reserved6() noexcept override { return E_NOTIMPL; }
-    HRESULT APPDETAIL_CALL Reserved7() noexcept override { return E_NOTIMPL; }
-    HRESULT APPDETAIL_CALL Reserved8() noexcept override { return E_NOTIMPL; }
+    // Slots 2 to 8: not used by the module; each answers E_NOTIMPL (HostDatabaseBase).
 
     // Slot 9: compiles `sql` (one statement, UTF-16, NUL-terminated), steps it
     // to its first row and stores a SqliteRecordset holding one reference, the
@@ -208,7 +202,9 @@ public:
 private:
     SqliteDatabase(Connection connection, std::unique_ptr<ConnectionState> state) noexcept;
     ~SqliteDatabase();
-    static HRESULT Adopt(Connection connection, SqliteDatabase** database, std::string* error) noexcept;
+    // The object over `connection` with one reference, the caller's, or null
+    // without memory (the connection then closes).
+    static SqliteDatabase* Create(Connection connection) noexcept;
 
     // Makes the recordset over the query's statement: a kept or template
     // statement from the cache, else the text compiled as it stands. A

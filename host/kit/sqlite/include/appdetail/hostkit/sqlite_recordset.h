@@ -27,6 +27,7 @@
 #include <cstdint>
 
 #include "appdetail/host_database.h"
+#include "appdetail/hostkit/host_database_base.h"
 #include "appdetail/hostkit/ref_count.h"
 #include "appdetail/hostkit/result_codes.h"
 #include "appdetail/hostkit/text.h"
@@ -39,15 +40,12 @@ class SqliteDatabase;
 class ConnectionState;
 struct PreparedStatement;
 
-class SqliteRecordset final : public IHostRecordset {
+class SqliteRecordset final : public HostRecordsetBase {
 public:
     // Slot 0 and slot 1: reference counting; both answer the new count.
     ULONG APPDETAIL_CALL AddRef() noexcept override;
     ULONG APPDETAIL_CALL Release() noexcept override;
-    // Slots 2, 3, 4, 6, 7, 8, 10, 12, 14, 16, 18: E_NOTIMPL.
-    HRESULT APPDETAIL_CALL Reserved2() noexcept override { return E_NOTIMPL; }
-    HRESULT APPDETAIL_CALL Reserved3() noexcept override { return E_NOTIMPL; }
-    HRESULT APPDETAIL_CALL Reserved4() noexcept override { return E_NOTIMPL; }
+    // Slots 2, 3, 4, 6, 7, 8, 10, 12, 14, 16, 18: E_NOTIMPL (HostRecordsetBase).
 
     // Slot 5: steps to the next row.
     //   S_OK           now on the next row;
@@ -58,10 +56,6 @@ public:
     //                  the recordset is then at its end and the database's
     //                  LastError() tells why.
     HRESULT APPDETAIL_CALL MoveNext() noexcept override;
-
-    HRESULT APPDETAIL_CALL Reserved6() noexcept override { return E_NOTIMPL; }
-    HRESULT APPDETAIL_CALL Reserved7() noexcept override { return E_NOTIMPL; }
-    HRESULT APPDETAIL_CALL Reserved8() noexcept override { return E_NOTIMPL; }
 
     // Slot 9: the value as an OLE Automation date, days since 1899-12-30
     // 00:00 as a double:
@@ -76,8 +70,6 @@ public:
     //            anything julianday() does not read answer E_HOSTKIT_TYPE;
     //   BLOB     E_HOSTKIT_TYPE.
     HRESULT APPDETAIL_CALL GetDate(const wchar16* column, double* value) noexcept override;
-
-    HRESULT APPDETAIL_CALL Reserved10() noexcept override { return E_NOTIMPL; }
 
     // Slot 11: the value as text, in two calls.
     //   buffer null:  *length = units the text needs, terminator included;
@@ -94,15 +86,12 @@ public:
     // E_POINTER also for a null length address.
     HRESULT APPDETAIL_CALL GetString(const wchar16* column, wchar16* buffer, uint32_t* length) noexcept override;
 
-    HRESULT APPDETAIL_CALL Reserved12() noexcept override { return E_NOTIMPL; }
     // Slot 13: a REAL as it stands, an INTEGER converted to a double. A TEXT
     // (even one that looks like a number) and a BLOB: E_HOSTKIT_TYPE, since
     // SQLite would read 'free' as 0.0.
     HRESULT APPDETAIL_CALL GetDouble(const wchar16* column, double* value) noexcept override;
-    HRESULT APPDETAIL_CALL Reserved14() noexcept override { return E_NOTIMPL; }
     // Slot 15: as GetInt32, within the whole 64-bit range.
     HRESULT APPDETAIL_CALL GetInt64(const wchar16* column, int64_t* value) noexcept override;
-    HRESULT APPDETAIL_CALL Reserved16() noexcept override { return E_NOTIMPL; }
     // Slot 17: an INTEGER, or a REAL holding a whole number, within
     // -2147483648..2147483647. Outside the range, and a REAL with a fraction
     // or an infinite one: E_HOSTKIT_RANGE. A TEXT (even one that looks like a
@@ -110,7 +99,6 @@ public:
     // fault worth seeing, and SQLite's column affinity already turns numeric
     // text into INTEGER in an INTEGER column.
     HRESULT APPDETAIL_CALL GetInt32(const wchar16* column, int32_t* value) noexcept override;
-    HRESULT APPDETAIL_CALL Reserved18() noexcept override { return E_NOTIMPL; }
     // Slot 19: as GetInt32, within 0..4294967295.
     HRESULT APPDETAIL_CALL GetUInt32(const wchar16* column, uint32_t* value) noexcept override;
     // Slot 20: 1 when there is no current row (the statement's end was
