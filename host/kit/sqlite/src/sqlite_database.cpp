@@ -179,21 +179,17 @@ HRESULT APPDETAIL_CALL SqliteDatabase::ExecuteQuery(const wchar16* sql, IHostRec
 
 HRESULT SqliteDatabase::Run(const wchar16* sql, SqliteRecordset** made) noexcept {
     StatementCache& cache = state_->cache();
-    bool hit = false;
-    PreparedStatement* cached = cache.Acquire(sql, &hit);
-    if (cached == nullptr) return RunOwnText(sql, made);
-    if (SqliteRecordset::Open(this, state_.get(), cached, made) >= 0) {
-        cache.Count(hit ? StatementCache::Source::Hit : StatementCache::Source::Miss);
-        return S_OK;
-    }
+    const StatementLease lease = cache.Acquire(sql);
+    if (lease.statement == nullptr) return RunOwnText(sql, made);
+    if (SqliteRecordset::Open(this, state_.get(), lease.statement, made) >= 0) return S_OK;
     // The text compiled afresh decides: a schema change since the
     // statement was kept, say, shows as it would without the cache.
     state_->ClearError();
+    cache.GiveWay(lease);
     return RunOwnText(sql, made);
 }
 
 HRESULT SqliteDatabase::RunOwnText(const wchar16* sql, SqliteRecordset** made) noexcept {
-    state_->cache().Count(StatementCache::Source::Own);
     Statement statement;
     HRESULT hr = Compile(sql, &statement);
     if (hr < 0) return hr;

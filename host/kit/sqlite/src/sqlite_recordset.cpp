@@ -70,14 +70,6 @@ HRESULT SqliteRecordset::Open(SqliteDatabase* database, ConnectionState* state, 
     return S_OK;
 }
 
-uint32_t SqliteRecordset::ColumnCount() const noexcept {
-    return static_cast<uint32_t>(statement_->names.size());
-}
-
-const wchar16* SqliteRecordset::ColumnName(uint32_t index) const noexcept {
-    return index < statement_->names.size() ? statement_->names[index].c_str() : nullptr;
-}
-
 ULONG APPDETAIL_CALL SqliteRecordset::AddRef() noexcept {
     return refs_.Increment();
 }

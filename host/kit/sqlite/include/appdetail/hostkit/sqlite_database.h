@@ -53,6 +53,7 @@
 #include "appdetail/hostkit/ref_count.h"
 #include "appdetail/hostkit/result_codes.h"
 #include "appdetail/hostkit/sqlite_handles.h"
+#include "appdetail/hostkit/statement_cache_statistics.h"
 #include "appdetail/hostkit/text.h"
 
 namespace appdetail::hostkit {
@@ -74,24 +75,9 @@ struct TraceEvent {
 };
 using TraceHook = std::function<void(const TraceEvent&)>;
 
-// Idle statements a connection keeps unless told otherwise: far more than the
-// module's handful of query shapes.
-constexpr uint32_t kDefaultStatementCacheCapacity = 64;
-
 // How long a statement waits for a lock another connection holds on the
 // catalogue file: long enough for a writer's short transaction to end.
 constexpr uint32_t kDefaultBusyTimeoutMilliseconds = 5000;
-
-// What the statement cache did since the connection was opened. Every
-// ExecuteQuery that gets as far as compiling counts once in one of the three.
-struct StatementCacheStatistics {
-    uint64_t hits;      // answered by a kept statement
-    uint64_t misses;    // cacheable, but compiled: no idle statement of its shape
-    uint64_t uncached;  // compiled from its own text: the cache is off, the text
-                        // is not cacheable, or a kept statement failed its first step
-    uint32_t idle;      // statements kept now
-    uint32_t capacity;  // the most it keeps; 0 when off
-};
 
 class SqliteRecordset;
 class ConnectionState;

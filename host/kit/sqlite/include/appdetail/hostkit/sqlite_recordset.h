@@ -105,12 +105,6 @@ public:
     // reached, or a step failed), 0 on a row.
     int32_t APPDETAIL_CALL IsEOF() noexcept override;
 
-    // The result's columns, for tools that show any query: their count, and
-    // the name of column `index` as the readers match it (null beyond the
-    // last), valid while the recordset lives.
-    uint32_t ColumnCount() const noexcept;
-    const wchar16* ColumnName(uint32_t index) const noexcept;
-
     // Made by SqliteDatabase::ExecuteQuery alone (the arguments are the
     // kit's own types): takes over `statement`, takes a reference on
     // `database` and steps to the first row. On failure the statement is
