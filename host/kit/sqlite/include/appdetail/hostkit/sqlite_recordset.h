@@ -24,12 +24,15 @@
 // conversions an earlier read made.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "appdetail/host_database.h"
 #include "appdetail/hostkit/host_database_base.h"
 #include "appdetail/hostkit/ref_count.h"
 #include "appdetail/hostkit/result_codes.h"
+#include "appdetail/hostkit/sqlite_handles.h"
 #include "appdetail/hostkit/text.h"
 
 namespace appdetail::hostkit {
@@ -116,6 +119,40 @@ private:
     SqliteRecordset(SqliteDatabase* database, ConnectionState* state, PreparedStatement* statement) noexcept;
     ~SqliteRecordset();
 
+    // The row the recordset stands on: the storage class of each column as
+    // the row was stepped to (asked of SQLite when a reader first looks),
+    // the text GetString read last, and how many names readers asked for on
+    // it (the statement's look-up memo answers the n-th ask of a row). The
+    // result's column names and that memo stay with the compiled statement,
+    // which outlives the recordset: kept for the next query of its shape,
+    // they spare it asking SQLite for every name and searching them.
+    class Row {
+    public:
+        Row() noexcept = default;
+        Row(const Row&) = delete;
+        Row& operator=(const Row&) = delete;
+
+        // Room for `columns` columns; false without memory.
+        bool Open(size_t columns) noexcept;
+        // Forgets the previous row.
+        void Next() noexcept;
+        // The storage class of column `index` of `statement` on this row.
+        int TypeOf(sqlite3_stmt* statement, int index) noexcept;
+
+        size_t asks = 0;    // names asked for on this row so far
+        int textIndex = -1;  // the column of `text`; -1: none on this row
+        const wchar16* text = nullptr;
+        uint32_t textUnits = 0;
+
+    private:
+        static constexpr size_t kInlineColumns = 24;  // a wider result's classes go on the heap
+        signed char* types() noexcept { return wide_ ? wide_.get() : inline_; }
+
+        size_t columns_ = 0;
+        signed char inline_[kInlineColumns];  // set by Open
+        std::unique_ptr<signed char[]> wide_;
+    };
+
     // Steps once.
     HRESULT Step() noexcept;
     // The reader's common checks (see above), giving the column's index.
@@ -128,6 +165,7 @@ private:
     SqliteDatabase* database_;      // one reference, given back in the destructor
     ConnectionState* state_;        // the database's, alive while that reference is
     PreparedStatement* statement_;  // owned; back to the statement cache in the destructor
+    Row row_;
     bool onRow_ = false;
     bool finished_ = false;  // the end was reached or a step failed
 };
