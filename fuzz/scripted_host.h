@@ -44,7 +44,7 @@ public:
 
 private:
     // A reserved slot is a Violation.
-    HRESULT ReservedSlot(const char* interface, int slot) noexcept override;
+    HRESULT ReservedSlot(const char* interfaceName, int slot) noexcept override;
 
     FuzzInput& input_;
     int refs_ = 1;

@@ -211,8 +211,8 @@ private:
         ADD_FAILURE() << "IHostRecordset::" << what << " called after the last Release";
         return false;
     }
-    HRESULT ReservedSlot(const char* interface, int slot) noexcept override {
-        ADD_FAILURE() << "the module called " << interface << " slot " << slot;
+    HRESULT ReservedSlot(const char* interfaceName, int slot) noexcept override {
+        ADD_FAILURE() << "the module called " << interfaceName << " slot " << slot;
         return E_NOTIMPL;
     }
     // The current row's value for column, or a failure code.
@@ -269,8 +269,8 @@ ULONG APPDETAIL_CALL FakeDatabase::Release() {
     return static_cast<ULONG>(--refs_);
 }
 
-HRESULT FakeDatabase::ReservedSlot(const char* interface, int slot) noexcept {
-    ADD_FAILURE() << "the module called " << interface << " slot " << slot;
+HRESULT FakeDatabase::ReservedSlot(const char* interfaceName, int slot) noexcept {
+    ADD_FAILURE() << "the module called " << interfaceName << " slot " << slot;
     return E_NOTIMPL;
 }
 

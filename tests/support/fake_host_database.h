@@ -141,7 +141,7 @@ private:
         int remaining;
     };
     // A reserved slot fails the running test.
-    HRESULT ReservedSlot(const char* interface, int slot) noexcept override;
+    HRESULT ReservedSlot(const char* interfaceName, int slot) noexcept override;
 
     std::vector<Rule> rules_;
     Reply default_;

@@ -30,9 +30,9 @@ public:
     void Watch(Asked* asked) { asked_ = asked; }
 
 private:
-    HRESULT ReservedSlot(const char* interface, int slot) noexcept override {
-        if (asked_ == nullptr) return Base::ReservedSlot(interface, slot);
-        asked_->emplace_back(interface, slot);
+    HRESULT ReservedSlot(const char* interfaceName, int slot) noexcept override {
+        if (asked_ == nullptr) return Base::ReservedSlot(interfaceName, slot);
+        asked_->emplace_back(interfaceName, slot);
         return E_INVALIDARG;
     }
     Asked* asked_ = nullptr;
@@ -93,7 +93,7 @@ TEST(HostDatabaseBase, TheTestFakeFailsTheTestOnAReservedSlot) {
 
     database.Respond(testing_support::Match::Any(), testing_support::Reply::Empty());
     IHostRecordset* recordset = nullptr;
-    ASSERT_EQ(database.ExecuteQuery(u"SELECT 1", &recordset), S_OK);
+    ASSERT_EQ(database.ExecuteQuery(AD_TEXT("SELECT 1"), &recordset), S_OK);
     const IHostRecordset* asRecordset = recordset;
     EXPECT_NONFATAL_FAILURE(CallSlot<HRESULT>(asRecordset, 12), "IHostRecordset slot 12");
     recordset->Release();

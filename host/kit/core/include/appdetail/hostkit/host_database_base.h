@@ -5,7 +5,7 @@
 //   class MyRecordset final : public appdetail::hostkit::HostRecordsetBase { ... MoveNext, readers, IsEOF ... };
 //   class MyDatabase final : public appdetail::hostkit::HostDatabaseBase { ... AddRef, Release, ExecuteQuery ... };
 //
-// A reserved slot answers ReservedSlot(interface, slot), E_NOTIMPL unless the
+// A reserved slot answers ReservedSlot(interface name, slot), E_NOTIMPL unless the
 // class says otherwise: a test double overrides it to fail the test, since no
 // caller should reach one. ReservedSlot sits after the interface's slots in
 // the object's table, so the interface's layout is untouched.
@@ -32,7 +32,7 @@ protected:
     HostDatabaseBase& operator=(const HostDatabaseBase&) = delete;
 
     // What every reserved slot answers; `slot` is its position in the table.
-    virtual HRESULT ReservedSlot(const char* /*interface*/, int /*slot*/) noexcept { return E_NOTIMPL; }
+    virtual HRESULT ReservedSlot(const char* /*interfaceName*/, int /*slot*/) noexcept { return E_NOTIMPL; }
 };
 
 class HostRecordsetBase : public IHostRecordset {
@@ -55,7 +55,7 @@ protected:
     HostRecordsetBase(const HostRecordsetBase&) = delete;
     HostRecordsetBase& operator=(const HostRecordsetBase&) = delete;
 
-    virtual HRESULT ReservedSlot(const char* /*interface*/, int /*slot*/) noexcept { return E_NOTIMPL; }
+    virtual HRESULT ReservedSlot(const char* /*interfaceName*/, int /*slot*/) noexcept { return E_NOTIMPL; }
 };
 
 }  // namespace appdetail::hostkit
