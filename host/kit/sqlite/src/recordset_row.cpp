@@ -1,6 +1,7 @@
 // SqliteRecordset::Row: the state of the row a recordset stands on.
 #include <sqlite3.h>
 
+#include <cstring>
 #include <new>
 
 #include "appdetail/hostkit/sqlite_recordset.h"
@@ -14,24 +15,24 @@ constexpr signed char kUnread = -1;
 }  // namespace
 
 bool SqliteRecordset::Row::Open(size_t columns) noexcept {
-    columns_ = columns;
     if (columns > kInlineColumns) {
         wide_.reset(new (std::nothrow) signed char[columns]);
         if (!wide_) return false;
+        types_ = wide_.get();
     }
+    columns_ = columns;
     Next();
     return true;
 }
 
 void SqliteRecordset::Row::Next() noexcept {
-    signed char* all = types();
-    for (size_t i = 0; i < columns_; ++i) all[i] = kUnread;
+    std::memset(types_, kUnread, columns_);
     asks = 0;
     textIndex = -1;
 }
 
 int SqliteRecordset::Row::TypeOf(sqlite3_stmt* statement, int index) noexcept {
-    signed char& type = types()[index];
+    signed char& type = types_[index];
     // Asked before any reader converts the value, so it is the class the
     // row was stepped to.
     if (type == kUnread) type = static_cast<signed char>(sqlite3_column_type(statement, index));

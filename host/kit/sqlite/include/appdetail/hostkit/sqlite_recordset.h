@@ -146,11 +146,11 @@ private:
 
     private:
         static constexpr size_t kInlineColumns = 24;  // a wider result's classes go on the heap
-        signed char* types() noexcept { return wide_ ? wide_.get() : inline_; }
 
         size_t columns_ = 0;
         signed char inline_[kInlineColumns];  // set by Open
         std::unique_ptr<signed char[]> wide_;
+        signed char* types_ = inline_;  // inline_ or wide_
     };
 
     // Steps once.
