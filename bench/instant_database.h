@@ -11,11 +11,12 @@
 #include <cstdint>
 
 #include "appdetail/host_database.h"
+#include "appdetail/hostkit/host_database_base.h"
 
 namespace bench {
 
 // A recordset over one row of values chosen by the query.
-class InstantRecordset final : public IHostRecordset {
+class InstantRecordset final : public appdetail::hostkit::HostRecordsetBase {
 public:
     enum class Kind { Count, Detail, Text };
     explicit InstantRecordset(Kind kind) noexcept : kind_(kind) {}
@@ -25,23 +26,12 @@ public:
 
     ULONG APPDETAIL_CALL AddRef() noexcept override { return ++references_; }
     ULONG APPDETAIL_CALL Release() noexcept override { return --references_; }
-    HRESULT APPDETAIL_CALL Reserved2() noexcept override { return E_NOTIMPL; }
-    HRESULT APPDETAIL_CALL Reserved3() noexcept override { return E_NOTIMPL; }
-    HRESULT APPDETAIL_CALL Reserved4() noexcept override { return E_NOTIMPL; }
     HRESULT APPDETAIL_CALL MoveNext() noexcept override;
-    HRESULT APPDETAIL_CALL Reserved6() noexcept override { return E_NOTIMPL; }
-    HRESULT APPDETAIL_CALL Reserved7() noexcept override { return E_NOTIMPL; }
-    HRESULT APPDETAIL_CALL Reserved8() noexcept override { return E_NOTIMPL; }
     HRESULT APPDETAIL_CALL GetDate(const wchar16* column, double* value) noexcept override;
-    HRESULT APPDETAIL_CALL Reserved10() noexcept override { return E_NOTIMPL; }
     HRESULT APPDETAIL_CALL GetString(const wchar16* column, wchar16* buffer, uint32_t* length) noexcept override;
-    HRESULT APPDETAIL_CALL Reserved12() noexcept override { return E_NOTIMPL; }
     HRESULT APPDETAIL_CALL GetDouble(const wchar16* column, double* value) noexcept override;
-    HRESULT APPDETAIL_CALL Reserved14() noexcept override { return E_NOTIMPL; }
     HRESULT APPDETAIL_CALL GetInt64(const wchar16* column, int64_t* value) noexcept override;
-    HRESULT APPDETAIL_CALL Reserved16() noexcept override { return E_NOTIMPL; }
     HRESULT APPDETAIL_CALL GetInt32(const wchar16* column, int32_t* value) noexcept override;
-    HRESULT APPDETAIL_CALL Reserved18() noexcept override { return E_NOTIMPL; }
     HRESULT APPDETAIL_CALL GetUInt32(const wchar16* column, uint32_t* value) noexcept override;
     int32_t APPDETAIL_CALL IsEOF() noexcept override { return onRow_ ? 0 : 1; }
 
@@ -52,19 +42,12 @@ private:
     uint32_t references_ = 0;
 };
 
-class InstantDatabase final : public IHostDatabase {
+class InstantDatabase final : public appdetail::hostkit::HostDatabaseBase {
 public:
     InstantDatabase() noexcept;
 
     ULONG APPDETAIL_CALL AddRef() noexcept override { return ++references_; }
     ULONG APPDETAIL_CALL Release() noexcept override { return --references_; }
-    HRESULT APPDETAIL_CALL Reserved2() noexcept override { return E_NOTIMPL; }
-    HRESULT APPDETAIL_CALL Reserved3() noexcept override { return E_NOTIMPL; }
-    HRESULT APPDETAIL_CALL Reserved4() noexcept override { return E_NOTIMPL; }
-    HRESULT APPDETAIL_CALL Reserved5() noexcept override { return E_NOTIMPL; }
-    HRESULT APPDETAIL_CALL Reserved6() noexcept override { return E_NOTIMPL; }
-    HRESULT APPDETAIL_CALL Reserved7() noexcept override { return E_NOTIMPL; }
-    HRESULT APPDETAIL_CALL Reserved8() noexcept override { return E_NOTIMPL; }
     // By the statement the protocol's recognizer gives: a probe answers 1, a
     // lookup a text, a row query the detail row of its ID; any other text
     // fails with no recordset.

@@ -22,7 +22,7 @@ HRESULT ResultCode(FuzzInput& in) {
 
 }  // namespace
 
-class ScriptedRecordset final : public IHostRecordset {
+class ScriptedRecordset final : public appdetail::hostkit::HostRecordsetBase {
 public:
     explicit ScriptedRecordset(ScriptedDatabase& db) : db_(db), rows_(db.input().Choice(4)) {}
 
@@ -32,9 +32,6 @@ public:
         if (--refs_ == 0) db_.Closed();
         return static_cast<ULONG>(refs_);
     }
-    HRESULT APPDETAIL_CALL Reserved2() override { Violation("IHostRecordset slot 2 called"); }
-    HRESULT APPDETAIL_CALL Reserved3() override { Violation("IHostRecordset slot 3 called"); }
-    HRESULT APPDETAIL_CALL Reserved4() override { Violation("IHostRecordset slot 4 called"); }
     HRESULT APPDETAIL_CALL MoveNext() override {
         Use();
         if (db_.Spent()) return E_FAIL;
@@ -43,11 +40,7 @@ public:
         if (in.Choice(4) != 3) ++cursor_;
         return ResultCode(in);
     }
-    HRESULT APPDETAIL_CALL Reserved6() override { Violation("IHostRecordset slot 6 called"); }
-    HRESULT APPDETAIL_CALL Reserved7() override { Violation("IHostRecordset slot 7 called"); }
-    HRESULT APPDETAIL_CALL Reserved8() override { Violation("IHostRecordset slot 8 called"); }
     HRESULT APPDETAIL_CALL GetDate(const wchar16* column, double* value) override { return Read(column, value); }
-    HRESULT APPDETAIL_CALL Reserved10() override { Violation("IHostRecordset slot 10 called"); }
     HRESULT APPDETAIL_CALL GetString(const wchar16* column, wchar16* buffer, uint32_t* length) override {
         Use();
         CheckColumn(column);
@@ -55,13 +48,9 @@ public:
         if (db_.Spent()) return E_FAIL;
         return buffer == nullptr ? AnnounceText(length) : WriteText(buffer, length);
     }
-    HRESULT APPDETAIL_CALL Reserved12() override { Violation("IHostRecordset slot 12 called"); }
     HRESULT APPDETAIL_CALL GetDouble(const wchar16* column, double* value) override { return Read(column, value); }
-    HRESULT APPDETAIL_CALL Reserved14() override { Violation("IHostRecordset slot 14 called"); }
     HRESULT APPDETAIL_CALL GetInt64(const wchar16* column, int64_t* value) override { return Read(column, value); }
-    HRESULT APPDETAIL_CALL Reserved16() override { Violation("IHostRecordset slot 16 called"); }
     HRESULT APPDETAIL_CALL GetInt32(const wchar16* column, int32_t* value) override { return Read(column, value); }
-    HRESULT APPDETAIL_CALL Reserved18() override { Violation("IHostRecordset slot 18 called"); }
     HRESULT APPDETAIL_CALL GetUInt32(const wchar16* column, uint32_t* value) override { return Read(column, value); }
     int32_t APPDETAIL_CALL IsEOF() override {
         Use();
@@ -73,6 +62,7 @@ public:
     }
 
 private:
+    HRESULT ReservedSlot(const char*, int) noexcept override { Violation("a reserved IHostRecordset slot called"); }
     void Use() const {
         if (refs_ == 0) Violation("recordset used after its last Release");
     }
@@ -146,6 +136,10 @@ private:
 ScriptedDatabase::ScriptedDatabase(FuzzInput& input) : input_(input) {}
 
 ScriptedDatabase::~ScriptedDatabase() = default;
+
+HRESULT ScriptedDatabase::ReservedSlot(const char*, int) noexcept {
+    Violation("a reserved IHostDatabase slot called");
+}
 
 bool ScriptedDatabase::Spent() {
     return ++calls_ > kCallBudget;

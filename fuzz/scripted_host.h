@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "appdetail/host_database.h"
+#include "appdetail/hostkit/host_database_base.h"
 #include "appdetail/hostkit/module_protocol.h"
 #include "fuzz_input.h"
 
@@ -21,7 +22,7 @@ namespace appdetail_fuzz {
 
 class ScriptedRecordset;
 
-class ScriptedDatabase final : public IHostDatabase {
+class ScriptedDatabase final : public appdetail::hostkit::HostDatabaseBase {
 public:
     explicit ScriptedDatabase(FuzzInput& input);
     ~ScriptedDatabase();
@@ -37,13 +38,6 @@ public:
 
     ULONG APPDETAIL_CALL AddRef() override;
     ULONG APPDETAIL_CALL Release() override;
-    HRESULT APPDETAIL_CALL Reserved2() override { Violation("IHostDatabase slot 2 called"); }
-    HRESULT APPDETAIL_CALL Reserved3() override { Violation("IHostDatabase slot 3 called"); }
-    HRESULT APPDETAIL_CALL Reserved4() override { Violation("IHostDatabase slot 4 called"); }
-    HRESULT APPDETAIL_CALL Reserved5() override { Violation("IHostDatabase slot 5 called"); }
-    HRESULT APPDETAIL_CALL Reserved6() override { Violation("IHostDatabase slot 6 called"); }
-    HRESULT APPDETAIL_CALL Reserved7() override { Violation("IHostDatabase slot 7 called"); }
-    HRESULT APPDETAIL_CALL Reserved8() override { Violation("IHostDatabase slot 8 called"); }
     HRESULT APPDETAIL_CALL ExecuteQuery(const wchar16* sql, IHostRecordset** recordset) override;
 
     // Shared with the recordsets.
@@ -54,6 +48,9 @@ public:
     void Closed() { --open_; }
 
 private:
+    // A reserved slot is a Violation.
+    HRESULT ReservedSlot(const char* interfaceName, int slot) noexcept override;
+
     FuzzInput& input_;
     int refs_ = 1;
     int open_ = 0;

@@ -76,11 +76,6 @@ public:
     // text is left absent.
     void SetTexts(const TextBlockBuilder& texts) noexcept;
 
-    // The stored ID whether or not its flag is set (0 when never set).
-    int32_t storedApplicationId() const noexcept { return applicationId_; }
-    // The database the record holds (no reference added), or null.
-    IHostDatabase* heldDatabase() const noexcept { return database(); }
-
 private:
     // Gives the database back before the texts go; ServiceContextBase then
     // finds none left to release.

@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "support/fake_host_database.h"
 #include "support/raw_slots.h"
@@ -135,8 +136,6 @@ TEST_F(Record, NewRecordAnswersEFailFromEveryGetterWritingNothing) {
         EXPECT_EQ(buffer[0], 0x7777);
         EXPECT_EQ(length, 0xDEADBEEFu);
     }
-    EXPECT_EQ(record_->storedApplicationId(), 0);
-    EXPECT_EQ(record_->heldDatabase(), nullptr);
 }
 
 TEST_F(Record, IntegersComeBackUnchangedAndTheLastSetWins) {
@@ -158,7 +157,6 @@ TEST_F(Record, IntegersComeBackUnchangedAndTheLastSetWins) {
         }
         EXPECT_EQ(CallSlot<HRESULT>(detail(), c.slot, static_cast<int32_t*>(nullptr)), E_POINTER);
     }
-    EXPECT_EQ(record_->storedApplicationId(), 1001);
 }
 
 TEST_F(Record, EightByteValuesComeBackBitForBit) {
@@ -223,6 +221,36 @@ TEST_F(Record, EachSlotReadsItsOwnValue) {
     EXPECT_EQ(bits, 0x2222222222222222ull);
 }
 
+// The package query a record sends names the ID it holds: the last one set,
+// 0 when none was.
+TEST(ApplicationDetailRecordPackages, AskForTheIdStoredLastOrZero) {
+    const struct {
+        const char* label;
+        std::vector<int32_t> set;
+        const char* asked;
+    } cases[] = {
+        {"never set", {}, "ApplicationID = 0"},
+        {"set once", {1001}, "ApplicationID = 1001"},
+        {"the last set wins", {7, INT32_MIN}, "ApplicationID = -2147483648"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        FakeDatabase db;
+        db.Respond(testing_support::Match::Any(), testing_support::Reply::Empty());
+        db.Respond(testing_support::Match::Contains(AD_TEXT("sqlite_master")), testing_support::Reply::Count(1));
+        ApplicationDetailRecord* record = MakeObject<ApplicationDetailRecord>();
+        for (int32_t id : c.set) record->SetApplicationID(id);
+        static_cast<IServiceContext*>(record)->SetDatabase(&db);
+        IRecordCollection* packages = nullptr;
+        ASSERT_EQ(record->GetPackages(&packages), S_OK);
+        packages->Release();
+        ASSERT_FALSE(db.queries().empty());
+        const std::string last = testing_support::Narrow(db.queries().back());
+        EXPECT_EQ(last.substr(last.size() - std::strlen(c.asked)), c.asked) << last;
+        EXPECT_EQ(record->Release(), 0u);
+    }
+}
+
 TEST_F(Record, GetPackagesWithoutAPackageQueryFailsWritingNothing) {
     void* packages = kSentinel;
     EXPECT_EQ(CallSlot<HRESULT>(detail(), kGetPackages, &packages), E_FAIL);
@@ -262,12 +290,15 @@ TEST(ApplicationDetailRecordDatabase, HeldDatabaseIsGivenBackOnceAtDestruction) 
     const void* contextPart = static_cast<IServiceContext*>(record);
     EXPECT_EQ(CallSlot<HRESULT>(contextPart, kSetDatabase, static_cast<IHostDatabase*>(&db)), S_OK);
     EXPECT_EQ(db.addRefs(), 0) << "the reference handed in is adopted";
-    EXPECT_EQ(record->heldDatabase(), &db);
     record->SetName(AD_TEXT("x"));
     wchar16 buffer[4];
     record->GetName(buffer, 4, nullptr);
     EXPECT_EQ(db.releases(), 0);
     EXPECT_TRUE(db.queries().empty());
+    // The package query reaches the database held.
+    IRecordCollection* packages = nullptr;
+    EXPECT_LT(record->GetPackages(&packages), 0);
+    EXPECT_FALSE(db.queries().empty());
 
     EXPECT_EQ(record->Release(), 0u);
     EXPECT_EQ(db.releases(), 1);
@@ -280,7 +311,9 @@ TEST(ApplicationDetailRecordDatabase, ARecordWhoseDatabaseWasClearedCallsNothing
     static_cast<IServiceContext*>(record)->SetDatabase(&db);
     static_cast<IServiceContext*>(record)->SetDatabase(nullptr);
     EXPECT_EQ(db.releases(), 1);
-    EXPECT_EQ(record->heldDatabase(), nullptr);
+    IRecordCollection* packages = nullptr;
+    EXPECT_EQ(record->GetPackages(&packages), E_FAIL) << "no database held";
+    EXPECT_TRUE(db.queries().empty());
     EXPECT_EQ(record->Release(), 0u);
     EXPECT_EQ(db.releases(), 1);
     EXPECT_EQ(db.addRefs(), 0);

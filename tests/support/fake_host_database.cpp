@@ -114,7 +114,7 @@ int RecordsetTracker::Calls(HostCall call) const {
 }
 
 // One result set over a copy of the reply's rows.
-class FakeRecordset final : public IHostRecordset {
+class FakeRecordset final : public appdetail::hostkit::HostRecordsetBase {
 public:
     FakeRecordset(std::vector<Row> rows, RecordsetTracker* tracker, size_t query)
         : rows_(std::move(rows)), tracker_(tracker), query_(query) {
@@ -136,22 +136,15 @@ public:
         if (--refs_ == 0) --tracker_->open;
         return static_cast<ULONG>(refs_);
     }
-    HRESULT APPDETAIL_CALL Reserved2() override { return Unexpected("slot 2"); }
-    HRESULT APPDETAIL_CALL Reserved3() override { return Unexpected("slot 3"); }
-    HRESULT APPDETAIL_CALL Reserved4() override { return Unexpected("slot 4"); }
     HRESULT APPDETAIL_CALL MoveNext() override {
         if (!Alive("MoveNext")) return E_FAIL;
         if (tracker_->Count(HostCall::MoveNext, query_)) return tracker_->injectedFailure;
         if (cursor_ < rows_.size()) ++cursor_;
         return S_OK;
     }
-    HRESULT APPDETAIL_CALL Reserved6() override { return Unexpected("slot 6"); }
-    HRESULT APPDETAIL_CALL Reserved7() override { return Unexpected("slot 7"); }
-    HRESULT APPDETAIL_CALL Reserved8() override { return Unexpected("slot 8"); }
     HRESULT APPDETAIL_CALL GetDate(const wchar16* column, double* value) override {
         return ReadBits(HostCall::GetDate, column, value);
     }
-    HRESULT APPDETAIL_CALL Reserved10() override { return Unexpected("slot 10"); }
     HRESULT APPDETAIL_CALL GetString(const wchar16* column, wchar16* buffer, uint32_t* length) override {
         const Value* v = nullptr;
         HRESULT hr = Find(HostCall::GetString, column, &v);
@@ -179,11 +172,9 @@ public:
         buffer[units] = 0;
         return S_OK;
     }
-    HRESULT APPDETAIL_CALL Reserved12() override { return Unexpected("slot 12"); }
     HRESULT APPDETAIL_CALL GetDouble(const wchar16* column, double* value) override {
         return ReadBits(HostCall::GetDouble, column, value);
     }
-    HRESULT APPDETAIL_CALL Reserved14() override { return Unexpected("slot 14"); }
     HRESULT APPDETAIL_CALL GetInt64(const wchar16* column, int64_t* value) override {
         const Value* v = nullptr;
         HRESULT hr = Find(HostCall::GetInt64, column, &v);
@@ -192,7 +183,6 @@ public:
         *value = v->number;
         return S_OK;
     }
-    HRESULT APPDETAIL_CALL Reserved16() override { return Unexpected("slot 16"); }
     HRESULT APPDETAIL_CALL GetInt32(const wchar16* column, int32_t* value) override {
         const Value* v = nullptr;
         HRESULT hr = Find(HostCall::GetInt32, column, &v);
@@ -201,7 +191,6 @@ public:
         *value = static_cast<int32_t>(v->number);
         return S_OK;
     }
-    HRESULT APPDETAIL_CALL Reserved18() override { return Unexpected("slot 18"); }
     HRESULT APPDETAIL_CALL GetUInt32(const wchar16* column, uint32_t* value) override {
         const Value* v = nullptr;
         HRESULT hr = Find(HostCall::GetUInt32, column, &v);
@@ -222,8 +211,8 @@ private:
         ADD_FAILURE() << "IHostRecordset::" << what << " called after the last Release";
         return false;
     }
-    HRESULT Unexpected(const char* what) {
-        ADD_FAILURE() << "the module called IHostRecordset " << what;
+    HRESULT ReservedSlot(const char* interfaceName, int slot) noexcept override {
+        ADD_FAILURE() << "the module called " << interfaceName << " slot " << slot;
         return E_NOTIMPL;
     }
     // The current row's value for column, or a failure code.
@@ -280,8 +269,8 @@ ULONG APPDETAIL_CALL FakeDatabase::Release() {
     return static_cast<ULONG>(--refs_);
 }
 
-HRESULT FakeDatabase::Unexpected(const char* what) {
-    ADD_FAILURE() << "the module called " << what;
+HRESULT FakeDatabase::ReservedSlot(const char* interfaceName, int slot) noexcept {
+    ADD_FAILURE() << "the module called " << interfaceName << " slot " << slot;
     return E_NOTIMPL;
 }
 

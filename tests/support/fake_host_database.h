@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "appdetail/host_database.h"
+#include "appdetail/hostkit/host_database_base.h"
 #include "support/wide_text.h"
 
 namespace testing_support {
@@ -108,7 +109,7 @@ struct RecordsetTracker {
 
 class FakeRecordset;
 
-class FakeDatabase final : public IHostDatabase {
+class FakeDatabase final : public appdetail::hostkit::HostDatabaseBase {
 public:
     FakeDatabase();
     ~FakeDatabase();
@@ -131,13 +132,6 @@ public:
 
     ULONG APPDETAIL_CALL AddRef() override;
     ULONG APPDETAIL_CALL Release() override;
-    HRESULT APPDETAIL_CALL Reserved2() override { return Unexpected("IHostDatabase slot 2"); }
-    HRESULT APPDETAIL_CALL Reserved3() override { return Unexpected("IHostDatabase slot 3"); }
-    HRESULT APPDETAIL_CALL Reserved4() override { return Unexpected("IHostDatabase slot 4"); }
-    HRESULT APPDETAIL_CALL Reserved5() override { return Unexpected("IHostDatabase slot 5"); }
-    HRESULT APPDETAIL_CALL Reserved6() override { return Unexpected("IHostDatabase slot 6"); }
-    HRESULT APPDETAIL_CALL Reserved7() override { return Unexpected("IHostDatabase slot 7"); }
-    HRESULT APPDETAIL_CALL Reserved8() override { return Unexpected("IHostDatabase slot 8"); }
     HRESULT APPDETAIL_CALL ExecuteQuery(const wchar16* sql, IHostRecordset** recordset) override;
 
 private:
@@ -146,7 +140,8 @@ private:
         Reply reply;
         int remaining;
     };
-    HRESULT Unexpected(const char* what);
+    // A reserved slot fails the running test.
+    HRESULT ReservedSlot(const char* interfaceName, int slot) noexcept override;
 
     std::vector<Rule> rules_;
     Reply default_;

@@ -180,14 +180,16 @@ TEST(StatementCache, AKeptStatementNamesTheColumnsOfAChangedTable) {
     ASSERT_TRUE(database);
     RefPtr<IHostRecordset> before = Query(database.get(), "SELECT * FROM u WHERE a = 1");
     ASSERT_TRUE(before);
-    EXPECT_EQ(static_cast<SqliteRecordset*>(before.get())->ColumnCount(), 1u);
+    HRESULT read = S_OK;
+    ReadText(before.get(), "b", &read);
+    EXPECT_EQ(read, appdetail::hostkit::E_HOSTKIT_NOCOLUMN) << "one column so far";
     before.reset();
     ASSERT_EQ(database->ExecuteScript("ALTER TABLE u ADD COLUMN b DEFAULT 'added'"), S_OK);
 
     RefPtr<IHostRecordset> after = Query(database.get(), "SELECT * FROM u WHERE a = 1");
     ASSERT_TRUE(after);
     EXPECT_EQ(Counts(database.get()), "1/1/0 0") << "the kept statement, recompiled by SQLite";
-    EXPECT_EQ(static_cast<SqliteRecordset*>(after.get())->ColumnCount(), 2u);
+    EXPECT_EQ(Utf8(ReadText(after.get(), "a")), "1");
     EXPECT_EQ(Utf8(ReadText(after.get(), "b")), "added");
 }
 
@@ -355,6 +357,19 @@ std::string Bits(double value) {
     return std::to_string(bits);
 }
 
+// The result columns of `sql` as SQLite names them, from a compile of the
+// test's own (none when it does not compile).
+std::vector<WideText> ColumnNames(SqliteDatabase* database, const char* sql) {
+    std::vector<WideText> names;
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(database->handle(), sql, -1, &statement, nullptr) == SQLITE_OK && statement != nullptr) {
+        for (int c = 0; c < sqlite3_column_count(statement); ++c)
+            names.emplace_back(static_cast<const wchar16*>(sqlite3_column_name16(statement, c)));
+    }
+    sqlite3_finalize(statement);
+    return names;
+}
+
 // Every value of every row through every reader, and each step's result,
 // as lines to compare.
 std::vector<std::string> Answer(SqliteDatabase* database, const char* sql) {
@@ -365,10 +380,10 @@ std::vector<std::string> Answer(SqliteDatabase* database, const char* sql) {
     RefPtr<IHostRecordset> rows = RefPtr<IHostRecordset>::adopt(raw);
     lines.push_back("result " + std::to_string(hr) + " " + database->LastError());
     if (!rows) return lines;
-    const SqliteRecordset* columns = static_cast<SqliteRecordset*>(raw);
+    const std::vector<WideText> columns = ColumnNames(database, sql);
     for (int row = 0; row < 100 && !rows->IsEOF(); ++row) {
-        for (uint32_t c = 0; c < columns->ColumnCount(); ++c) {
-            const wchar16* name = columns->ColumnName(c);
+        for (const WideText& column : columns) {
+            const wchar16* name = column.c_str();
             std::string line = Utf8(name) + ":";
             HRESULT read = S_OK;
             const WideText value = ReadText(rows.get(), Utf8(name).c_str(), &read);

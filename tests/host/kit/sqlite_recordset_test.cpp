@@ -307,6 +307,41 @@ TEST_F(Readers, ATextReadLeavesTheStorageClassForLaterReads) {
     EXPECT_EQ(date, 25569.0 + 42.0 / 86400.0) << "still an INTEGER";
 }
 
+// The storage classes of a row wider than the recordset keeps in itself, and
+// a second row whose classes differ from the first's: each read goes by its
+// own row.
+TEST_F(Readers, EachRowOfAWideResultIsReadByItsOwnStorageClasses) {
+    RefPtr<SqliteDatabase> database = OpenMemory("SELECT 1");
+    std::string columns;
+    for (int c = 0; c < 40; ++c) columns += std::string(c == 0 ? "" : ", ") + "c" + std::to_string(c);
+    std::string script = "CREATE TABLE w (" + columns + ");";
+    std::string first, second;
+    for (int c = 0; c < 40; ++c) {
+        first += std::string(c == 0 ? "" : ", ") + std::to_string(c);
+        second += std::string(c == 0 ? "" : ", ") + (c % 2 == 0 ? "NULL" : "'t" + std::to_string(c) + "'");
+    }
+    script += "INSERT INTO w VALUES (" + first + "); INSERT INTO w VALUES (" + second + ");";
+    ASSERT_EQ(database->ExecuteScript(script.c_str()), S_OK) << database->LastError();
+    RefPtr<IHostRecordset> rows = Query(database.get(), "SELECT * FROM w ORDER BY rowid");
+    ASSERT_TRUE(rows);
+    for (int row = 0; row < 2; ++row) {
+        SCOPED_TRACE(row);
+        for (int c = 0; c < 40; ++c) {
+            const WideText name = ToUtf16("c" + std::to_string(c));
+            int32_t value = -1;
+            const HRESULT hr = rows->GetInt32(name.c_str(), &value);
+            if (row == 0) {
+                EXPECT_EQ(hr, S_OK) << c;
+                EXPECT_EQ(value, c);
+            } else {
+                EXPECT_EQ(hr, c % 2 == 0 ? E_HOSTDB_NULLVALUE : E_HOSTKIT_TYPE) << c;
+            }
+        }
+        rows->MoveNext();
+    }
+    EXPECT_NE(rows->IsEOF(), 0);
+}
+
 TEST_F(Readers, ColumnsAreFoundByTheirResultNameIgnoringAsciiCase) {
     RefPtr<IHostRecordset> row =
         Query(database_.get(), "SELECT count(*) AS count, 7 AS ApplicationID, 1 AS dup, 2 AS dup, 3 AS \"Größe\"");

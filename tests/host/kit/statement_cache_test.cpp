@@ -17,6 +17,8 @@ namespace {
 using appdetail::hostkit::PreparedStatement;
 using appdetail::hostkit::Statement;
 using appdetail::hostkit::StatementCache;
+using appdetail::hostkit::StatementLease;
+using appdetail::hostkit::StatementSource;
 using appdetail::hostkit::ToUtf16;
 using appdetail::hostkit::WideText;
 
@@ -32,13 +34,15 @@ protected:
     }
     void TearDown() override { EXPECT_EQ(sqlite3_close(connection_), SQLITE_OK) << "a statement was left behind"; }
 
-    // Acquires `sql`; *hit tells where it came from.
+    // Acquires `sql`; *hit tells whether it came from an idle statement.
+    // A lease without a statement must say Own, and one with a statement
+    // must not.
     PreparedStatement* Acquire(StatementCache& cache, const char* sql, bool* hit = nullptr) {
         const WideText text = ToUtf16(sql);
-        bool found = false;
-        PreparedStatement* statement = cache.Acquire(text.c_str(), &found);
-        if (hit != nullptr) *hit = found;
-        return statement;
+        const StatementLease lease = cache.Acquire(text.c_str());
+        EXPECT_EQ(lease.statement == nullptr, lease.source == StatementSource::Own) << sql;
+        if (hit != nullptr) *hit = lease.source == StatementSource::Hit;
+        return lease.statement;
     }
     // The first column of the statement's first row as text ("" when none),
     // the statement reset afterwards as a recordset's end would leave it.
@@ -254,17 +258,32 @@ TEST_F(StatementCacheTest, DestroyingTheCacheFinalizesWhatItKeeps) {
     EXPECT_EQ(Statements(), 0);
 }
 
+// The cache counts each Acquire by its lease's source, and a lease that gives
+// way to the query's own text moves its count there.
 TEST_F(StatementCacheTest, CountsGoByWhereTheStatementCameFrom) {
     StatementCache cache(connection_, 3);
-    cache.Count(StatementCache::Source::Hit);
-    cache.Count(StatementCache::Source::Miss);
-    cache.Count(StatementCache::Source::Miss);
-    cache.Count(StatementCache::Source::Own);
-    const auto counts = cache.Statistics();
-    EXPECT_EQ(counts.hits, 1u);
-    EXPECT_EQ(counts.misses, 2u);
-    EXPECT_EQ(counts.uncached, 1u);
-    EXPECT_EQ(counts.capacity, 3u);
+    const auto counts = [&] {
+        const auto c = cache.Statistics();
+        return std::to_string(c.hits) + "/" + std::to_string(c.misses) + "/" + std::to_string(c.uncached);
+    };
+    cache.Return(Acquire(cache, "SELECT b FROM t WHERE a = 1"));
+    EXPECT_EQ(counts(), "0/1/0");
+    cache.Return(Acquire(cache, "SELECT b FROM t WHERE a = 2"));
+    EXPECT_EQ(counts(), "1/1/0");
+    EXPECT_EQ(Acquire(cache, "PRAGMA user_version"), nullptr);
+    EXPECT_EQ(counts(), "1/1/1");
+
+    const WideText text = ToUtf16("SELECT b FROM t WHERE a = 3");
+    const StatementLease kept = cache.Acquire(text.c_str());
+    ASSERT_EQ(kept.source, StatementSource::Hit);
+    cache.Return(kept.statement);
+    cache.GiveWay(kept);
+    EXPECT_EQ(counts(), "1/1/2") << "the hit that gave way counts as its own text";
+
+    cache.SetCapacity(0);
+    EXPECT_EQ(Acquire(cache, "SELECT b FROM t WHERE a = 1"), nullptr);
+    EXPECT_EQ(counts(), "1/1/3") << "off: every query its own text";
+    EXPECT_EQ(cache.Statistics().capacity, 0u);
 }
 
 }  // namespace

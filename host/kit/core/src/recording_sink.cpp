@@ -6,6 +6,8 @@
 
 namespace appdetail::hostkit {
 
+static_assert(kHeapOnly<RecordingSink>, "made by Create alone, gone by Release alone");
+
 RecordingSink* RecordingSink::Create() noexcept {
     return new (std::nothrow) RecordingSink();
 }

@@ -38,47 +38,36 @@ void AppendUtf16(WideText& out, char32_t c) {
 bool IsHighSurrogate(char32_t u) { return u >= 0xD800 && u <= 0xDBFF; }
 bool IsLowSurrogate(char32_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
 
-// Decodes one UTF-8 sequence at text[i]; answers the code point and advances
-// i past it, or past one byte with U+FFFD when the sequence is ill-formed.
-char32_t NextCodePoint(const std::string& text, size_t& i) {
-    const auto byte = [&](size_t k) { return static_cast<uint8_t>(text[k]); };
-    uint8_t lead = byte(i);
-    size_t extra;
-    char32_t c;
-    char32_t least;
-    if (lead < 0x80) {
-        ++i;
-        return lead;
-    } else if ((lead & 0xE0) == 0xC0) {
-        extra = 1, c = lead & 0x1F, least = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-        extra = 2, c = lead & 0x0F, least = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-        extra = 3, c = lead & 0x07, least = 0x10000;
-    } else {
-        ++i;
-        return kReplacement;
-    }
-    if (text.size() - i <= extra) {
-        ++i;
-        return kReplacement;
-    }
-    for (size_t k = 1; k <= extra; ++k) {
-        if ((byte(i + k) & 0xC0) != 0x80) {
-            ++i;
-            return kReplacement;
-        }
-        c = (c << 6) | (byte(i + k) & 0x3F);
-    }
-    if (c < least || c > 0x10FFFF || IsHighSurrogate(c) || IsLowSurrogate(c)) {
-        ++i;
-        return kReplacement;
-    }
-    i += extra + 1;
-    return c;
-}
-
 }  // namespace
+
+size_t DecodeUtf8(std::string_view text, size_t at, char32_t* point) noexcept {
+    const auto byte = [&](size_t k) { return static_cast<uint8_t>(text[k]); };
+    const uint8_t lead = byte(at);
+    if (lead < 0x80) {
+        *point = lead;
+        return 1;
+    }
+    size_t length = 0;
+    char32_t least = 0;
+    char32_t c = 0;
+    if ((lead & 0xE0) == 0xC0) {
+        length = 2, least = 0x80, c = lead & 0x1F;
+    } else if ((lead & 0xF0) == 0xE0) {
+        length = 3, least = 0x800, c = lead & 0x0F;
+    } else if ((lead & 0xF8) == 0xF0) {
+        length = 4, least = 0x10000, c = lead & 0x07;
+    } else {
+        return 0;
+    }
+    if (text.size() - at < length) return 0;
+    for (size_t k = 1; k < length; ++k) {
+        if ((byte(at + k) & 0xC0) != 0x80) return 0;
+        c = c << 6 | (byte(at + k) & 0x3F);
+    }
+    if (c < least || c > 0x10FFFF || IsHighSurrogate(c) || IsLowSurrogate(c)) return 0;
+    *point = c;
+    return length;
+}
 
 size_t WideLength(const wchar16* text) noexcept {
     size_t n = 0;
@@ -111,7 +100,13 @@ std::string ToUtf8(const wchar16* text) {
 WideText ToUtf16(const std::string& text) {
     WideText out;
     out.reserve(text.size());
-    for (size_t i = 0; i < text.size();) AppendUtf16(out, NextCodePoint(text, i));
+    for (size_t i = 0; i < text.size();) {
+        // A byte that starts no well-formed sequence becomes one U+FFFD.
+        char32_t point = kReplacement;
+        const size_t length = DecodeUtf8(text, i, &point);
+        AppendUtf16(out, length == 0 ? kReplacement : point);
+        i += length == 0 ? 1 : length;
+    }
     return out;
 }
 

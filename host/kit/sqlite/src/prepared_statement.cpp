@@ -25,7 +25,7 @@ bool PreparedStatement::NameColumns() noexcept {
     sqlite3_stmt* raw = statement.get();
     const int now = sqlite3_stmt_status(raw, SQLITE_STMTSTATUS_REPREPARE, 0);
     const size_t count = static_cast<size_t>(sqlite3_column_count(raw));
-    if (generation == now && names.size() == count && types.size() == count) return true;
+    if (generation == now && names.size() == count) return true;
     generation = -1;
     std::fill(std::begin(lookups), std::end(lookups), Lookup{});
     try {
@@ -37,24 +37,20 @@ bool PreparedStatement::NameColumns() noexcept {
             const void* name = sqlite3_column_name16(raw, static_cast<int>(i));
             if (name == nullptr) {
                 names.clear();
-                types.clear();
                 return false;
             }
             names.emplace_back(static_cast<const wchar16*>(name));
         }
-        types.assign(count, kUnread);
     } catch (...) {
         names.clear();
-        types.clear();
         return false;
     }
     generation = now;
     return true;
 }
 
-int PreparedStatement::Find(const wchar16* column) noexcept {
-    Lookup* const slot = asks < kLookups ? &lookups[asks] : nullptr;
-    ++asks;
+int PreparedStatement::Find(const wchar16* column, size_t ask) noexcept {
+    Lookup* const slot = ask < kLookups ? &lookups[ask] : nullptr;
     // The slot's column is the first of its name, so it answers for this
     // name as a search from the start would.
     if (slot != nullptr && slot->asked == column && slot->index >= 0 &&
@@ -67,20 +63,6 @@ int PreparedStatement::Find(const wchar16* column) noexcept {
         }
     }
     return -1;
-}
-
-void PreparedStatement::NewRow() noexcept {
-    std::fill(types.begin(), types.end(), kUnread);
-    textIndex = -1;
-    asks = 0;
-}
-
-int PreparedStatement::TypeOf(int index) noexcept {
-    int& type = types[static_cast<size_t>(index)];
-    // Asked before any reader converts the value, so it is the class the
-    // row was stepped to.
-    if (type == kUnread) type = sqlite3_column_type(statement.get(), index);
-    return type;
 }
 
 }  // namespace appdetail::hostkit

@@ -1,8 +1,8 @@
 // One prepared statement and what the kit keeps with it between uses: its
 // template (when the statement cache made it), its result column names with
-// the lookups readers made by name, the literals bound last, and the state of
-// the row it stands on. The statement cache hands it to one recordset at a
-// time and takes it back.
+// the lookups readers made by name, and the literals bound last. The
+// statement cache hands it to one recordset at a time and takes it back; the
+// row the recordset stands on is the recordset's own (SqliteRecordset::Row).
 #pragma once
 
 #include <cstddef>
@@ -17,9 +17,6 @@ namespace appdetail::hostkit {
 struct CachedTemplate;  // the statement cache's record of one template
 
 struct PreparedStatement {
-    // Storage class of a column not looked at yet on this row.
-    static constexpr int kUnread = -1;
-
     Statement statement;
     CachedTemplate* origin = nullptr;  // the template it was compiled from; null for a query's own text
 
@@ -49,14 +46,6 @@ struct PreparedStatement {
     };
     static constexpr size_t kLookups = 64;
     Lookup lookups[kLookups];
-    size_t asks = 0;  // asks on this row so far
-
-    // The current row: storage classes as stepped (kUnread until a reader
-    // looks), and the text GetString read last.
-    std::vector<int> types;
-    int textIndex = -1;
-    const wchar16* text = nullptr;
-    uint32_t textUnits = 0;
 
     // The cache's lists of idle statements: all of them from the most
     // recently kept, and those of its template.
@@ -68,12 +57,9 @@ struct PreparedStatement {
     // false without memory.
     bool NameColumns() noexcept;
     // The index of the first column named `column` (ASCII letters compared
-    // without regard to case), or -1.
-    int Find(const wchar16* column) noexcept;
-    // Forgets the previous row's types and text.
-    void NewRow() noexcept;
-    // The storage class of column `index` on this row.
-    int TypeOf(int index) noexcept;
+    // without regard to case), or -1; `ask` is how many names were asked for
+    // on the row before this one.
+    int Find(const wchar16* column, size_t ask) noexcept;
 };
 
 }  // namespace appdetail::hostkit

@@ -20,6 +20,9 @@
 #include "statement_cache.h"
 
 namespace appdetail::hostkit {
+
+static_assert(kHeapOnly<SqliteDatabase> && kHeapOnly<SqliteRecordset>, "made by Create alone, gone by Release alone");
+
 namespace {
 
 // How many steps of SQLite's machine run between two looks at the clock: a
@@ -74,8 +77,7 @@ SqliteDatabase::SqliteDatabase(Connection connection, std::unique_ptr<Connection
 
 SqliteDatabase::~SqliteDatabase() = default;
 
-HRESULT SqliteDatabase::Adopt(Connection connection, const ConnectionSettings& settings, SqliteDatabase** database,
-                              std::string* error) noexcept {
+SqliteDatabase* SqliteDatabase::Create(Connection connection, const ConnectionSettings& settings) noexcept {
     sqlite3* raw = connection.get();
     sqlite3_extended_result_codes(raw, 1);
     // Files of unknown origin, as SQLite's own advice for them has it: no
@@ -85,18 +87,11 @@ HRESULT SqliteDatabase::Adopt(Connection connection, const ConnectionSettings& s
     sqlite3_db_config(raw, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
     std::unique_ptr<ConnectionState> state(new (std::nothrow) ConnectionState(raw));
     SqliteDatabase* made = state ? new (std::nothrow) SqliteDatabase(std::move(connection), std::move(state)) : nullptr;
-    if (made == nullptr) {
-        try {
-            return Refuse(error, E_OUTOFMEMORY, "no memory for the database object");
-        } catch (...) {
-            return E_OUTOFMEMORY;
-        }
-    }
+    if (made == nullptr) return nullptr;
     made->SetBusyTimeout(settings.busyTimeoutMilliseconds);
     made->SetValueLengthLimit(settings.valueLengthLimit);
     made->SetTimeLimit(settings.timeLimitMilliseconds);
-    *database = made;
-    return S_OK;
+    return made;
 }
 
 HRESULT SqliteDatabase::OpenFile(const char* path, OpenMode mode, SqliteDatabase** database,
@@ -118,9 +113,8 @@ HRESULT SqliteDatabase::OpenFile(const char* path, OpenMode mode, const Connecti
         if (code != SQLITE_OK)
             return Refuse(error, E_HOSTKIT_OPEN, "cannot open catalogue " + quoted + ": " + OpenReason(raw, code));
 
-        SqliteDatabase* made = nullptr;
-        HRESULT hr = Adopt(std::move(connection), settings, &made, error);
-        if (hr < 0) return hr;
+        SqliteDatabase* made = Create(std::move(connection), settings);
+        if (made == nullptr) return Refuse(error, E_OUTOFMEMORY, "no memory for the database object");
         // SQLite reads nothing at open: a real read shows that the file can be
         // read and is an SQLite database.
         if (made->ExecuteScript("SELECT count(*) FROM sqlite_master") < 0) {
@@ -147,9 +141,8 @@ HRESULT SqliteDatabase::OpenMemory(const char* script, OpenMode mode, SqliteData
         if (code != SQLITE_OK)
             return Refuse(error, E_HOSTKIT_OPEN, "cannot open an in-memory catalogue: " + OpenReason(raw, code));
 
-        SqliteDatabase* made = nullptr;
-        HRESULT hr = Adopt(std::move(connection), ConnectionSettings{}, &made, error);
-        if (hr < 0) return hr;
+        SqliteDatabase* made = Create(std::move(connection), ConnectionSettings{});
+        if (made == nullptr) return Refuse(error, E_OUTOFMEMORY, "no memory for the database object");
         if (made->ExecuteScript(script) < 0 ||
             (mode == OpenMode::ReadOnly && made->ExecuteScript("PRAGMA query_only = ON") < 0)) {
             std::string reason = made->LastError();
@@ -214,21 +207,17 @@ HRESULT APPDETAIL_CALL SqliteDatabase::ExecuteQuery(const wchar16* sql, IHostRec
 
 HRESULT SqliteDatabase::Run(const wchar16* sql, uint64_t number, SqliteRecordset** made) noexcept {
     StatementCache& cache = state_->cache();
-    bool hit = false;
-    PreparedStatement* cached = cache.Acquire(sql, &hit);
-    if (cached == nullptr) return RunOwnText(sql, number, made);
-    if (SqliteRecordset::Open(this, state_.get(), cached, number, made) >= 0) {
-        cache.Count(hit ? StatementCache::Source::Hit : StatementCache::Source::Miss);
-        return S_OK;
-    }
+    const StatementLease lease = cache.Acquire(sql);
+    if (lease.statement == nullptr) return RunOwnText(sql, number, made);
+    if (SqliteRecordset::Open(this, state_.get(), lease.statement, number, made) >= 0) return S_OK;
     // The text compiled afresh decides: a schema change since the
     // statement was kept, say, shows as it would without the cache.
     state_->ClearError();
+    cache.GiveWay(lease);
     return RunOwnText(sql, number, made);
 }
 
 HRESULT SqliteDatabase::RunOwnText(const wchar16* sql, uint64_t number, SqliteRecordset** made) noexcept {
-    state_->cache().Count(StatementCache::Source::Own);
     Statement statement;
     HRESULT hr = Compile(sql, &statement);
     if (hr < 0) return hr;

@@ -58,7 +58,7 @@ HRESULT SqliteRecordset::Open(SqliteDatabase* database, ConnectionState* state, 
     // Named after the first step: a step that recompiles the statement (the
     // schema changed) may change its columns; later steps never do.
     HRESULT hr = made->Step();
-    if (hr >= 0 && !statement->NameColumns()) {
+    if (hr >= 0 && !(statement->NameColumns() && made->row_.Open(statement->names.size()))) {
         state->SetError("no memory for a recordset");
         hr = E_OUTOFMEMORY;
     }
@@ -68,14 +68,6 @@ HRESULT SqliteRecordset::Open(SqliteDatabase* database, ConnectionState* state, 
     }
     *out = made;
     return S_OK;
-}
-
-uint32_t SqliteRecordset::ColumnCount() const noexcept {
-    return static_cast<uint32_t>(statement_->names.size());
-}
-
-const wchar16* SqliteRecordset::ColumnName(uint32_t index) const noexcept {
-    return index < statement_->names.size() ? statement_->names[index].c_str() : nullptr;
 }
 
 ULONG APPDETAIL_CALL SqliteRecordset::AddRef() noexcept {
@@ -96,7 +88,7 @@ HRESULT SqliteRecordset::Step() noexcept {
     int code = sqlite3_step(raw);
     onRow_ = code == SQLITE_ROW;
     if (onRow_) {
-        statement_->NewRow();
+        row_.Next();
         return S_OK;
     }
     finished_ = true;
@@ -156,10 +148,10 @@ HRESULT SqliteRecordset::RefuseForMemory(const wchar16* column) noexcept {
 HRESULT SqliteRecordset::Locate(const wchar16* column, const void* out, int* index) noexcept {
     if (column == nullptr || out == nullptr) return E_POINTER;
     if (!onRow_) return Refuse(E_HOSTKIT_NOROW, column, "the recordset stands on no row");
-    const int found = statement_->Find(column);
+    const int found = statement_->Find(column, row_.asks++);
     if (found < 0) return Refuse(E_HOSTKIT_NOCOLUMN, column, "no result column has this name");
     *index = found;
-    return statement_->TypeOf(found) == SQLITE_NULL ? E_HOSTDB_NULLVALUE : S_OK;
+    return row_.TypeOf(statement_->statement.get(), found) == SQLITE_NULL ? E_HOSTDB_NULLVALUE : S_OK;
 }
 
 HRESULT SqliteRecordset::ReadInteger(const wchar16* column, int64_t least, int64_t most, int64_t* value) noexcept {
@@ -168,7 +160,7 @@ HRESULT SqliteRecordset::ReadInteger(const wchar16* column, int64_t least, int64
     if (hr != S_OK) return hr;
     sqlite3_stmt* raw = statement_->statement.get();
     int64_t number = 0;
-    switch (statement_->TypeOf(index)) {
+    switch (row_.TypeOf(raw, index)) {
         case SQLITE_INTEGER:
             number = sqlite3_column_int64(raw, index);
             break;
@@ -219,7 +211,7 @@ HRESULT APPDETAIL_CALL SqliteRecordset::GetDouble(const wchar16* column, double*
     int index = 0;
     HRESULT hr = Locate(column, value, &index);
     if (hr != S_OK) return hr;
-    const int type = statement_->TypeOf(index);
+    const int type = row_.TypeOf(statement_->statement.get(), index);
     // SQLite would read 'free' as 0.0: a price of nothing, where the
     // catalogue holds no number at all.
     if (type != SQLITE_FLOAT && type != SQLITE_INTEGER)
@@ -235,7 +227,7 @@ HRESULT APPDETAIL_CALL SqliteRecordset::GetDate(const wchar16* column, double* v
     if (hr != S_OK) return hr;
     sqlite3_stmt* raw = statement_->statement.get();
     double date = 0;
-    switch (statement_->TypeOf(index)) {
+    switch (row_.TypeOf(raw, index)) {
         case SQLITE_FLOAT:
             date = sqlite3_column_double(raw, index);
             break;
@@ -266,13 +258,13 @@ HRESULT APPDETAIL_CALL SqliteRecordset::GetString(const wchar16* column, wchar16
     // The size query and the read that follows it ask for one text: SQLite's
     // pointer stays valid until the next step, as no reader converts a
     // column's text to another encoding.
-    PreparedStatement& row = *statement_;
-    if (row.textIndex != index) {
-        if (!ColumnText16(row.statement.get(), index, &row.text, &row.textUnits)) return RefuseForMemory(column);
-        row.textIndex = index;
+    if (row_.textIndex != index) {
+        if (!ColumnText16(statement_->statement.get(), index, &row_.text, &row_.textUnits))
+            return RefuseForMemory(column);
+        row_.textIndex = index;
     }
-    const wchar16* text = row.text;
-    const uint32_t units = row.textUnits;
+    const wchar16* text = row_.text;
+    const uint32_t units = row_.textUnits;
     uint32_t needed = units + 1;
     if (buffer == nullptr) {
         *length = needed;

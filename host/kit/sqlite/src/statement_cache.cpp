@@ -80,26 +80,46 @@ StatementCache::~StatementCache() {
     }
 }
 
-PreparedStatement* StatementCache::Acquire(const wchar16* sql, bool* hit) noexcept {
+StatementLease StatementCache::Acquire(const wchar16* sql) noexcept {
     recognizedValid_ = false;
     // SetCapacity, the only writer, runs on this thread: no lock needed.
-    if (capacity_ == 0) return nullptr;
+    if (capacity_ == 0) return Lease(nullptr, StatementSource::Own);
     CachedTemplate* made = nullptr;
     try {
         made = Recognize(sql);
     } catch (...) {
-        return nullptr;
+        return Lease(nullptr, StatementSource::Own);
     }
-    if (made == nullptr) return nullptr;
+    if (made == nullptr) return Lease(nullptr, StatementSource::Own);
     PreparedStatement* statement = TakeIdle(made);
-    *hit = statement != nullptr;
+    const StatementSource source = statement != nullptr ? StatementSource::Hit : StatementSource::Miss;
     if (statement == nullptr) statement = CompileTemplate(made);
-    if (statement == nullptr) return nullptr;
+    if (statement == nullptr) return Lease(nullptr, StatementSource::Own);
     if (!BindLiterals(*statement, shape_, literal_)) {
         Discard(statement);
-        return nullptr;
+        return Lease(nullptr, StatementSource::Own);
     }
-    return statement;
+    return Lease(statement, source);
+}
+
+void StatementCache::GiveWay(const StatementLease& failed) noexcept {
+    if (failed.source == StatementSource::Own) return;
+    --CountOf(failed.source);
+    ++CountOf(StatementSource::Own);
+}
+
+StatementLease StatementCache::Lease(PreparedStatement* statement, StatementSource source) noexcept {
+    ++CountOf(source);
+    return StatementLease{statement, source};
+}
+
+uint64_t& StatementCache::CountOf(StatementSource source) noexcept {
+    switch (source) {
+        case StatementSource::Hit: return counts_.hits;
+        case StatementSource::Miss: return counts_.misses;
+        case StatementSource::Own: break;
+    }
+    return counts_.uncached;
 }
 
 CachedTemplate* StatementCache::Recognize(const wchar16* sql) {

@@ -41,8 +41,8 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "appdetail/hostkit/sqlite_database.h"
 #include "appdetail/hostkit/sqlite_handles.h"
+#include "appdetail/hostkit/statement_cache_statistics.h"
 #include "appdetail/hostkit/text.h"
 #include "prepared_statement.h"
 #include "statement_template.h"
@@ -58,6 +58,20 @@ struct CachedTemplate {
     uint32_t uses = 0;
 };
 
+// Where a query's statement came from.
+enum class StatementSource {
+    Hit,   // an idle statement of its template
+    Miss,  // its template, compiled now
+    Own,   // none from the cache: the query compiles its own text
+};
+
+// A statement Acquire hands out, and where it came from. A statement is
+// given back with Return; an Own lease carries none.
+struct StatementLease {
+    PreparedStatement* statement = nullptr;
+    StatementSource source = StatementSource::Own;
+};
+
 class StatementCache {
 public:
     StatementCache(sqlite3* connection, uint32_t capacity) noexcept : connection_(connection), capacity_(capacity) {}
@@ -66,10 +80,14 @@ public:
     StatementCache& operator=(const StatementCache&) = delete;
 
     // The statement for `sql` with its literals bound, from an idle one of
-    // its template (*hit true) or compiled from the template (*hit false);
-    // null when the text runs uncached (see above). Nothing is written to the
-    // connection's error state.
-    PreparedStatement* Acquire(const wchar16* sql, bool* hit) noexcept;
+    // its template (Hit) or compiled from the template (Miss); an Own lease
+    // when the text runs uncached (see above). The query is counted by the
+    // lease's source. Nothing is written to the connection's error state.
+    StatementLease Acquire(const wchar16* sql) noexcept;
+
+    // A Hit or Miss whose first step failed (its statement already given
+    // back): the query runs from its own text after all, and counts so.
+    void GiveWay(const StatementLease& failed) noexcept;
     // The module's statement the text given to the latest Acquire is, when
     // its shape told (a known module shape); else null.
     const ModuleStatement* Recognized() const noexcept { return recognizedValid_ ? &recognized_ : nullptr; }
@@ -83,15 +101,6 @@ public:
     // Wraps a statement compiled from a query's own text, to be finalized
     // when it comes back; null (the statement finalized) without memory.
     static PreparedStatement* Adopt(Statement statement) noexcept;
-
-    // Counts a query once, by where its statement came from in the end: an
-    // idle statement, a template compiled, or the query's own text (the
-    // cache off, the text not cacheable, a kept statement whose first step
-    // failed).
-    enum class Source { Hit, Miss, Own };
-    void Count(Source source) noexcept {
-        ++(source == Source::Hit ? counts_.hits : source == Source::Miss ? counts_.misses : counts_.uncached);
-    }
 
     // 0 finalizes every idle statement and keeps none from then on.
     void SetCapacity(uint32_t capacity) noexcept;
@@ -118,6 +127,10 @@ private:
         CachedTemplate* made = nullptr;
     };
     static constexpr size_t kKnownShapes = 8;
+
+    // The lease, counted by its source.
+    StatementLease Lease(PreparedStatement* statement, StatementSource source) noexcept;
+    uint64_t& CountOf(StatementSource source) noexcept;
 
     // The template of `sql`, its literals in shape_; null when the text runs
     // uncached. May throw std::bad_alloc.

@@ -1,10 +1,16 @@
 // The reference count of every kit object: atomic, starting at 1 (the
 // creator's reference). The owner destroys itself when Decrement answers 0.
+//
+// Every kit object is born the same way: on the heap alone, through one
+// static Create (or Open, where birth includes a first step) answering the object with its one
+// reference, or null without memory, never an exception; its destructor is
+// not public, so that only its last Release ends it (kHeapOnly checks that).
 #pragma once
 
 #include <atomic>
 #include <cassert>
 #include <cstdint>
+#include <type_traits>
 
 namespace appdetail::hostkit {
 
@@ -27,5 +33,9 @@ public:
 private:
     std::atomic<uint32_t> value_{1};
 };
+
+// True for a class no caller can destroy or place on the stack.
+template <class T>
+constexpr bool kHeapOnly = !std::is_destructible_v<T>;
 
 }  // namespace appdetail::hostkit

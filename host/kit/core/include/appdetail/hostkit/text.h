@@ -26,6 +26,14 @@ inline std::string ToUtf8(const WideText& text) { return ToUtf8(text.data(), tex
 // becomes one U+FFFD.
 WideText ToUtf16(const std::string& text);
 
+// The one UTF-8 decoder of the host side (ToUtf16 and the host program's
+// visible-text rule use it): the code point of the well-formed sequence
+// starting at text[at] (at < text.size()) and its length in bytes, or 0 when
+// the bytes there start none (a stray continuation byte, an overlong form, a
+// surrogate, a value above U+10FFFF, a sequence cut short). *point is written
+// only on success.
+size_t DecodeUtf8(std::string_view text, size_t at, char32_t* point) noexcept;
+
 // Length of a NUL-terminated UTF-16 text in units; 0 for null.
 size_t WideLength(const wchar16* text) noexcept;
 

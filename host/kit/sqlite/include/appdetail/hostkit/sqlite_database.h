@@ -49,9 +49,11 @@
 #include <string>
 
 #include "appdetail/host_database.h"
+#include "appdetail/hostkit/host_database_base.h"
 #include "appdetail/hostkit/ref_count.h"
 #include "appdetail/hostkit/result_codes.h"
 #include "appdetail/hostkit/sqlite_handles.h"
+#include "appdetail/hostkit/statement_cache_statistics.h"
 #include "appdetail/hostkit/statement_event.h"
 #include "appdetail/hostkit/text.h"
 
@@ -63,9 +65,6 @@ enum class OpenMode {
     Create,     // read-write; a missing file is made as an empty catalogue
 };
 
-// Idle statements a connection keeps unless told otherwise: far more than the
-// module's handful of query shapes.
-constexpr uint32_t kDefaultStatementCacheCapacity = 64;
 
 // How long a statement waits for a lock another connection holds on the
 // catalogue file: long enough for a writer's short transaction to end.
@@ -88,21 +87,10 @@ struct ConnectionSettings {
     uint32_t valueLengthLimit = kDefaultValueLengthLimit;  // bytes (SetValueLengthLimit)
 };
 
-// What the statement cache did since the connection was opened. Every
-// ExecuteQuery that gets as far as compiling counts once in one of the three.
-struct StatementCacheStatistics {
-    uint64_t hits;      // answered by a kept statement
-    uint64_t misses;    // cacheable, but compiled: no idle statement of its shape
-    uint64_t uncached;  // compiled from its own text: the cache is off, the text
-                        // is not cacheable, or a kept statement failed its first step
-    uint32_t idle;      // statements kept now
-    uint32_t capacity;  // the most it keeps; 0 when off
-};
-
 class SqliteRecordset;
 class ConnectionState;
 
-class SqliteDatabase final : public IHostDatabase {
+class SqliteDatabase final : public HostDatabaseBase {
 public:
     // Opens the catalogue file at `path` (UTF-8), always as a plain path:
     // "file:x.db" names a file of that name, never a URI, and ":memory:" a
@@ -138,14 +126,7 @@ public:
     ULONG APPDETAIL_CALL AddRef() noexcept override;
     // Slot 1: gives one back; answers the new count. The object goes at 0.
     ULONG APPDETAIL_CALL Release() noexcept override;
-    // Slots 2 to 8: not used by the module; each answers E_NOTIMPL.
-    HRESULT APPDETAIL_CALL Reserved2() noexcept override { return E_NOTIMPL; }
-    HRESULT APPDETAIL_CALL Reserved3() noexcept override { return E_NOTIMPL; }
-    HRESULT APPDETAIL_CALL Reserved4() noexcept override { return E_NOTIMPL; }
-    HRESULT APPDETAIL_CALL Reserved5() noexcept override { return E_NOTIMPL; }
-    HRESULT APPDETAIL_CALL Reserved6() noexcept override { return E_NOTIMPL; }
-    HRESULT APPDETAIL_CALL Reserved7() noexcept override { return E_NOTIMPL; }
-    HRESULT APPDETAIL_CALL Reserved8() noexcept override { return E_NOTIMPL; }
+    // Slots 2 to 8: not used by the module; each answers E_NOTIMPL (HostDatabaseBase).
 
     // Slot 9: compiles `sql` (one statement, UTF-16, NUL-terminated), steps it
     // to its first row and stores a SqliteRecordset holding one reference, the
@@ -227,8 +208,10 @@ public:
 private:
     SqliteDatabase(Connection connection, std::unique_ptr<ConnectionState> state) noexcept;
     ~SqliteDatabase();
-    static HRESULT Adopt(Connection connection, const ConnectionSettings& settings, SqliteDatabase** database,
-                         std::string* error) noexcept;
+    // The object over `connection` with one reference, the caller's, its
+    // settings in force from the first read, or null without memory (the
+    // connection then closes).
+    static SqliteDatabase* Create(Connection connection, const ConnectionSettings& settings) noexcept;
 
     // Makes the recordset over the query's statement: a kept or template
     // statement from the cache, else the text compiled as it stands. A

@@ -24,13 +24,17 @@
 // conversions an earlier read made.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 #include "appdetail/host_database.h"
+#include "appdetail/hostkit/host_database_base.h"
 #include "appdetail/hostkit/module_protocol.h"
 #include "appdetail/hostkit/ref_count.h"
 #include "appdetail/hostkit/result_codes.h"
+#include "appdetail/hostkit/sqlite_handles.h"
 #include "appdetail/hostkit/text.h"
 
 namespace appdetail::hostkit {
@@ -41,15 +45,12 @@ class SqliteDatabase;
 class ConnectionState;
 struct PreparedStatement;
 
-class SqliteRecordset final : public IHostRecordset {
+class SqliteRecordset final : public HostRecordsetBase {
 public:
     // Slot 0 and slot 1: reference counting; both answer the new count.
     ULONG APPDETAIL_CALL AddRef() noexcept override;
     ULONG APPDETAIL_CALL Release() noexcept override;
-    // Slots 2, 3, 4, 6, 7, 8, 10, 12, 14, 16, 18: E_NOTIMPL.
-    HRESULT APPDETAIL_CALL Reserved2() noexcept override { return E_NOTIMPL; }
-    HRESULT APPDETAIL_CALL Reserved3() noexcept override { return E_NOTIMPL; }
-    HRESULT APPDETAIL_CALL Reserved4() noexcept override { return E_NOTIMPL; }
+    // Slots 2, 3, 4, 6, 7, 8, 10, 12, 14, 16, 18: E_NOTIMPL (HostRecordsetBase).
 
     // Slot 5: steps to the next row.
     //   S_OK           now on the next row;
@@ -61,10 +62,6 @@ public:
     //                  LastError() tells why. The statement hook sees it
     //                  (StatementStage::MoveNext).
     HRESULT APPDETAIL_CALL MoveNext() noexcept override;
-
-    HRESULT APPDETAIL_CALL Reserved6() noexcept override { return E_NOTIMPL; }
-    HRESULT APPDETAIL_CALL Reserved7() noexcept override { return E_NOTIMPL; }
-    HRESULT APPDETAIL_CALL Reserved8() noexcept override { return E_NOTIMPL; }
 
     // Slot 9: the value as an OLE Automation date, days since 1899-12-30
     // 00:00 as a double:
@@ -79,8 +76,6 @@ public:
     //            anything julianday() does not read answer E_HOSTKIT_TYPE;
     //   BLOB     E_HOSTKIT_TYPE.
     HRESULT APPDETAIL_CALL GetDate(const wchar16* column, double* value) noexcept override;
-
-    HRESULT APPDETAIL_CALL Reserved10() noexcept override { return E_NOTIMPL; }
 
     // Slot 11: the value as text, in two calls.
     //   buffer null:  *length = units the text needs, terminator included;
@@ -97,15 +92,12 @@ public:
     // E_POINTER also for a null length address.
     HRESULT APPDETAIL_CALL GetString(const wchar16* column, wchar16* buffer, uint32_t* length) noexcept override;
 
-    HRESULT APPDETAIL_CALL Reserved12() noexcept override { return E_NOTIMPL; }
     // Slot 13: a REAL as it stands, an INTEGER converted to a double. A TEXT
     // (even one that looks like a number) and a BLOB: E_HOSTKIT_TYPE, since
     // SQLite would read 'free' as 0.0.
     HRESULT APPDETAIL_CALL GetDouble(const wchar16* column, double* value) noexcept override;
-    HRESULT APPDETAIL_CALL Reserved14() noexcept override { return E_NOTIMPL; }
     // Slot 15: as GetInt32, within the whole 64-bit range.
     HRESULT APPDETAIL_CALL GetInt64(const wchar16* column, int64_t* value) noexcept override;
-    HRESULT APPDETAIL_CALL Reserved16() noexcept override { return E_NOTIMPL; }
     // Slot 17: an INTEGER, or a REAL holding a whole number, within
     // -2147483648..2147483647. Outside the range, and a REAL with a fraction
     // or an infinite one: E_HOSTKIT_RANGE. A TEXT (even one that looks like a
@@ -113,18 +105,11 @@ public:
     // fault worth seeing, and SQLite's column affinity already turns numeric
     // text into INTEGER in an INTEGER column.
     HRESULT APPDETAIL_CALL GetInt32(const wchar16* column, int32_t* value) noexcept override;
-    HRESULT APPDETAIL_CALL Reserved18() noexcept override { return E_NOTIMPL; }
     // Slot 19: as GetInt32, within 0..4294967295.
     HRESULT APPDETAIL_CALL GetUInt32(const wchar16* column, uint32_t* value) noexcept override;
     // Slot 20: 1 when there is no current row (the statement's end was
     // reached, or a step failed), 0 on a row.
     int32_t APPDETAIL_CALL IsEOF() noexcept override;
-
-    // The result's columns, for tools that show any query: their count, and
-    // the name of column `index` as the readers match it (null beyond the
-    // last), valid while the recordset lives.
-    uint32_t ColumnCount() const noexcept;
-    const wchar16* ColumnName(uint32_t index) const noexcept;
 
     // Made by SqliteDatabase::ExecuteQuery alone (the arguments are the
     // kit's own types): takes over `statement`, takes a reference on
@@ -140,6 +125,40 @@ private:
                     uint64_t number) noexcept;
     ~SqliteRecordset();
 
+    // The row the recordset stands on: the storage class of each column as
+    // the row was stepped to (asked of SQLite when a reader first looks),
+    // the text GetString read last, and how many names readers asked for on
+    // it (the statement's look-up memo answers the n-th ask of a row). The
+    // result's column names and that memo stay with the compiled statement,
+    // which outlives the recordset: kept for the next query of its shape,
+    // they spare it asking SQLite for every name and searching them.
+    class Row {
+    public:
+        Row() noexcept = default;
+        Row(const Row&) = delete;
+        Row& operator=(const Row&) = delete;
+
+        // Room for `columns` columns; false without memory.
+        bool Open(size_t columns) noexcept;
+        // Forgets the previous row.
+        void Next() noexcept;
+        // The storage class of column `index` of `statement` on this row.
+        int TypeOf(sqlite3_stmt* statement, int index) noexcept;
+
+        size_t asks = 0;    // names asked for on this row so far
+        int textIndex = -1;  // the column of `text`; -1: none on this row
+        const wchar16* text = nullptr;
+        uint32_t textUnits = 0;
+
+    private:
+        static constexpr size_t kInlineColumns = 24;  // a wider result's classes go on the heap
+
+        size_t columns_ = 0;
+        signed char inline_[kInlineColumns];  // set by Open
+        std::unique_ptr<signed char[]> wide_;
+        signed char* types_ = inline_;  // inline_ or wide_
+    };
+
     // Steps once.
     HRESULT Step() noexcept;
     // The reader's common checks (see above), giving the column's index.
@@ -154,6 +173,7 @@ private:
     SqliteDatabase* database_;      // one reference, given back in the destructor
     ConnectionState* state_;        // the database's, alive while that reference is
     PreparedStatement* statement_;  // owned; back to the statement cache in the destructor
+    Row row_;
     uint64_t number_;               // its ExecuteQuery's, for the statement hook
     std::optional<ModuleStatement> recognized_;  // its text's, when a hook saw it run
     bool onRow_ = false;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "appdetail/host_database.h"
+#include "appdetail/hostkit/host_database_base.h"
 #include "appdetail/hostkit/ref_count.h"
 #include "appdetail/hostkit/sqlite_database.h"
 
@@ -24,7 +25,7 @@ struct StatementRun {
     bool failed = false;
 };
 
-class WatchedDatabase final : public IHostDatabase {
+class WatchedDatabase final : public appdetail::hostkit::HostDatabaseBase {
 public:
     // Takes over the caller's reference on `kit`; starts with one reference,
     // the caller's.
@@ -32,13 +33,6 @@ public:
 
     ULONG APPDETAIL_CALL AddRef() noexcept override;
     ULONG APPDETAIL_CALL Release() noexcept override;
-    HRESULT APPDETAIL_CALL Reserved2() noexcept override { return E_NOTIMPL; }
-    HRESULT APPDETAIL_CALL Reserved3() noexcept override { return E_NOTIMPL; }
-    HRESULT APPDETAIL_CALL Reserved4() noexcept override { return E_NOTIMPL; }
-    HRESULT APPDETAIL_CALL Reserved5() noexcept override { return E_NOTIMPL; }
-    HRESULT APPDETAIL_CALL Reserved6() noexcept override { return E_NOTIMPL; }
-    HRESULT APPDETAIL_CALL Reserved7() noexcept override { return E_NOTIMPL; }
-    HRESULT APPDETAIL_CALL Reserved8() noexcept override { return E_NOTIMPL; }
     HRESULT APPDETAIL_CALL ExecuteQuery(const wchar16* sql, IHostRecordset** recordset) noexcept override;
 
     // Every failure the kit answered: "<call>: <the kit's error text>". A

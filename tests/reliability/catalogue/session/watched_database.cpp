@@ -13,7 +13,7 @@ bool IsFailure(HRESULT result) {
 }
 
 // Passes every call to the kit's recordset, noting its failures.
-class WatchedRecordset final : public IHostRecordset {
+class WatchedRecordset final : public appdetail::hostkit::HostRecordsetBase {
 public:
     WatchedRecordset(WatchedDatabase* database, IHostRecordset* kit, size_t statement) noexcept
         : database_(database), kit_(kit), statement_(statement) {
@@ -31,36 +31,25 @@ public:
         }
         return left;
     }
-    HRESULT APPDETAIL_CALL Reserved2() noexcept override { return E_NOTIMPL; }
-    HRESULT APPDETAIL_CALL Reserved3() noexcept override { return E_NOTIMPL; }
-    HRESULT APPDETAIL_CALL Reserved4() noexcept override { return E_NOTIMPL; }
     HRESULT APPDETAIL_CALL MoveNext() noexcept override {
         database_->NoteStep(statement_);
         return Note("MoveNext", kit_->MoveNext());
     }
-    HRESULT APPDETAIL_CALL Reserved6() noexcept override { return E_NOTIMPL; }
-    HRESULT APPDETAIL_CALL Reserved7() noexcept override { return E_NOTIMPL; }
-    HRESULT APPDETAIL_CALL Reserved8() noexcept override { return E_NOTIMPL; }
     HRESULT APPDETAIL_CALL GetDate(const wchar16* column, double* value) noexcept override {
         return Note("GetDate", kit_->GetDate(column, value));
     }
-    HRESULT APPDETAIL_CALL Reserved10() noexcept override { return E_NOTIMPL; }
     HRESULT APPDETAIL_CALL GetString(const wchar16* column, wchar16* buffer, uint32_t* length) noexcept override {
         return Note("GetString", kit_->GetString(column, buffer, length));
     }
-    HRESULT APPDETAIL_CALL Reserved12() noexcept override { return E_NOTIMPL; }
     HRESULT APPDETAIL_CALL GetDouble(const wchar16* column, double* value) noexcept override {
         return Note("GetDouble", kit_->GetDouble(column, value));
     }
-    HRESULT APPDETAIL_CALL Reserved14() noexcept override { return E_NOTIMPL; }
     HRESULT APPDETAIL_CALL GetInt64(const wchar16* column, int64_t* value) noexcept override {
         return Note("GetInt64", kit_->GetInt64(column, value));
     }
-    HRESULT APPDETAIL_CALL Reserved16() noexcept override { return E_NOTIMPL; }
     HRESULT APPDETAIL_CALL GetInt32(const wchar16* column, int32_t* value) noexcept override {
         return Note("GetInt32", kit_->GetInt32(column, value));
     }
-    HRESULT APPDETAIL_CALL Reserved18() noexcept override { return E_NOTIMPL; }
     HRESULT APPDETAIL_CALL GetUInt32(const wchar16* column, uint32_t* value) noexcept override {
         return Note("GetUInt32", kit_->GetUInt32(column, value));
     }

@@ -9,14 +9,15 @@
 #include <vector>
 
 #include "appdetail/interface_ids.h"
-#include "kit_test_support.h"
+#include "appdetail/ref_ptr.h"
+#include "support/expect_ref.h"
 #include "support/raw_slots.h"
 
 namespace {
 
 using appdetail::hostkit::PostedMessage;
 using appdetail::hostkit::RecordingSink;
-using hostkit_test::RefPtr;
+using appdetail::RefPtr;
 using testing_support::CallSlot;
 
 RefPtr<RecordingSink> NewSink() {

@@ -66,3 +66,41 @@ TEST(Text, NullTextsAreEmpty) {
 }
 
 }  // namespace
+
+namespace {
+
+// The decoder both the conversion and the host program's visible-text rule
+// stand on: what one sequence decodes to, and where each kind of fault is refused.
+TEST(Text, DecodeUtf8TakesOneWellFormedSequenceOrNothing) {
+    using appdetail::hostkit::DecodeUtf8;
+    const struct {
+        const char* label;
+        std::string text;
+        size_t at;
+        size_t length;  // 0: refused
+        char32_t point;
+    } cases[] = {
+        {"ASCII", "a", 0, 1, U'a'},
+        {"NUL", std::string("\0", 1), 0, 1, 0},
+        {"two bytes, the least", "\xC2\x80", 0, 2, 0x80},
+        {"three bytes", "x\xE2\x82\xAC", 1, 3, 0x20AC},
+        {"four bytes, the most", "\xF4\x8F\xBF\xBF", 0, 4, 0x10FFFF},
+        {"lone continuation", "\x80", 0, 0, 0},
+        {"overlong two", "\xC1\xBF", 0, 0, 0},
+        {"overlong three", "\xE0\x9F\xBF", 0, 0, 0},
+        {"overlong four", "\xF0\x8F\xBF\xBF", 0, 0, 0},
+        {"surrogate", "\xED\xBF\xBF", 0, 0, 0},
+        {"above U+10FFFF", "\xF4\x90\x80\x80", 0, 0, 0},
+        {"five-byte lead", "\xF8\x88\x80\x80\x80", 0, 0, 0},
+        {"cut short at the end", "ab\xE2\x82", 2, 0, 0},
+        {"continuation missing", "\xE2" "a\xAC", 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        char32_t point = 0xDEAD;
+        EXPECT_EQ(DecodeUtf8(c.text, c.at, &point), c.length);
+        EXPECT_EQ(point, c.length == 0 ? char32_t{0xDEAD} : c.point);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,42 @@
+// SqliteRecordset::Row: the state of the row a recordset stands on.
+#include <sqlite3.h>
+
+#include <cstring>
+#include <new>
+
+#include "appdetail/hostkit/sqlite_recordset.h"
+
+namespace appdetail::hostkit {
+namespace {
+
+// Storage class of a column not looked at yet on this row.
+constexpr signed char kUnread = -1;
+
+}  // namespace
+
+bool SqliteRecordset::Row::Open(size_t columns) noexcept {
+    if (columns > kInlineColumns) {
+        wide_.reset(new (std::nothrow) signed char[columns]);
+        if (!wide_) return false;
+        types_ = wide_.get();
+    }
+    columns_ = columns;
+    Next();
+    return true;
+}
+
+void SqliteRecordset::Row::Next() noexcept {
+    std::memset(types_, kUnread, columns_);
+    asks = 0;
+    textIndex = -1;
+}
+
+int SqliteRecordset::Row::TypeOf(sqlite3_stmt* statement, int index) noexcept {
+    signed char& type = types_[index];
+    // Asked before any reader converts the value, so it is the class the
+    // row was stepped to.
+    if (type == kUnread) type = static_cast<signed char>(sqlite3_column_type(statement, index));
+    return type;
+}
+
+}  // namespace appdetail::hostkit
