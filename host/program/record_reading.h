@@ -5,28 +5,18 @@
 #pragma once
 
 #include <functional>
-#include <vector>
 
 #include "appdetail/interfaces.h"
 #include "query_result.h"
 
 namespace appdetail::host {
 
-// The eleven values of one record. With `withPackages`, also its packages
-// (GetPackages); a GetPackages failure is recorded, not thrown.
-ApplicationValues ReadApplication(IApplicationDetail* record, bool withPackages);
-
-// The six values of one package, through both of its interfaces.
-PackageValues ReadPackage(IInstallPackage* package, IInstallPackageEx* extra);
-
 // Walks a collection from First to the S_FALSE of Next, asking every item
-// for IApplicationDetail, and reads each. Throws for an item that does not
-// answer the interface.
-std::vector<ApplicationValues> ReadApplications(IRecordCollection* collection, bool withPackages);
-
-// The same walk, keeping nothing: `begin` gets the count of records, `take`
-// each record as it is read. The first fault throws as soon as the record
-// that met it is read, before `take` sees it.
+// for IApplicationDetail, and reads each, keeping nothing: `begin` gets the
+// count of records, `take` each record as it is read (with its packages when
+// `withPackages`; a GetPackages failure is recorded, not thrown). The first
+// fault throws as soon as the record that met it is read, before `take` sees
+// it; so does an item that does not answer the interface.
 void StreamApplications(IRecordCollection* collection, bool withPackages, const std::function<void(uint32_t)>& begin,
                         const std::function<void(const ApplicationValues&)>& take);
 

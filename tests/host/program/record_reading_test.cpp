@@ -13,10 +13,18 @@
 namespace {
 
 using appdetail::host::ApplicationValues;
-using appdetail::host::ReadApplications;
+using appdetail::host::StreamApplications;
 using appdetail::host::RuntimeFailure;
 using appdetail::hostkit::ToUtf16;
 using appdetail::hostkit::WideText;
+
+// Every record of a walk, as the program's query reads them.
+std::vector<ApplicationValues> ReadAll(IRecordCollection* collection, bool withPackages) {
+    std::vector<ApplicationValues> records;
+    StreamApplications(collection, withPackages, [](uint32_t) {},
+                       [&](const ApplicationValues& record) { records.push_back(record); });
+    return records;
+}
 
 // A record with a name and an ID; every other value absent. `nameAnswer`,
 // when set, is what GetName answers instead; `growName` makes the name one
@@ -112,7 +120,7 @@ protected:
     // The message of the RuntimeFailure that reading throws, or "".
     std::string Failure() {
         try {
-            ReadApplications(&collection_, false);
+            ReadAll(&collection_, false);
         } catch (const RuntimeFailure& e) {
             return e.what();
         }
@@ -126,7 +134,7 @@ protected:
 TEST_F(RecordReading, ReadsTextsWithTheTwoCallProtocol) {
     Hold(2);
     records_[1].nameAnswer = E_FAIL;
-    const std::vector<ApplicationValues> values = ReadApplications(&collection_, false);
+    const std::vector<ApplicationValues> values = ReadAll(&collection_, false);
     ASSERT_EQ(values.size(), 2u);
     EXPECT_EQ(values[0].applicationId, 42);
     EXPECT_EQ(values[0].name, std::optional<std::string>("Zo\xC3\xAB"));
@@ -139,7 +147,7 @@ TEST_F(RecordReading, ReadsTextsWithTheTwoCallProtocol) {
 TEST_F(RecordReading, EmptyTextIsPresent) {
     Hold(1);
     records_[0].name.clear();
-    EXPECT_EQ(ReadApplications(&collection_, false).at(0).name, std::optional<std::string>(""));
+    EXPECT_EQ(ReadAll(&collection_, false).at(0).name, std::optional<std::string>(""));
 }
 
 TEST_F(RecordReading, FaultsOfTheModuleAreFailuresNamingTheCall) {
