@@ -9,18 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "appdetail/hostkit/column_reader.h"
 #include "appdetail/hostkit/sqlite_database.h"
 
 namespace appdetail::host {
 
-// How the module reads a column, and so which values the kit refuses.
-enum class ColumnReader {
-    Int32,   // GetInt32: TEXT, BLOB, a fractional or non-finite REAL, outside 32 bits
-    Int64,   // GetInt64: TEXT, BLOB, a fractional or non-finite REAL, outside 64 bits
-    Double,  // GetDouble: TEXT, BLOB
-    Date,    // GetDate: BLOB, a TEXT that is no ISO-8601 date
-    Text,    // GetString: a BLOB, whose bytes would be taken for UTF-16 text
-};
+// How the module reads a column; which values each reader refuses is the
+// kit's table of reader rules (appdetail/hostkit/reader_rules.h).
+using hostkit::ColumnReader;
 
 struct ColumnRead {
     const char* column;
