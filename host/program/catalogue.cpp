@@ -105,22 +105,40 @@ RefPtr<SqliteDatabase> OpenCatalogue(const std::string& path, int32_t detailTabl
     return RefPtr<SqliteDatabase>::adopt(database);
 }
 
-void CreateCatalogueFile(const std::string& path, int32_t detailTableNumber) {
-    if (path.empty()) throw UsageError("catalogue create: the file name is empty");
+void CheckNewCatalogue(const std::string& path, int32_t detailTableNumber, const std::vector<std::string>& readPaths) {
+    if (path.empty()) throw UsageError("the new catalogue: the file name is empty");
     RefuseNumber(detailTableNumber);
+    // The output-file rules, but no --force: a catalogue is only ever made new.
+    CheckOutputPath(path, "catalogue", true, readPaths);
     FileStatus info;
     std::string reason;
     if (StatusOf(path, false, &info, &reason))
-        throw RuntimeFailure("'" + path + "' exists already; catalogue create writes a new file only");
+        throw UsageError("the catalogue '" + path + "' exists already; a catalogue is only ever written as a new file");
+}
+
+void WriteNewCatalogue(const std::string& path, int32_t detailTableNumber,
+                       const std::function<void(SqliteDatabase*)>& fill) {
+    CheckNewCatalogue(path, detailTableNumber, {});
     CreateNewFile(path, "catalogue", [&](const std::string& temporary) {
         SqliteDatabase* made = nullptr;
         std::string error;
         if (SqliteDatabase::OpenFile(temporary.c_str(), OpenMode::ReadWrite, &made, &error) < 0)
             throw RuntimeFailure("cannot write the catalogue '" + path + "': " + error);
         RefPtr<SqliteDatabase> database = RefPtr<SqliteDatabase>::adopt(made);
-        const std::string script = "BEGIN;\n" + hostkit::CatalogueSchemaSql(detailTableNumber) +
-                                   hostkit::SampleCatalogueSql(detailTableNumber) + "COMMIT;\n";
-        if (database->ExecuteScript(script.c_str()) < 0)
+        const std::string schema = "BEGIN;\n" + hostkit::CatalogueSchemaSql(detailTableNumber);
+        if (database->ExecuteScript(schema.c_str()) < 0)
+            throw RuntimeFailure("cannot write the catalogue '" + path + "': " + database->LastError());
+        fill(database.get());
+        if (database->ExecuteScript("COMMIT;") < 0)
+            throw RuntimeFailure("cannot write the catalogue '" + path + "': " + database->LastError());
+    });
+}
+
+void CreateCatalogueFile(const std::string& path, int32_t detailTableNumber, bool withSample) {
+    WriteNewCatalogue(path, detailTableNumber, [&](SqliteDatabase* database) {
+        if (!withSample) return;
+        const std::string sample = hostkit::SampleCatalogueSql(detailTableNumber);
+        if (database->ExecuteScript(sample.c_str()) < 0)
             throw RuntimeFailure("cannot write the catalogue '" + path + "': " + database->LastError());
     });
 }

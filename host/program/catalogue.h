@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -21,13 +22,23 @@ namespace appdetail::host {
 // for a sample number that cannot name a table.
 RefPtr<hostkit::SqliteDatabase> OpenCatalogue(const std::string& path, int32_t detailTableNumber);
 
-// Writes the sample catalogue (schema and rows) to a new file: filled under
-// a temporary name beside it, then given its name only if no file has it,
-// so that an existing file is never altered and a failed create leaves
-// nothing behind. `path` is a plain name ("file:x.db" too, never a URI).
-// Throws RuntimeFailure when the file exists already or cannot be written,
-// UsageError for an empty name or an unusable number.
-void CreateCatalogueFile(const std::string& path, int32_t detailTableNumber);
+// Throws UsageError when `path` cannot be a new catalogue: an empty name,
+// an existing file (or one of `readPaths`, the files the run reads), or a
+// detail table number that cannot name a table.
+void CheckNewCatalogue(const std::string& path, int32_t detailTableNumber, const std::vector<std::string>& readPaths);
+
+// Makes the new catalogue `path`: the schema, then whatever `fill` writes,
+// in one transaction, in a temporary file beside it that is given the name
+// `path` only if no file has it, so that an existing file is never altered
+// and a failed write leaves nothing behind. `path` is a plain name
+// ("file:x.db" too, never a URI). Throws as CheckNewCatalogue, and
+// RuntimeFailure when the file cannot be written (whatever `fill` throws
+// passes through).
+void WriteNewCatalogue(const std::string& path, int32_t detailTableNumber,
+                       const std::function<void(hostkit::SqliteDatabase*)>& fill);
+
+// A new catalogue with the schema and, `withSample`, the sample's rows.
+void CreateCatalogueFile(const std::string& path, int32_t detailTableNumber, bool withSample = true);
 
 // One table the module reads, as a catalogue holds it.
 struct TableCheck {

@@ -42,9 +42,9 @@ int QueryCommand(const QueryOptions& options, bool json, std::ostream& out, std:
     return QueryExitCode(outcome, err);
 }
 
-int CatalogueCreateCommand(const std::string& path, int32_t detailTableNumber, std::ostream& out) {
-    CreateCatalogueFile(path, detailTableNumber);
-    out << "Wrote the sample catalogue to " << VisibleText(path) << " (detail table "
+int CatalogueCreateCommand(const std::string& path, int32_t detailTableNumber, bool empty, std::ostream& out) {
+    CreateCatalogueFile(path, detailTableNumber, !empty);
+    out << (empty ? "Wrote an empty catalogue to " : "Wrote the sample catalogue to ") << VisibleText(path) << " (detail table "
         << hostkit::DetailTableName(detailTableNumber) << ")\n";
     return kExitSuccess;
 }

@@ -11,7 +11,8 @@
 namespace appdetail::host {
 
 int QueryCommand(const QueryOptions& options, bool json, std::ostream& out, std::ostream& err);
-int CatalogueCreateCommand(const std::string& path, int32_t detailTableNumber, std::ostream& out);
+// With `empty`, the schema alone; otherwise the sample catalogue.
+int CatalogueCreateCommand(const std::string& path, int32_t detailTableNumber, bool empty, std::ostream& out);
 // The check's scans run within `timeLimitSeconds` (0: none).
 int CatalogueCheckCommand(const std::string& path, int32_t detailTableNumber, uint32_t timeLimitSeconds,
                           std::ostream& out, std::ostream& err);

@@ -16,6 +16,7 @@
 #include "appdetail/hostkit/text.h"
 #endif
 
+#include "catalogue/catalogue_commands.h"
 #include "commands.h"
 #include "errors.h"
 #include "id_list.h"
@@ -35,6 +36,7 @@ constexpr const char* kExamples =
     "  seq 3001 3012 | appdetail-host query --ids - --save-report missing.bin\n"
     "  appdetail-host report decode missing.bin\n"
     "  appdetail-host catalogue create catalogue.db && appdetail-host query --db catalogue.db 3001\n"
+    "  appdetail-host catalogue export catalogue.db --to data.json && appdetail-host catalogue import copy.db --from data.json\n"
     "\n";
 constexpr const char* kExitCodes =
     "Exit codes: 0 success: every ID answered (found or reported missing); 1 runtime failure: an ID left\n"
@@ -56,6 +58,10 @@ struct Arguments {
     std::string idsFile;
     bool json = false;
     std::string file;
+    bool empty = false;
+    std::string from;
+    std::string to;
+    bool force = false;
     std::string table = "1000";
     std::string queryTable = "1000";
     std::string clientTag = "0";
@@ -100,6 +106,21 @@ void AddCatalogue(CLI::App& app, Arguments& a) {
     CLI::App* create = catalogue->add_subcommand("create", "Write the sample catalogue (schema and data) to a new file");
     create->add_option("FILE", a.file, "The file to write")->type_name("")->required();
     create->add_option("--table", a.table, "Detail table number")->type_name("N")->capture_default_str();
+    create->add_flag("--empty", a.empty, "Write the schema only, no rows");
+    CLI::App* import = catalogue->add_subcommand(
+        "import", "Write a new catalogue from a catalogue document (JSON, as catalogue export writes it)");
+    import->add_option("FILE", a.file, "The catalogue file to make; it must not exist")->type_name("")->required();
+    import->add_option("--from", a.from, "The document (schema: catalogue.schema.json)")->type_name("DATA.json")->required();
+    import->add_option("--table", a.table, "Detail table number")->type_name("N")->capture_default_str();
+    CLI::App* exporter = catalogue->add_subcommand(
+        "export", "Print a catalogue's detail, string and package tables as one catalogue document (JSON)");
+    exporter->add_option("FILE", a.file, "The catalogue file")->type_name("")->required();
+    exporter->add_option("--table", a.table, "Detail table number")->type_name("N")->capture_default_str();
+    exporter->add_option("--to", a.to, "Write the document to FILE instead of standard output")->type_name("FILE");
+    exporter->add_flag("--force", a.force, "Let --to replace an existing file");
+    exporter->footer("Every value keeps its storage class and its bits; NULL is null. catalogue import makes a\n"
+                     "catalogue that answers every query as this one does, and refuses a document with the line and\n"
+                     "the reason, leaving no file behind.");
     CLI::App* check =
         catalogue->add_subcommand("check", "Say which expected tables and columns a catalogue has, and their rows");
     check->add_option("FILE", a.file, "The catalogue file")->type_name("")->required();
@@ -132,7 +153,9 @@ int Dispatch(CLI::App& app, Arguments& a, std::ostream& out) {
     }
     if (CLI::App* catalogue = app.get_subcommand("catalogue"); catalogue->parsed()) {
         const int32_t table = ParseDetailTableNumber(a.table);
-        if (catalogue->got_subcommand("create")) return CatalogueCreateCommand(a.file, table, out);
+        if (catalogue->got_subcommand("create")) return CatalogueCreateCommand(a.file, table, a.empty, out);
+        if (catalogue->got_subcommand("import")) return CatalogueImportCommand(a.file, a.from, table, out);
+        if (catalogue->got_subcommand("export")) return CatalogueExportCommand(a.file, table, a.to, a.force, out);
         const auto seconds = static_cast<uint32_t>(ParseDecimal(a.timeout, "--timeout", 0, kMostTimeoutSeconds));
         return CatalogueCheckCommand(a.file, table, seconds, out, std::cerr);
     }

@@ -56,16 +56,21 @@ std::string Refused(const std::string& c, hostkit::StorageClass type, const host
     return "";
 }
 
-// The SQL condition true for a value the reader refuses or misreads, by the
-// kit's rules.
-std::string Refused(const std::string& column, ColumnReader reader) {
-    const std::string c = Quoted(column);
+}  // namespace
+
+std::string RefusedCondition(const std::string& c, ColumnReader reader) {
     std::string condition;
     for (hostkit::StorageClass type : hostkit::kStorageClasses) {
         const std::string part = Refused(c, type, hostkit::RulesOf(reader));
         if (!part.empty()) condition += (condition.empty() ? "" : " OR ") + part;
     }
     return condition.empty() ? "0" : condition;
+}
+
+namespace {
+
+std::string Refused(const std::string& column, ColumnReader reader) {
+    return RefusedCondition(Quoted(column), reader);
 }
 
 // "a, b and c".

@@ -41,6 +41,11 @@ std::vector<ColumnFault> FindColumnFaults(hostkit::SqliteDatabase* database, con
 // with `columns`, in that order.
 bool HasIndexOn(hostkit::SqliteDatabase* database, const std::string& table, const std::vector<std::string>& columns);
 
+// The SQL condition, on the value of the SQL `expression` (a quoted column
+// name, a parameter ?1), true when `reader` refuses or misreads that value,
+// by the kit's reader rules.
+std::string RefusedCondition(const std::string& expression, ColumnReader reader);
+
 // What the reader does with such values: "GetDouble refuses TEXT and BLOB;
 // the value is then absent".
 std::string DescribeReader(ColumnReader reader);

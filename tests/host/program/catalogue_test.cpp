@@ -74,7 +74,8 @@ TEST_F(Catalogue, CheckNamesMissingTablesAndColumns) {
 
 TEST_F(Catalogue, CreateRefusesAnExistingFileAndAnUnusableNumber) {
     const std::string path = folder_.Write("taken.db", "keep me");
-    EXPECT_THROW(CreateCatalogueFile(path, 1000), RuntimeFailure);
+    // Refused as every existing output file is: a usage error.
+    EXPECT_THROW(CreateCatalogueFile(path, 1000), UsageError);
     EXPECT_EQ(folder_.Read("taken.db"), "keep me");
     EXPECT_THROW(CreateCatalogueFile(folder_.File("new.db"), 1002), UsageError);
     EXPECT_THROW(CreateCatalogueFile(folder_.File("no/such/folder/new.db"), 1000), RuntimeFailure);

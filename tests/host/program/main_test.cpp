@@ -337,7 +337,7 @@ TEST_F(Program, FailuresSayWhatWentWrongInOneLine) {
         {"non-numeric table", {"query", "--table", "ten", "3001"}, 2, "--table"},
         {"unusable sample table", {"query", "--table", "1002", "3001"}, 2, "detail table number 1002"},
         {"language too long", {"query", "--lang", std::string(32, 'x'), "3001"}, 2, "is too long"},
-        {"catalogue create over a file", {"catalogue", "create", "bad-ids.txt"}, 1, "exists already"},
+        {"catalogue create over a file", {"catalogue", "create", "bad-ids.txt"}, 2, "exists already"},
         {"catalogue check of a missing file", {"catalogue", "check", "absent.db"}, 1, "cannot open catalogue"},
         {"report decode of a missing file", {"report", "decode", "absent.bin"}, 1, "cannot open the report file"},
         {"report decode of a corrupt file", {"report", "decode", "bad-report.bin"}, 1,

@@ -98,7 +98,7 @@ TEST_F(Safety, CatalogueCreateTakesAPlainPathAndNeverAltersAFile) {
     EXPECT_TRUE(Exists("file:other.db"));
 
     const ProgramRun again = Run({"catalogue", "create", "other.db"});
-    EXPECT_EQ(again.exitCode, 1);
+    EXPECT_EQ(again.exitCode, 2);
     EXPECT_NE(again.err.find("exists already"), std::string::npos) << again.err;
     EXPECT_EQ(folder_.Read("other.db"), other);
 
