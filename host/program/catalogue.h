@@ -1,5 +1,6 @@
 // The catalogue side of the program: opening the catalogue a query reads,
-// writing the sample to a file, and checking a file for the tables and
+// writing a new catalogue file (the sample, the schema alone, or what
+// catalogue import fills in), and checking a file for the tables and
 // columns the module reads.
 #pragma once
 

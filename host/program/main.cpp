@@ -101,7 +101,7 @@ void AddQuery(CLI::App& app, Arguments& a) {
 }
 
 void AddCatalogue(CLI::App& app, Arguments& a) {
-    CLI::App* catalogue = app.add_subcommand("catalogue", "Write or check a catalogue file");
+    CLI::App* catalogue = app.add_subcommand("catalogue", "Write, check, import or export a catalogue file");
     catalogue->require_subcommand(1);
     CLI::App* create = catalogue->add_subcommand("create", "Write the sample catalogue (schema and data) to a new file");
     create->add_option("FILE", a.file, "The file to write")->type_name("")->required();

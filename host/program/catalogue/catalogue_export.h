@@ -2,6 +2,8 @@
 // (document_reader.h, catalogue.schema.json), every value as stored: its
 // storage class, its bits, its bytes, NULL as null; rows in the tables' own
 // order, so that a catalogue imported from it answers every query alike.
+// Only tables are read (a view is refused, as the module's probe refuses
+// it), so the read is bounded by the file; the document is built whole.
 #pragma once
 
 #include <cstdint>
