@@ -1,5 +1,6 @@
 #include "catalogue/document_reader.h"
 
+#include <cstdlib>
 #include <iterator>
 #include <map>
 #include <set>
@@ -46,12 +47,16 @@ private:
 // The lines of what the checks below may have to name: the root's keys,
 // and each row's opening brace and keys. Depths as the parser counts them:
 // the root object 0, its keys and the tables 1, rows 2, row keys 3.
+struct SeenRow {
+    size_t line = 0;
+    std::vector<std::pair<std::string, size_t>> keys;  // and their lines, in the document's order
+};
+
 struct Lines {
     size_t root = 1;
     std::map<std::string, size_t> rootKeys;
-    std::string table;  // the root key being read
-    std::map<std::string, std::vector<DocumentRow>> rows;  // line and key lines only, by root key
-    std::vector<std::pair<std::string, size_t>> rowKeys;  // of the row being read
+    std::string table;                                // the root key being read
+    std::map<std::string, std::vector<SeenRow>> rows;  // by root key
 };
 
 Json Parse(const std::string& text, Lines* lines) {
@@ -66,20 +71,13 @@ Json Parse(const std::string& text, Lines* lines) {
         if (event == Json::parse_event_t::object_start && depth == 2) {
             lines->rows[lines->table].emplace_back();
             lines->rows[lines->table].back().line = line;
-            lines->rowKeys.clear();
         }
-        if (event == Json::parse_event_t::key && depth == 3) {
+        if (event == Json::parse_event_t::key && depth == 3 && !lines->rows[lines->table].empty()) {
             const std::string& key = parsed.get_ref<const std::string&>();
-            for (const auto& [seen, at] : lines->rowKeys)
+            SeenRow& row = lines->rows[lines->table].back();
+            for (const auto& [seen, at] : row.keys)
                 if (seen == key) throw DocumentError(line, "\"" + key + "\" twice in one row");
-            lines->rowKeys.emplace_back(key, line);
-        }
-        if (event == Json::parse_event_t::object_end && depth == 2 && !lines->rows[lines->table].empty()) {
-            DocumentRow& row = lines->rows[lines->table].back();
-            for (const auto& [key, at] : lines->rowKeys) {
-                row.lines.push_back(at);
-                row.values.push_back(hostkit::StoredValue::Text(key));  // the key, until the row is read
-            }
+            row.keys.emplace_back(key, line);
         }
         return true;
     };
@@ -87,53 +85,51 @@ Json Parse(const std::string& text, Lines* lines) {
         return Json::parse(LineCountingIterator(text.data(), &line), LineCountingIterator(text.data() + text.size(), &line),
                            callback);
     } catch (const Json::parse_error& e) {
-        // "[json.exception.parse_error.101] parse error at line 3, column 5: syntax error ..."
-        std::string what = e.what();
+        // "[json.exception.parse_error.101] parse error at line 3, column 5: syntax error ...":
+        // the parser's own line and column, and its reason.
+        const std::string what = e.what();
         const size_t at = what.find(" at line ");
-        const size_t colon = what.find(": ", at == std::string::npos ? 0 : at);
-        const std::string reason = colon == std::string::npos ? what : what.substr(colon + 2);
-        std::string column;
-        if (at != std::string::npos) {
-            const size_t comma = what.find(", column ", at);
-            if (comma != std::string::npos && comma < colon) column = what.substr(comma + 9, colon - comma - 9);
-        }
-        throw DocumentError(line, reason, column);
+        const size_t comma = what.find(", column ", at == std::string::npos ? 0 : at);
+        const size_t colon = what.find(": ", comma == std::string::npos ? 0 : comma);
+        if (at == std::string::npos || comma == std::string::npos || colon == std::string::npos)
+            throw DocumentError(line, what);
+        const size_t parsedLine = std::strtoul(what.c_str() + at + 9, nullptr, 10);
+        throw DocumentError(parsedLine > 0 ? parsedLine : line, what.substr(colon + 2),
+                            what.substr(comma + 9, colon - comma - 9));
     } catch (const Json::exception& e) {
         throw DocumentError(line, e.what());
     }
 }
 
-std::vector<DocumentRow> ReadTable(const Json& rows, const CatalogueTable& table, std::vector<DocumentRow> lines,
+std::vector<DocumentRow> ReadTable(const Json& rows, const CatalogueTable& table, const std::vector<SeenRow>& lines,
                                    size_t keyLine) {
-    const std::string key = table.key;
-    if (!rows.is_array()) throw DocumentError(keyLine, "\"" + key + "\" is a list of rows ([...])");
+    const std::string tableKey = table.key;
+    if (!rows.is_array()) throw DocumentError(keyLine, "\"" + tableKey + "\" is a list of rows ([...])");
     std::vector<DocumentRow> read;
     size_t objects = 0;
     for (const Json& row : rows) {
         if (!row.is_object() || objects >= lines.size())
-            throw DocumentError(keyLine, "\"" + key + "\" holds a row that is no object ({...})");
-        DocumentRow& seen = lines[objects++];
+            throw DocumentError(keyLine, "\"" + tableKey + "\" holds a row that is no object ({...})");
+        const SeenRow& seen = lines[objects++];
+        // An unknown key first: a misspelt column is named as such.
+        for (const auto& [key, line] : seen.keys) {
+            bool known = false;
+            for (const CatalogueColumn& column : table.columns) known = known || column.name == key;
+            if (!known) throw DocumentError(line, "\"" + key + "\" is no column of " + table.name);
+        }
         DocumentRow result;
         result.line = seen.line;
         for (const CatalogueColumn& column : table.columns) {
             size_t at = 0;
-            for (size_t i = 0; i < seen.values.size(); ++i)
-                if (seen.values[i].bytes == column.name) at = seen.lines[i];
-            if (at == 0) throw DocumentError(seen.line, "a row of \"" + key + "\" has no \"" + column.name + "\"");
+            for (const auto& [key, line] : seen.keys)
+                if (key == column.name) at = line;
+            if (at == 0) throw DocumentError(seen.line, "a row of \"" + tableKey + "\" has no \"" + column.name + "\"");
             hostkit::StoredValue value;
             std::string reason;
-            if (!ValueFromJson(row[column.name], &value, &reason))
+            if (!ValueFromJson(row.at(column.name), &value, &reason))
                 throw DocumentError(at, "\"" + column.name + "\": " + reason);
             result.lines.push_back(at);
             result.values.push_back(std::move(value));
-        }
-        if (row.size() != table.columns.size()) {
-            for (size_t i = 0; i < seen.values.size(); ++i) {
-                bool known = false;
-                for (const CatalogueColumn& column : table.columns) known = known || column.name == seen.values[i].bytes;
-                if (!known)
-                    throw DocumentError(seen.lines[i], "\"" + seen.values[i].bytes + "\" is no column of " + table.name);
-            }
         }
         read.push_back(std::move(result));
     }
@@ -159,7 +155,7 @@ std::vector<std::vector<DocumentRow>> ReadCatalogueDocument(const std::string& t
                             "\"schemaVersion\" is " + std::to_string(kCatalogueDocumentVersion) + " (this program's)");
     std::vector<std::vector<DocumentRow>> read;
     for (const CatalogueTable& table : tables)
-        read.push_back(ReadTable(document[table.key], table, std::move(lines.rows[table.key]), lines.rootKeys[table.key]));
+        read.push_back(ReadTable(document[table.key], table, lines.rows[table.key], lines.rootKeys[table.key]));
     return read;
 }
 
