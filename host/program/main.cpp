@@ -103,7 +103,8 @@ void AddQuery(CLI::App& app, Arguments& a) {
 void AddCatalogue(CLI::App& app, Arguments& a) {
     CLI::App* catalogue = app.add_subcommand("catalogue", "Write, check, import or export a catalogue file");
     catalogue->require_subcommand(1);
-    CLI::App* create = catalogue->add_subcommand("create", "Write the sample catalogue (schema and data) to a new file");
+    CLI::App* create = catalogue->add_subcommand(
+        "create", "Write a new catalogue file: the sample (schema and data), or with --empty the schema alone");
     create->add_option("FILE", a.file, "The file to write")->type_name("")->required();
     create->add_option("--table", a.table, "Detail table number")->type_name("N")->capture_default_str();
     create->add_flag("--empty", a.empty, "Write the schema only, no rows");
