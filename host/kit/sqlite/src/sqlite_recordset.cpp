@@ -163,7 +163,7 @@ HRESULT SqliteRecordset::Locate(const wchar16* column, const void* out, int* ind
 
 HRESULT SqliteRecordset::ReadInteger(const wchar16* column, ColumnReader reader, int64_t* value) noexcept {
     int index = 0;
-    StorageClass type;
+    StorageClass type = StorageClass::Blob;  // set by Locate when it answers S_OK
     HRESULT hr = Locate(column, value, &index, &type);
     if (hr != S_OK) return hr;
     const ReaderRules& rules = RulesOf(reader);
@@ -218,7 +218,7 @@ HRESULT APPDETAIL_CALL SqliteRecordset::GetInt64(const wchar16* column, int64_t*
 
 HRESULT APPDETAIL_CALL SqliteRecordset::GetDouble(const wchar16* column, double* value) noexcept {
     int index = 0;
-    StorageClass type;
+    StorageClass type = StorageClass::Blob;  // set by Locate when it answers S_OK
     HRESULT hr = Locate(column, value, &index, &type);
     if (hr != S_OK) return hr;
     // A TEXT is refused: SQLite would read 'free' as 0.0, a price of
@@ -237,7 +237,7 @@ HRESULT APPDETAIL_CALL SqliteRecordset::GetDouble(const wchar16* column, double*
 
 HRESULT APPDETAIL_CALL SqliteRecordset::GetDate(const wchar16* column, double* value) noexcept {
     int index = 0;
-    StorageClass type;
+    StorageClass type = StorageClass::Blob;  // set by Locate when it answers S_OK
     HRESULT hr = Locate(column, value, &index, &type);
     if (hr != S_OK) return hr;
     sqlite3_stmt* raw = statement_->statement.get();
@@ -270,7 +270,7 @@ HRESULT APPDETAIL_CALL SqliteRecordset::GetString(const wchar16* column, wchar16
     // Every storage class reads as its text (kReaderRules); a BLOB's bytes
     // are taken for UTF-8.
     int index = 0;
-    StorageClass type;
+    StorageClass type = StorageClass::Blob;  // set by Locate when it answers S_OK
     HRESULT hr = Locate(column, length, &index, &type);
     if (hr != S_OK) return hr;
     // The size query and the read that follows it ask for one text: SQLite's
