@@ -8,10 +8,10 @@
 #include <string>
 
 #include "kit_test_support.h"
+#include "support/column_reader_call.h"
 
 namespace {
 
-using appdetail::hostkit::ColumnReader;
 using appdetail::hostkit::E_HOSTKIT_TYPE;
 using appdetail::hostkit::kReaderRules;
 using appdetail::hostkit::kStorageClasses;
@@ -30,31 +30,13 @@ const char* PlainValue(StorageClass type) {
     return "NULL";
 }
 
-HRESULT Read(IHostRecordset* rows, ColumnReader reader) {
-    const wchar16* x = AD_TEXT("x");
-    int32_t i32;
-    uint32_t u32;
-    int64_t i64;
-    double d;
-    uint32_t length = 0;
-    switch (reader) {
-        case ColumnReader::Int32: return rows->GetInt32(x, &i32);
-        case ColumnReader::UInt32: return rows->GetUInt32(x, &u32);
-        case ColumnReader::Int64: return rows->GetInt64(x, &i64);
-        case ColumnReader::Double: return rows->GetDouble(x, &d);
-        case ColumnReader::Date: return rows->GetDate(x, &d);
-        case ColumnReader::Text: return rows->GetString(x, nullptr, &length);
-    }
-    return E_FAIL;
-}
-
 TEST(ReaderRules, EachReaderRefusesExactlyTheClassesItsRulesRefuse) {
     auto database = hostkit_test::OpenMemory("SELECT 1", hostkit_test::OpenMode::ReadOnly);
     for (const ReaderRules& rules : kReaderRules)
         for (StorageClass type : kStorageClasses) {
             SCOPED_TRACE(std::string(rules.getter) + " on " + appdetail::hostkit::StorageClassName(type));
             auto rows = hostkit_test::Query(database.get(), std::string("SELECT ") + PlainValue(type) + " AS x");
-            EXPECT_EQ(Read(rows.get(), rules.reader), rules.For(type) == ReadRule::Refused ? E_HOSTKIT_TYPE : S_OK);
+            EXPECT_EQ(testing_support::CallReader(rows.get(), AD_TEXT("x"), rules.reader), rules.For(type) == ReadRule::Refused ? E_HOSTKIT_TYPE : S_OK);
         }
 }
 

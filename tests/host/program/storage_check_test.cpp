@@ -13,6 +13,7 @@
 #include "appdetail/hostkit/text.h"
 #include "appdetail/hostkit/text_reader.h"
 #include "appdetail/ref_ptr.h"
+#include "support/column_reader_call.h"
 
 namespace {
 
@@ -38,24 +39,6 @@ constexpr const char* kValues =
     " ('x'), ('12'), (''), ('2023-04-18'), ('2022-11-02T09:30:00Z'), ('12:30'), ('-0044-03-15'), ('now'),"
     " ('2459000.5'), ('2023-04-18 garbage'), (X''), (X'00'), (X'41');";
 
-bool Succeeded(IHostRecordset* rows, ColumnReader reader) {
-    const wchar16* v = AD_TEXT("v");
-    int32_t i32;
-    uint32_t u32;
-    int64_t i64;
-    double d;
-    uint32_t length = 0;
-    switch (reader) {
-        case ColumnReader::Int32: return rows->GetInt32(v, &i32) == S_OK;
-        case ColumnReader::UInt32: return rows->GetUInt32(v, &u32) == S_OK;
-        case ColumnReader::Int64: return rows->GetInt64(v, &i64) == S_OK;
-        case ColumnReader::Double: return rows->GetDouble(v, &d) == S_OK;
-        case ColumnReader::Date: return rows->GetDate(v, &d) == S_OK;
-        case ColumnReader::Text: return rows->GetString(v, nullptr, &length) == S_OK;
-    }
-    return false;
-}
-
 StorageClass ClassOf(const std::string& name) {
     if (name == "integer") return StorageClass::Integer;
     if (name == "real") return StorageClass::Real;
@@ -79,7 +62,7 @@ TEST(StorageCheck, CountsExactlyTheValuesTheReadersRefuseOrMisread) {
             appdetail::hostkit::WideText type;
             ASSERT_EQ(appdetail::hostkit::ReadColumnText(rows.get(), AD_TEXT("type"), &type), S_OK);
             const bool misread = rules.For(ClassOf(appdetail::hostkit::ToUtf8(type))) == ReadRule::BytesAsText;
-            if (Succeeded(rows.get(), rules.reader) && !misread) continue;
+            if (testing_support::CallReader(rows.get(), AD_TEXT("v"), rules.reader) == S_OK && !misread) continue;
             int32_t id = 0;
             ASSERT_EQ(rows->GetInt32(AD_TEXT("id"), &id), S_OK);
             ++unreadable;
