@@ -4,8 +4,11 @@
 // are refused with their line and reason, leaving no file behind.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <set>
 #include <string>
@@ -18,6 +21,7 @@
 #include "catalogue.h"
 #include "catalogue/catalogue_export.h"
 #include "catalogue/catalogue_import.h"
+#include "catalogue/catalogue_tables.h"
 #include "program_runner.h"
 
 namespace {
@@ -288,6 +292,25 @@ TEST_F(CatalogueDocument, CreateEmptyWritesTheSchemaAlone) {
     database.reset();
     const ProgramRun exported = Run({"catalogue", "export", "--table", "7", "empty.db"});
     EXPECT_EQ(exported.out, "{\n  \"schemaVersion\": 1,\n  \"applications\": [],\n  \"strings\": [],\n  \"packages\": []\n}\n");
+}
+
+// The schema names each table's columns as the program's tables do, in
+// their order.
+TEST(CatalogueDocumentSchema, NamesTheColumnsOfEveryTable) {
+    std::ifstream in(std::string(APPDETAIL_SCHEMA_FOLDER) + "/catalogue.schema.json");
+    ASSERT_TRUE(in.good());
+    const nlohmann::json schema = nlohmann::json::parse(in);
+    const std::vector<appdetail::host::CatalogueTable> tables = appdetail::host::CatalogueTables(1000);
+    EXPECT_EQ(schema["required"].size(), tables.size() + 1);
+    for (const auto& table : tables) {
+        SCOPED_TRACE(table.key);
+        std::vector<std::string> columns;
+        for (const auto& column : table.columns) columns.push_back(column.name);
+        const std::string ref = schema["properties"][table.key]["items"]["$ref"];
+        const std::string name = ref.substr(ref.rfind('/') + 1);
+        EXPECT_EQ(schema["$defs"][name]["required"].get<std::vector<std::string>>(), columns);
+        EXPECT_EQ(schema["$defs"][name]["properties"].size(), columns.size());
+    }
 }
 
 }  // namespace
