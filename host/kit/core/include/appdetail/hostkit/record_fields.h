@@ -66,7 +66,7 @@ constexpr bool kPlain = false;
 
 // The eleven values of a record, in the interface's slot order.
 template <class Text>
-constexpr auto kApplicationFields = [] {
+inline constexpr auto kApplicationFields = [] {
     using namespace field_detail;
     using A = ApplicationValuesOf<Text>;
     return std::make_tuple(
@@ -86,7 +86,7 @@ constexpr auto kApplicationFields = [] {
 // The six values of a package, in slot order, IInstallPackage's then
 // IInstallPackageEx's.
 template <class Text>
-constexpr auto kPackageFields = [] {
+inline constexpr auto kPackageFields = [] {
     using namespace field_detail;
     using K = PackageValuesOf<Text>;
     return std::make_tuple(
