@@ -1,6 +1,9 @@
 #include "bench/instant_database.h"
 
 #include <cstring>
+#include <optional>
+
+#include "appdetail/hostkit/module_protocol.h"
 
 namespace bench {
 namespace {
@@ -106,25 +109,24 @@ InstantDatabase::InstantDatabase() noexcept
       text_(InstantRecordset::Kind::Text) {}
 
 HRESULT APPDETAIL_CALL InstantDatabase::ExecuteQuery(const wchar16* sql, IHostRecordset** recordset) noexcept {
-    // "SELECT count(*) ..." and "SELECT * FROM Table_1002_Detail ..." are
-    // told apart by fixed positions.
-    InstantRecordset* answer = &detail_;
-    if (sql[7] == 'c') {
+    // [snippet recognize]
+    using appdetail::hostkit::StatementKind;
+    // A text that is none of the module's statements fails: the benchmark
+    // then reports fewer records, never a figure for queries not answered.
+    const std::optional<appdetail::hostkit::ModuleStatement> statement =
+        appdetail::hostkit::RecognizeStatement(sql, Length(sql));
+    if (!statement) return E_FAIL;
+    InstantRecordset* answer = &detail_;  // DetailRows, PackageRows: statement->table, statement->id
+    if (statement->kind == StatementKind::DetailProbe || statement->kind == StatementKind::PackageProbe) {
         answer = &count_;
-    } else if (sql[14] == 'T' && sql[20] == '1' && sql[21] == '0' && sql[22] == '0' && sql[23] == '2') {
-        answer = &text_;
+    } else if (statement->kind == StatementKind::LocalizedString) {
+        answer = &text_;  // statement->id, statement->language.view(): compared exactly
     }
-    int32_t id = 0;
-    if (answer == &detail_) {
-        const wchar16* end = sql + Length(sql);
-        const wchar16* digits = end;
-        while (digits > sql && digits[-1] >= '0' && digits[-1] <= '9') --digits;
-        for (; digits < end; ++digits) id = id * 10 + (*digits - '0');
-    }
-    answer->Start(id);
-    answer->AddRef();
+    answer->Start(statement->id);
+    answer->AddRef();   // the module's one reference; it releases the recordset once
     *recordset = answer;
     return S_OK;
+    // [end]
 }
 
 }  // namespace bench

@@ -65,9 +65,9 @@ public:
     HRESULT APPDETAIL_CALL Reserved6() noexcept override { return E_NOTIMPL; }
     HRESULT APPDETAIL_CALL Reserved7() noexcept override { return E_NOTIMPL; }
     HRESULT APPDETAIL_CALL Reserved8() noexcept override { return E_NOTIMPL; }
-    // The probe (a text with "count(*)") answers 1; a lookup of the string
-    // table (Table_1002_...) answers a text; any other query answers the
-    // detail row of the number that ends it.
+    // By the statement the protocol's recognizer gives: a probe answers 1, a
+    // lookup a text, a row query the detail row of its ID; any other text
+    // fails with no recordset.
     HRESULT APPDETAIL_CALL ExecuteQuery(const wchar16* sql, IHostRecordset** recordset) noexcept override;
 
     uint32_t references() const noexcept { return references_; }

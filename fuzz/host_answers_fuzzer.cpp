@@ -171,6 +171,36 @@ void CheckReports(const std::vector<appdetail::hostkit::PostedMessage>& posts, c
     Check(applications + records <= ids.size(), "more records and missing applications than IDs asked for");
 }
 
+// The query's statements carry the session's parameters: the detail table
+// number, the IDs asked for (in order, each at most once per asking), the
+// request's language.
+void CheckStatements(const ScriptedDatabase& db, int32_t tableNumber, const DetailQueryRequest& request,
+                     const std::vector<int32_t>& ids) {
+    using appdetail::hostkit::StatementKind;
+    appdetail::hostkit::WideText language;
+    for (size_t i = 0; i < 32 && request.language[i] != 0; ++i) language += request.language[i];
+    size_t nextId = 0;
+    for (const appdetail::hostkit::ModuleStatement& statement : db.statements()) {
+        switch (statement.kind) {
+            case StatementKind::DetailProbe:
+                Check(statement.table == tableNumber, "a probe of another detail table");
+                break;
+            case StatementKind::DetailRows:
+                Check(statement.table == tableNumber, "a row query of another detail table");
+                while (nextId < ids.size() && ids[nextId] != statement.id) ++nextId;
+                Check(nextId < ids.size(), "a row query for an ID not asked for, or out of order");
+                ++nextId;
+                break;
+            case StatementKind::LocalizedString:
+                Check(statement.id != 0, "a lookup of string ID 0");
+                Check(statement.language.view() == language, "a lookup in another language");
+                break;
+            default:
+                Violation("a package statement during the detail query");
+        }
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -218,6 +248,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint32_t records = 0;
     Check(details->GetCount(&records) == S_OK, "GetCount failed");
     CheckReports(posts, guid, clientTag, request, ids, records);
+    CheckStatements(db, tableNumber, request, ids);
 
     Walk<IApplicationDetail>(details, IID_IApplicationDetail, CheckDetail);
     Check(db.openRecordsets() == 0, "GetPackages kept a recordset");

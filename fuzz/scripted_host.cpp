@@ -1,6 +1,7 @@
 #include "scripted_host.h"
 
 #include <cstring>
+#include <optional>
 
 namespace appdetail_fuzz {
 
@@ -168,6 +169,10 @@ HRESULT APPDETAIL_CALL ScriptedDatabase::ExecuteQuery(const wchar16* sql, IHostR
     while (sql[units] != 0) {
         if (++units > kLongestStatement) Violation("a statement longer than its 1024-unit buffer");
     }
+    const std::optional<appdetail::hostkit::ModuleStatement> statement =
+        appdetail::hostkit::RecognizeStatement(sql, units);
+    if (!statement) Violation("a statement that is none of the module's");
+    statements_.push_back(*statement);
     if (Spent()) return E_FAIL;
     const HRESULT result = ResultCode(input_);
     if (input_.Choice(5) != 4) {

@@ -2,9 +2,11 @@
 // codes, a recordset or none, rows and IsEOF, every reader's result and
 // value, GetString lengths (lying ones included) and the units it writes
 // (with or without a terminator). It checks what the module must do in
-// return: every recordset given back exactly once and never used after,
-// no reserved slot called, no Release below zero. A broken rule is a
-// Violation. No gtest: the fuzz targets link it alone.
+// return: every statement one of the module's (the protocol's recognizer
+// knows it; statements() keeps them for the target to check), every
+// recordset given back exactly once and never used after, no reserved slot
+// called, no Release below zero. A broken rule is a Violation. No gtest:
+// the fuzz targets link it alone.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "appdetail/host_database.h"
+#include "appdetail/hostkit/module_protocol.h"
 #include "fuzz_input.h"
 
 namespace appdetail_fuzz {
@@ -29,6 +32,8 @@ public:
     int refs() const { return refs_; }
     int openRecordsets() const { return open_; }
     int mostOpen() const { return mostOpen_; }
+    // Every statement sent, as recognized, in order.
+    const std::vector<appdetail::hostkit::ModuleStatement>& statements() const { return statements_; }
 
     ULONG APPDETAIL_CALL AddRef() override;
     ULONG APPDETAIL_CALL Release() override;
@@ -54,6 +59,7 @@ private:
     int open_ = 0;
     int mostOpen_ = 0;
     int calls_ = 0;
+    std::vector<appdetail::hostkit::ModuleStatement> statements_;
     // Recordsets stay until the database goes, so that a use after the last
     // Release is caught instead of touching freed memory.
     std::vector<std::unique_ptr<ScriptedRecordset>> recordsets_;

@@ -5,52 +5,47 @@
 // getter, and decodes the missing-data report. Every reference it gets, it
 // gives back, and it checks at the end that the module gave back its own.
 //
-//   c-consumer [MODULE]     (default: the module of the installed SDK)
+//   c-consumer [MODULE]     (default: on Windows the module beside the program,
+//                            elsewhere the module of the installed SDK)
 #define COBJMACROS  // the call macros of IUnknown (IUnknown_QueryInterface, IUnknown_Release)
 
 #include <inttypes.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include "appdetail/appdetail.h"
+#include "appdetail/result_description.h"
+#include "appdetail/two_call_text.h"
 #include "memory_catalogue.h"
 #include "module_loader.h"
 #include "report_sink.h"
 
-// A text getter of any interface, reached through its C call macro.
-typedef HRESULT (*TextGetter)(void* object, wchar16* buffer, uint32_t capacity, uint32_t* length);
-
-// Reads a text with the two-call protocol (the length first, then the text)
-// and prints it narrowed; E_FAIL means the value is absent.
-static void PrintText(const char* label, void* object, TextGetter getter) {
-    wchar16 buffer[128];
-    uint32_t length = 0;
+// Prints a text read with the two-call protocol (appdetail/two_call_text.h),
+// narrowed; E_FAIL means the value is absent.
+static void PrintText(const char* label, HRESULT hr, wchar16* text, uint32_t length) {
     printf(" %s=", label);
-    if (getter(object, NULL, 0, &length) != S_OK) {
+    if (hr == E_FAIL) {
         printf("(absent)");
         return;
     }
-    if (length + 1 > sizeof(buffer) / sizeof(buffer[0]) || getter(object, buffer, length + 1, &length) != S_OK) {
-        printf("(unread)");
+    if (hr != S_OK) {
+        char described[APPDETAIL_RESULT_TEXT_SIZE];
+        printf("(unread: %s)", AppdetailDescribeResult(hr, described, sizeof described));
         return;
     }
-    for (uint32_t i = 0; buffer[i] != 0; ++i) putchar(buffer[i] < 128 ? (char)buffer[i] : '?');
+    for (uint32_t i = 0; i < length; ++i) putchar(text[i] < 128 ? (char)text[i] : '?');
+    free(text);
 }
 
-#define TEXT_GETTER(Interface, Method)                                                                    \
-    static HRESULT Interface##Method(void* object, wchar16* buffer, uint32_t capacity, uint32_t* length) { \
-        return Interface##_##Method((Interface*)object, buffer, capacity, length);                         \
-    }
-TEXT_GETTER(IApplicationDetail, GetName)
-TEXT_GETTER(IApplicationDetail, GetCompany)
-TEXT_GETTER(IApplicationDetail, GetVersion)
-TEXT_GETTER(IApplicationDetail, GetIconURL)
-TEXT_GETTER(IApplicationDetail, GetDescription)
-TEXT_GETTER(IApplicationDetail, GetPriceUnit)
-TEXT_GETTER(IApplicationDetail, GetDetailURL)
-TEXT_GETTER(IInstallPackage, GetLanguage)
-TEXT_GETTER(IInstallPackage, GetPackageURL)
-TEXT_GETTER(IInstallPackageEx, GetConfigString)
+// Reads and prints one text: PRINT_TEXT("name", AppdetailReadName, record).
+#define PRINT_TEXT(label, reader, object)                   \
+    do {                                                    \
+        wchar16* text = NULL;                               \
+        uint32_t length = 0;                                \
+        const HRESULT read = reader(object, &text, &length); \
+        PrintText(label, read, text, length);               \
+    } while (0)
 
 // Prints one package through both of its interfaces. `item` is what Next handed out.
 static int PrintPackage(IUnknown* item) {
@@ -68,10 +63,10 @@ static int PrintPackage(IUnknown* item) {
     IInstallPackage_GetInstallMethod(package, &method);
     IInstallPackageEx_GetInstallSize(extra, &installSize);
     printf("    package");
-    PrintText("language", package, IInstallPackageGetLanguage);
+    PRINT_TEXT("language", AppdetailReadLanguage, package);
     printf(" size=%" PRId64 " method=%u install=%" PRId64, size, (unsigned)method, installSize);
-    PrintText("url", package, IInstallPackageGetPackageURL);
-    PrintText("config", extra, IInstallPackageExGetConfigString);
+    PRINT_TEXT("url", AppdetailReadPackageURL, package);
+    PRINT_TEXT("config", AppdetailReadConfigString, extra);
     printf("\n");
     IInstallPackageEx_Release(extra);  // both references QueryInterface added
     IInstallPackage_Release(package);
@@ -94,13 +89,13 @@ static uint32_t PrintRecord(IUnknown* item, int* ok) {
     IApplicationDetail_GetReleaseDate(record, &date);
     IApplicationDetail_GetPrice(record, &price);
     printf("%d order=%d date=%.1f price=%.2f", (int)id, (int)order, date, price);
-    PrintText("name", record, IApplicationDetailGetName);
-    PrintText("company", record, IApplicationDetailGetCompany);
-    PrintText("version", record, IApplicationDetailGetVersion);
-    PrintText("icon", record, IApplicationDetailGetIconURL);
-    PrintText("description", record, IApplicationDetailGetDescription);
-    PrintText("unit", record, IApplicationDetailGetPriceUnit);
-    PrintText("url", record, IApplicationDetailGetDetailURL);
+    PRINT_TEXT("name", AppdetailReadName, record);
+    PRINT_TEXT("company", AppdetailReadCompany, record);
+    PRINT_TEXT("version", AppdetailReadVersion, record);
+    PRINT_TEXT("icon", AppdetailReadIconURL, record);
+    PRINT_TEXT("description", AppdetailReadDescription, record);
+    PRINT_TEXT("unit", AppdetailReadPriceUnit, record);
+    PRINT_TEXT("url", AppdetailReadDetailURL, record);
     printf("\n");
 
     IRecordCollection* packages = NULL;  // a new collection, ours alone
@@ -138,13 +133,15 @@ static int Fail(const char* text) {
 }
 
 int main(int argc, char** argv) {
-#ifdef APPDETAIL_MODULE
-    const char* modulePath = argc > 1 ? argv[1] : APPDETAIL_MODULE;
+#if defined(_WIN32) && defined(APPDETAIL_MODULE_FILE)
+    CreateServiceObjectFunction create =
+        argc > 1 ? LoadServiceFactory(argv[1]) : LoadServiceFactoryBesideProgram(APPDETAIL_MODULE_FILE);
+#elif defined(APPDETAIL_MODULE)
+    CreateServiceObjectFunction create = LoadServiceFactory(argc > 1 ? argv[1] : APPDETAIL_MODULE);
 #else
     if (argc < 2) return Fail("usage: c-consumer MODULE");
-    const char* modulePath = argv[1];
+    CreateServiceObjectFunction create = LoadServiceFactory(argv[1]);
 #endif
-    CreateServiceObjectFunction create = LoadServiceFactory(modulePath);
     if (create == NULL) return 1;
 
     // 1. The service, holding one reference: ours. 2. Its configuration

@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "memory_recordset.h"
+#include "statement_matcher.h"
 
 // Name, Company and Description hold string IDs into the string table.
 static const Cell kQuill[] = {
@@ -90,42 +91,37 @@ static HRESULT APPDETAIL_CALL CatalogueNotImplemented(IHostDatabase* This) {
 }
 
 // Fills the recordset for one statement; 0 for a statement it does not know.
-static int Answer(const char* sql, MemoryRecordset* recordset) {
-    char table[40];
-    char language[16];
-    int number = 0;
-    int id = 0;
-    const char* probedName = strstr(sql, "name = '");
-    if (strstr(sql, "FROM sqlite_master") != NULL && probedName != NULL) {
-        char detailTable[40];
-        sprintf(detailTable, "Table_%d_Detail'", (int)kMemoryDetailTableNumber);
-        probedName += strlen("name = '");
-        const int present = strncmp(probedName, detailTable, strlen(detailTable)) == 0 ||
-                            strncmp(probedName, "Table_1001_Detail_Ext'", strlen("Table_1001_Detail_Ext'")) == 0;
-        const Cell count[2] = {INT_CELL("count", present), END_OF_ROW};
-        memcpy(recordset->count, count, sizeof count);
-        recordset->rows[0] = recordset->count;
-        recordset->rowCount = 1;
-        return 1;
+static int Answer(const wchar16* sql, MemoryRecordset* recordset) {
+    MatchedStatement statement;
+    switch (MatchStatement(sql, &statement)) {
+        case kDetailProbe:
+        case kPackageProbe: {
+            const int present = statement.kind == kPackageProbe || statement.table == kMemoryDetailTableNumber;
+            const Cell count[2] = {INT_CELL("count", present), END_OF_ROW};
+            memcpy(recordset->count, count, sizeof count);
+            recordset->rows[0] = recordset->count;
+            recordset->rowCount = 1;
+            return 1;
+        }
+        case kStringLookup: {
+            const Cell* strings[sizeof(kStrings) / sizeof(kStrings[0])];
+            for (size_t i = 0; i < sizeof(kStrings) / sizeof(kStrings[0]); ++i) strings[i] = kStrings[i];
+            AddMatchingRows(recordset, strings, sizeof(kStrings) / sizeof(kStrings[0]), "StringID", statement.id,
+                            statement.language);
+            return 1;
+        }
+        case kPackageRows:
+            AddMatchingRows(recordset, kPackages, sizeof(kPackages) / sizeof(kPackages[0]), "ApplicationID",
+                            statement.id, NULL);
+            return 1;
+        case kDetailRows:
+            if (statement.table != kMemoryDetailTableNumber) return 0;
+            AddMatchingRows(recordset, kApplications, sizeof(kApplications) / sizeof(kApplications[0]),
+                            "ApplicationID", statement.id, NULL);
+            return 1;
+        default:
+            return 0;
     }
-    if (sscanf(sql, "SELECT * FROM Table_1002_Detail WHERE StringID = %d AND Language = '%15[^']'", &id,
-               language) == 2) {
-        const Cell* strings[sizeof(kStrings) / sizeof(kStrings[0])];
-        for (size_t i = 0; i < sizeof(kStrings) / sizeof(kStrings[0]); ++i) strings[i] = kStrings[i];
-        AddMatchingRows(recordset, strings, sizeof(kStrings) / sizeof(kStrings[0]), "StringID", id, language);
-        return 1;
-    }
-    if (sscanf(sql, "SELECT * FROM %39s where ApplicationID = %d", table, &id) != 2) return 0;
-    if (strcmp(table, "Table_1001_Detail_Ext") == 0) {
-        AddMatchingRows(recordset, kPackages, sizeof(kPackages) / sizeof(kPackages[0]), "ApplicationID", id, NULL);
-        return 1;
-    }
-    if (sscanf(table, "Table_%d_Detail", &number) == 1 && number == kMemoryDetailTableNumber) {
-        AddMatchingRows(recordset, kApplications, sizeof(kApplications) / sizeof(kApplications[0]), "ApplicationID",
-                        id, NULL);
-        return 1;
-    }
-    return 0;
 }
 
 static HRESULT APPDETAIL_CALL CatalogueExecuteQuery(IHostDatabase* This, const wchar16* sql,
@@ -138,7 +134,7 @@ static HRESULT APPDETAIL_CALL CatalogueExecuteQuery(IHostDatabase* This, const w
     narrow[i] = 0;
     MemoryRecordset* answer = NewMemoryRecordset();
     if (answer == NULL) return E_OUTOFMEMORY;
-    if (!Answer(narrow, answer)) {
+    if (!Answer(sql, answer)) {
         fprintf(stderr, "c-consumer: statement not known: %s\n", narrow);
         IHostRecordset_Release(&answer->iface);
         return E_FAIL;

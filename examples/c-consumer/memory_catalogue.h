@@ -1,8 +1,9 @@
 // A small catalogue held in memory, offered to the module as IHostDatabase
 // through the C declarations: two applications in table 7, their install
-// packages and a string table in English and German. It answers the four
-// statements the module sends (the table probe, the detail row, the package
-// rows, the string lookup) and refuses any other.
+// packages and a string table in English and German. It answers the
+// statements the module sends (the table probes, the detail row, the package
+// rows, the string lookup; statement_matcher.h reads them) and refuses any
+// other.
 #pragma once
 
 #include "appdetail/appdetail.h"

@@ -8,3 +8,11 @@
 // The factory of the module at `path`, or NULL (the reason on stderr). The
 // module stays loaded until the process ends.
 CreateServiceObjectFunction LoadServiceFactory(const char* path);
+
+#if defined(_WIN32)
+#include <wchar.h>
+
+// The factory of the module `fileName` in the program's own folder, where a
+// Windows host ships it, or NULL (the reason on stderr).
+CreateServiceObjectFunction LoadServiceFactoryBesideProgram(const wchar_t* fileName);
+#endif

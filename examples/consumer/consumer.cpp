@@ -6,7 +6,8 @@
 // On a failure it says so and exits at once, leaving the rest to the end of
 // the process.
 //
-//   consumer [MODULE]     (default: the module of the installed SDK)
+//   consumer [MODULE]     (default: on Windows the module beside the program,
+//                          elsewhere the module of the installed SDK)
 #include <cinttypes>
 #include <cstdio>
 #include <string>
@@ -20,6 +21,10 @@
 #include "appdetail/hostkit/report_text.h"
 #include "appdetail/hostkit/sample_catalogue.h"
 #include "appdetail/hostkit/text.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+#endif
 
 using namespace appdetail::hostkit;
 
@@ -39,11 +44,32 @@ void PrintRecord(const ApplicationValuesOf<std::string>& record) {
                     package.size.value_or(0));
 }
 
+// The module to load without an argument. On Windows the build copies it
+// beside the program, which ships with it; elsewhere the SDK's, where it is
+// installed on this machine.
+std::string DefaultModule() {
+#if defined(_WIN32)
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {  // the program's own path, in a buffer that grows until it fits
+        const DWORD units = GetModuleFileNameW(nullptr, &path[0], static_cast<DWORD>(path.size()));
+        if (units == 0) return std::string();
+        if (units < path.size()) break;
+        path.resize(path.size() * 2);
+    }
+    path.erase(path.find_last_of(L"\\/") + 1);
+    return ToUtf8(path.c_str()) + APPDETAIL_MODULE_FILE;
+#else
+    return APPDETAIL_MODULE;
+#endif
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     // The module stays loaded until `module` goes, at the end of main.
-    const LoadedModule module(argc > 1 ? argv[1] : APPDETAIL_MODULE);
+    const std::string path = argc > 1 ? argv[1] : DefaultModule();
+    if (path.empty()) return Fail("cannot find this program's own folder");
+    const LoadedModule module(path);
     if (!module.loaded()) return Fail(module.error());
     const CreateServiceObjectFunction create = module.factory();
 

@@ -7,12 +7,17 @@
 // it gives back: CI runs it under Valgrind.
 //
 //   guide-host [MODULE [CATALOGUE]]
-//     MODULE     the module's path (default: the installed SDK's)
+//     MODULE     the module's path (default: on Windows the module beside the
+//                program, elsewhere the installed SDK's)
 //     CATALOGUE  a catalogue file, handed over to the service; without it,
 //                the built-in sample, kept by the host and shared
 #include <cinttypes>
 #include <cstdio>
 #include <string>
+
+#if defined(_WIN32)
+#include <windows.h>
+#endif
 
 // [snippet includes]
 #include "appdetail/appdetail.h"                  // interfaces, IDs, result codes
@@ -39,10 +44,10 @@ int Fail(const std::string& text) {
 
 // Hands a catalogue file to the service. The host never touches `database`
 // again: the service owns the reference and releases it when it goes.
-HRESULT HandOverCatalogueFile(IServiceContext* context, const char* path, std::string* error) {
+HRESULT HandOverCatalogueFile(IServiceContext* context, const char* path, std::string& error) {
     // [snippet hand-over]
     SqliteDatabase* database = nullptr;
-    HRESULT hr = SqliteDatabase::OpenFile(path, OpenMode::ReadOnly, &database, error);  // one reference, yours
+    HRESULT hr = SqliteDatabase::OpenFile(path, OpenMode::ReadOnly, &database, &error);  // one reference, yours
     if (FAILED(hr)) return hr;
     // WARNING: SetDatabase takes over the reference you pass; it does not
     // AddRef. From here on `database` is the service's: do not use or
@@ -83,14 +88,36 @@ void PrintRecord(IApplicationDetail* record) {
     // [end]
 }
 
+#if defined(_WIN32) && defined(APPDETAIL_MODULE_FILE)  // (in the appdetail tree the tests name the module)
+// [snippet module-beside]
+// The module shipped beside this program (the build copies it there):
+// the program's own path, in a buffer that grows until it fits, with the
+// module's file name in place of the program's. Empty when it cannot be had.
+std::string ModuleBesideProgram() {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD units = GetModuleFileNameW(nullptr, &path[0], static_cast<DWORD>(path.size()));
+        if (units == 0) return std::string();
+        if (units < path.size()) break;
+        path.resize(path.size() * 2);
+    }
+    path.erase(path.find_last_of(L"\\/") + 1);
+    return ToUtf8(path.c_str()) + APPDETAIL_MODULE_FILE;  // "appdetail.dll"
+}
+// [end]
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
-#ifdef APPDETAIL_MODULE
-    const char* path = argc > 1 ? argv[1] : APPDETAIL_MODULE;
+#if defined(_WIN32) && defined(APPDETAIL_MODULE_FILE)
+    const std::string path = argc > 1 ? argv[1] : ModuleBesideProgram();
+    if (path.empty()) return Fail("cannot find this program's own folder");
+#elif defined(APPDETAIL_MODULE)
+    const std::string path = argc > 1 ? argv[1] : APPDETAIL_MODULE;
 #else
     if (argc < 2) return Fail("usage: guide-host MODULE [CATALOGUE]");
-    const char* path = argv[1];
+    const std::string path = argv[1];
 #endif
     const char* catalogueFile = argc > 2 ? argv[2] : nullptr;
 
@@ -120,7 +147,7 @@ int main(int argc, char** argv) {
     std::string error;
     RefPtr<SqliteDatabase> kept;
     if (catalogueFile != nullptr) {
-        if (FAILED(HandOverCatalogueFile(context, catalogueFile, &error))) return Fail(error);
+        if (FAILED(HandOverCatalogueFile(context, catalogueFile, error))) return Fail(error);
     } else {
         // [snippet share]
         // The host keeps its own reference, in a RefPtr that releases it at
@@ -136,7 +163,7 @@ int main(int argc, char** argv) {
 
     // [snippet query]
     DetailQueryRequest request = {};                 // the first field is not read
-    const WideText language = ToUtf16("de-DE");      // at most 31 units, plus the terminator
+    const WideText language = ToUtf16("de-DE");      // at most 32 units; a shorter one ends at a zero
     language.copy(request.language, language.size());
     const int32_t ids[] = {3001, 3008, 9999};
     IRecordCollection* records = nullptr;
@@ -171,8 +198,9 @@ int main(int argc, char** argv) {
     // [snippet release]
     service->Release();   // the service goes, and gives back its database and sink references
     sink->Release();      // yours
-    // `kept` releases the host's database reference when it goes; `module`
-    // unloads the module last, after every object it made is gone.
+    // The RefPtr that kept the host's database reference (snippet "share")
+    // releases it when it goes; `module` unloads the module last, after
+    // every object it made is gone.
     // [end]
     return hr == S_DATA_MISSING ? 0 : 1;
 }

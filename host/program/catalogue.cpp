@@ -9,8 +9,8 @@
 #include "catalogue/catalogue_tables.h"
 #include "catalogue_queries.h"
 #include "errors.h"
-#include "file_system.h"
-#include "safe_output_file.h"
+#include "files/input_file.h"
+#include "files/output_file.h"
 #include "visible_text.h"
 
 namespace appdetail::host {
@@ -54,20 +54,6 @@ TableCheck Check(SqliteDatabase* database, const CatalogueTable& expected) {
     return check;
 }
 
-// A FIFO would block the open for ever, a device could be endless: only a
-// regular file (or a link to one) is a catalogue.
-void RequireRegularFile(const std::string& path) {
-    FileStatus info;
-    std::string reason;
-    if (!StatusOf(path, true, &info, &reason)) throw RuntimeFailure("cannot open catalogue '" + path + "': " + reason);
-    if (info.kind == FileKind::Regular) return;
-    const char* kind = info.kind == FileKind::Folder   ? "a folder"
-                       : info.kind == FileKind::Fifo   ? "a FIFO"
-                       : info.kind == FileKind::Socket ? "a socket"
-                                                       : "a device";
-    throw RuntimeFailure("cannot open catalogue '" + path + "': it is " + kind + ", not a regular file");
-}
-
 std::string Joined(const std::vector<std::string>& words) {
     std::string text;
     for (const std::string& word : words) text += (text.empty() ? "" : ", ") + word;
@@ -90,56 +76,59 @@ void WriteFaults(std::ostream& out, const TableCheck& check) {
 
 }  // namespace
 
-RefPtr<SqliteDatabase> OpenCatalogue(const std::string& path, int32_t detailTableNumber) {
+RefPtr<SqliteDatabase> OpenCatalogue(const std::string& path, int32_t detailTableNumber,
+                                     const hostkit::ConnectionSettings& settings) {
     SqliteDatabase* database = nullptr;
     std::string error;
     HRESULT hr;
     if (path.empty()) {
         RefuseNumber(detailTableNumber);
         hr = hostkit::OpenSampleCatalogue(detailTableNumber, OpenMode::ReadOnly, &database, &error);
+        if (hr >= 0) {  // built in memory: no other connection, nothing untrusted
+            database->SetBusyTimeout(settings.busyTimeoutMilliseconds);
+            database->SetValueLengthLimit(settings.valueLengthLimit);
+            database->SetTimeLimit(settings.timeLimitMilliseconds);
+        }
     } else {
-        RequireRegularFile(path);
-        hr = SqliteDatabase::OpenFile(path.c_str(), OpenMode::ReadOnly, &database, &error);
+        CheckInput({InputRole::Catalogue, path});
+        hr = SqliteDatabase::OpenFile(path.c_str(), OpenMode::ReadOnly, settings, &database, &error);
     }
     if (hr < 0) throw RuntimeFailure(error.empty() ? "cannot open the catalogue" : error);
     return RefPtr<SqliteDatabase>::adopt(database);
 }
 
-void CheckNewCatalogue(const std::string& path, int32_t detailTableNumber, const std::vector<std::string>& readPaths) {
+OutputFile NewCatalogueFile(const std::string& path, int32_t detailTableNumber, bool replace,
+                            std::vector<InputName> reads) {
     if (path.empty()) throw UsageError("the new catalogue: the file name is empty");
     RefuseNumber(detailTableNumber);
-    // The output-file rules, but no --force: a catalogue is only ever made new.
-    CheckOutputPath(path, "catalogue", true, readPaths);
-    FileStatus info;
-    std::string reason;
-    if (StatusOf(path, false, &info, &reason))
-        throw UsageError("the catalogue '" + path + "' exists already; a catalogue is only ever written as a new file");
+    return OutputFile(path, "catalogue", replace, std::move(reads));
 }
 
-void WriteNewCatalogue(const std::string& path, int32_t detailTableNumber,
+void WriteNewCatalogue(const OutputFile& output, int32_t detailTableNumber,
                        const std::function<void(SqliteDatabase*)>& fill) {
-    CheckNewCatalogue(path, detailTableNumber, {});
-    CreateNewFile(path, "catalogue", [&](const std::string& temporary) {
+    const std::string& path = output.path();
+    output.Fill([&](const std::string& temporary) {
         SqliteDatabase* made = nullptr;
         std::string error;
         if (SqliteDatabase::OpenFile(temporary.c_str(), OpenMode::ReadWrite, &made, &error) < 0)
-            throw RuntimeFailure("cannot write the catalogue '" + path + "': " + error);
+            throw RuntimeFailure("cannot write the catalogue " + Quoted(path) + ": " + error);
         RefPtr<SqliteDatabase> database = RefPtr<SqliteDatabase>::adopt(made);
         const std::string schema = "BEGIN;\n" + hostkit::CatalogueSchemaSql(detailTableNumber);
         if (database->ExecuteScript(schema.c_str()) < 0)
-            throw RuntimeFailure("cannot write the catalogue '" + path + "': " + database->LastError());
+            throw RuntimeFailure("cannot write the catalogue " + Quoted(path) + ": " + database->LastError());
         fill(database.get());
         if (database->ExecuteScript("COMMIT;") < 0)
-            throw RuntimeFailure("cannot write the catalogue '" + path + "': " + database->LastError());
+            throw RuntimeFailure("cannot write the catalogue " + Quoted(path) + ": " + database->LastError());
     });
 }
 
-void CreateCatalogueFile(const std::string& path, int32_t detailTableNumber, bool withSample) {
-    WriteNewCatalogue(path, detailTableNumber, [&](SqliteDatabase* database) {
+void CreateCatalogueFile(const std::string& path, int32_t detailTableNumber, bool replace, bool withSample) {
+    const OutputFile output = NewCatalogueFile(path, detailTableNumber, replace, {});
+    WriteNewCatalogue(output, detailTableNumber, [&](SqliteDatabase* database) {
         if (!withSample) return;
         const std::string sample = hostkit::SampleCatalogueSql(detailTableNumber);
         if (database->ExecuteScript(sample.c_str()) < 0)
-            throw RuntimeFailure("cannot write the catalogue '" + path + "': " + database->LastError());
+            throw RuntimeFailure("cannot write the catalogue " + Quoted(path) + ": " + database->LastError());
     });
 }
 

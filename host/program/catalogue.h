@@ -12,6 +12,7 @@
 
 #include "appdetail/hostkit/sqlite_database.h"
 #include "appdetail/ref_ptr.h"
+#include "files/output_file.h"
 #include "storage_check.h"
 
 namespace appdetail::host {
@@ -20,26 +21,28 @@ namespace appdetail::host {
 // FIFO, device or folder is refused at once); with an empty path, the built-in
 // sample with its detail table numbered `detailTableNumber`. Throws
 // RuntimeFailure for a file that is missing or not a catalogue, UsageError
-// for a sample number that cannot name a table.
-RefPtr<hostkit::SqliteDatabase> OpenCatalogue(const std::string& path, int32_t detailTableNumber);
+// for a sample number that cannot name a table. `settings` hold from the
+// first read of the file on.
+RefPtr<hostkit::SqliteDatabase> OpenCatalogue(const std::string& path, int32_t detailTableNumber,
+                                              const hostkit::ConnectionSettings& settings = {});
 
-// Throws UsageError when `path` cannot be a new catalogue: an empty name,
-// an existing file (or one of `readPaths`, the files the run reads), or a
-// detail table number that cannot name a table.
-void CheckNewCatalogue(const std::string& path, int32_t detailTableNumber, const std::vector<std::string>& readPaths);
+// The new catalogue `path`, checked at once under the output-file rules
+// (files/output_file.h; `replace`: --force; `reads`: the files the run
+// reads). Throws UsageError for a file that may not be written, an empty
+// name or a detail table number that cannot name a table.
+OutputFile NewCatalogueFile(const std::string& path, int32_t detailTableNumber, bool replace,
+                            std::vector<InputName> reads);
 
-// Makes the new catalogue `path`: the schema, then whatever `fill` writes,
-// in one transaction, in a temporary file beside it that is given the name
-// `path` only if no file has it, so that an existing file is never altered
-// and a failed write leaves nothing behind. `path` is a plain name
-// ("file:x.db" too, never a URI). Throws as CheckNewCatalogue, and
-// RuntimeFailure when the file cannot be written (whatever `fill` throws
-// passes through).
-void WriteNewCatalogue(const std::string& path, int32_t detailTableNumber,
+// Writes it: the schema, then whatever `fill` writes, in one transaction,
+// in a temporary file put into place at the end, so that a failed write
+// leaves nothing behind. `path` is a plain name ("file:x.db" too, never a
+// URI). Throws RuntimeFailure when the file cannot be written or appears
+// meanwhile (whatever `fill` throws passes through).
+void WriteNewCatalogue(const OutputFile& output, int32_t detailTableNumber,
                        const std::function<void(hostkit::SqliteDatabase*)>& fill);
 
 // A new catalogue with the schema and, `withSample`, the sample's rows.
-void CreateCatalogueFile(const std::string& path, int32_t detailTableNumber, bool withSample = true);
+void CreateCatalogueFile(const std::string& path, int32_t detailTableNumber, bool replace, bool withSample = true);
 
 // One table the module reads, as a catalogue holds it.
 struct TableCheck {

@@ -2,8 +2,11 @@
 
 #include "appdetail/hostkit/catalogue.h"
 #include "catalogue.h"
+#include "cli/messages.h"
 #include "errors.h"
 #include "json_output.h"
+#include "query/outcome_line.h"
+#include "query/sqlite_memory.h"
 #include "report_file.h"
 #include "report_messages.h"
 #include "text_output.h"
@@ -12,22 +15,11 @@
 namespace appdetail::host {
 namespace {
 
-// One stderr line for a query that left IDs unanswered or had statements
-// fail; answers the exit code.
+// One stderr line for a query not answered whole; answers the exit code.
 int QueryExitCode(const QueryOutcome& outcome, std::ostream& err) {
-    if (outcome.unanswered.empty() && outcome.failedStatements.empty()) return kExitSuccess;
-    err << "appdetail-host: ";
-    if (!outcome.unanswered.empty()) {
-        err << outcome.unanswered.size() << " of " << outcome.query.requested << " IDs unanswered, ";
-        if (outcome.timedOut)
-            err << "the time limit of " << outcome.query.timeLimitSeconds << " s ran out";
-        else
-            err << "the first because: " << VisibleText(outcome.unanswered.front().reason, 200);
-    } else {
-        err << outcome.failedStatements.size() << " statements failed, the first because: "
-            << VisibleText(outcome.failedStatements.front().error, 200);
-    }
-    err << "\n";
+    const std::string failure = QueryFailureLine(outcome);
+    if (failure.empty()) return kExitSuccess;
+    WriteMessage(err, failure);
     return kExitFailure;
 }
 
@@ -42,8 +34,9 @@ int QueryCommand(const QueryOptions& options, bool json, std::ostream& out, std:
     return QueryExitCode(outcome, err);
 }
 
-int CatalogueCreateCommand(const std::string& path, int32_t detailTableNumber, bool empty, std::ostream& out) {
-    CreateCatalogueFile(path, detailTableNumber, !empty);
+int CatalogueCreateCommand(const std::string& path, int32_t detailTableNumber, bool replace, bool empty,
+                           std::ostream& out) {
+    CreateCatalogueFile(path, detailTableNumber, replace, !empty);
     out << (empty ? "Wrote an empty catalogue to " : "Wrote the sample catalogue to ") << VisibleText(path) << " (detail table "
         << hostkit::DetailTableName(detailTableNumber) << ")\n";
     return kExitSuccess;
@@ -51,9 +44,12 @@ int CatalogueCreateCommand(const std::string& path, int32_t detailTableNumber, b
 
 int CatalogueCheckCommand(const std::string& path, int32_t detailTableNumber, uint32_t timeLimitSeconds,
                           std::ostream& out, std::ostream& err) {
-    RefPtr<hostkit::SqliteDatabase> database = OpenCatalogue(path, detailTableNumber);
-    // A table may be a view over endless generated rows.
-    database->SetTimeLimit(timeLimitSeconds * 1000);
+    LimitSqliteMemory(kDefaultSqliteMemoryMiB);
+    // A table may be a view over endless generated rows: the limit holds
+    // from the first read.
+    hostkit::ConnectionSettings settings;
+    settings.timeLimitMilliseconds = timeLimitSeconds * 1000;
+    RefPtr<hostkit::SqliteDatabase> database = OpenCatalogue(path, detailTableNumber, settings);
     const std::vector<TableCheck> checks = CheckCatalogue(database.get(), detailTableNumber);
     WriteCatalogueCheck(out, VisibleText(path), checks);
     const std::string missing = MissingParts(checks);
@@ -64,11 +60,10 @@ int CatalogueCheckCommand(const std::string& path, int32_t detailTableNumber, ui
     }
     out.flush();
     if (!missing.empty())
-        err << "appdetail-host: the catalogue '" << VisibleText(path) << "' lacks what the module reads: " << missing
-            << "\n";
+        WriteMessage(err, "the catalogue " + Quoted(path) + " lacks what the module reads: " + missing);
     if (!unreadable.empty())
-        err << "appdetail-host: the catalogue '" << VisibleText(path)
-            << "' holds values the module cannot read (they show as absent): " << unreadable << "\n";
+        WriteMessage(err, "the catalogue " + Quoted(path) +
+                              " holds values the module cannot read (they show as absent): " + unreadable);
     return kExitFailure;
 }
 

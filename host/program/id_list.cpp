@@ -2,12 +2,14 @@
 
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iostream>
 
 #include "errors.h"
 #include "file_system.h"
+#include "files/input_file.h"
 #include "number_arguments.h"
 
 namespace appdetail::host {
@@ -60,17 +62,19 @@ std::vector<int32_t> CollectIds(const std::vector<std::string>& arguments, const
     ids.reserve(arguments.size());
     for (const std::string& argument : arguments) ids.push_back(ParseApplicationId(argument));
     if (file.empty()) return ids;
-    if (file == "-") {
+    const InputName input{InputRole::IdList, file};
+    CheckInput(input);
+    if (IsStandardInput(input)) {
         ReadIdLines(std::cin, "standard input", &ids);
+        // std::cin shows a failed read as the end of the list; the stream
+        // under it keeps the error.
+        if (std::ferror(stdin))
+            throw RuntimeFailure("cannot read " + DescribeInput(input) + ": " + std::strerror(errno));
         return ids;
     }
-    FileStatus info;
-    std::string reason;
-    if (StatusOf(file, true, &info, &reason) && info.kind == FileKind::Folder)
-        throw RuntimeFailure("cannot read the ID list '" + file + "': " + std::strerror(EISDIR));
     std::ifstream in(PathFromUtf8(file), std::ios::binary);  // read as on Linux: no CRLF or Ctrl-Z rules
-    if (!in) throw RuntimeFailure("cannot open the ID list '" + file + "': " + std::strerror(errno));
-    ReadIdLines(in, "'" + file + "'", &ids);
+    if (!in) throw RuntimeFailure("cannot open " + DescribeInput(input) + ": " + std::strerror(errno));
+    ReadIdLines(in, InputNameText(input), &ids);
     return ids;
 }
 

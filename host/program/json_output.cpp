@@ -53,7 +53,26 @@ Json PackageJson(const PackageValues& package) {
     return json;
 }
 
-Json RecordJson(const ApplicationValues& record) {
+// What of a record could not be read: never shown as absent data. Only a
+// record that has such values carries "unreadable" (a key on every record
+// would cost every record its writing).
+void AccountJson(Json& json, const ApplicationValues& record, const RecordAccount& account) {
+    if (!account.unreadable.empty()) {
+        Json unreadable = Json::array();
+        for (const UnreadableValue& value : account.unreadable)
+            unreadable.push_back(Json{{"column", value.column.empty() ? Json(nullptr) : Json(value.column)},
+                                      {"stringId", value.column.empty() ? Json(value.stringId) : Json(nullptr)},
+                                      {"reason", value.reason}});
+        json["unreadable"] = std::move(unreadable);
+    }
+    if (record.packagesAsked)
+        json["packagesIncomplete"] =
+            account.packages == PackageWalk::Complete
+                ? Json(nullptr)
+                : Json{{"reason", account.packagesReason}, {"timedOut", account.packagesTimedOut}};
+}
+
+Json RecordJson(const ApplicationValues& record, const RecordAccount& account) {
     Json json;
     AddFields(json, record, hostkit::kApplicationFields<std::string>);
     if (record.packagesAsked) {
@@ -62,6 +81,7 @@ Json RecordJson(const ApplicationValues& record) {
         for (const PackageValues& package : record.packages) packages.push_back(PackageJson(package));
         json["Packages"] = std::move(packages);
     }
+    AccountJson(json, record, account);
     return json;
 }
 
@@ -105,21 +125,62 @@ Json HeadJson(const QueryDescription& query, size_t found) {
     return json;
 }
 
-// The document's keys after "records".
-Json TailJson(const QueryOutcome& outcome) {
+Json UnansweredJson(const QueryOutcome& outcome, const UnansweredId& id) {
+    return Json{{"id", id.id}, {"position", id.position}, {"reason", outcome.reasons.at(id.reason)}};
+}
+
+Json FailuresJson(const FailureSummary& failures) {
+    Json counts = Json::array();
+    for (const FailureCount& count : failures.counts)
+        counts.push_back(Json{{"statement", count.statement},
+                              {"stage", count.stage},
+                              {"outcome", count.outcome},
+                              {"reason", count.reason},
+                              {"count", count.count}});
+    Json first = Json::array();
+    for (const FailureExample& example : failures.first)
+        first.push_back(Json{{"statement", example.statement},
+                             {"sql", example.sql.empty() ? Json(nullptr) : Json(example.sql)},
+                             {"stage", example.stage},
+                             {"outcome", example.outcome},
+                             {"reason", example.reason}});
+    return Json{{"total", failures.total}, {"counts", std::move(counts)}, {"first", std::move(first)}};
+}
+
+// The document's keys after "records", before "unanswered".
+Json TailHeadJson(const QueryOutcome& outcome) {
     Json json;
     // All zeros from the call means that nothing was missing.
     json["requestId"] = SameGuid(outcome.requestId, GUID{}) ? Json(nullptr) : Json(hostkit::FormatGuid(outcome.requestId));
     json["missingData"] = outcome.missingData ? MissingDataJson(*outcome.missingData) : Json(nullptr);
-    Json unanswered = Json::array();
-    for (const UnansweredId& id : outcome.unanswered) unanswered.push_back(Json{{"id", id.id}, {"reason", id.reason}});
-    json["unanswered"] = std::move(unanswered);
-    Json failed = Json::array();
-    for (const FailedStatement& statement : outcome.failedStatements)
-        failed.push_back(Json{{"sql", statement.sql}, {"error", statement.error}});
-    json["failedStatements"] = std::move(failed);
+    json["postedReport"] = outcome.postedReport ? Json{{"applications", outcome.postedReport->applications},
+                                                       {"strings", outcome.postedReport->strings},
+                                                       {"saved", false},
+                                                       {"why", outcome.postedReport->why}}
+                                                 : Json(nullptr);
+    return json;
+}
+
+// The document's keys after "unanswered".
+Json TailEndJson(const QueryOutcome& outcome) {
+    Json json;
+    json["unreadableValues"] = outcome.unreadableValues;
+    json["incompletePackages"] = outcome.incompletePackages;
+    json["failures"] = FailuresJson(outcome.failures);
     json["timedOut"] = outcome.timedOut;
+    json["readError"] = outcome.readError.empty() ? Json(nullptr) : Json(outcome.readError);
     json["result"] = ResultJson(outcome.result);
+    return json;
+}
+
+// The document's keys after "records".
+Json TailJson(const QueryOutcome& outcome) {
+    Json json = TailHeadJson(outcome);
+    Json unanswered = Json::array();
+    for (const UnansweredId& id : outcome.unanswered) unanswered.push_back(UnansweredJson(outcome, id));
+    json["unanswered"] = std::move(unanswered);
+    const Json end = TailEndJson(outcome);
+    for (const auto& item : end.items()) json[item.key()] = item.value();
     return json;
 }
 
@@ -152,19 +213,29 @@ public:
     void Begin(const QueryDescription& query, size_t found) override {
         out_ << "{\n" << MembersText(HeadJson(query, found)) << ",\n  \"records\": [";
     }
-    void Record(const ApplicationValues& record) override {
-        std::string text = JsonText(RecordJson(record));
-        text.pop_back();  // its final newline
-        // One write a record, from a buffer that keeps its room.
-        line_.assign(written_++ == 0 ? "\n" : ",\n");
-        AppendIndented(line_, text, kRecordIndent);
-        out_.write(line_.data(), static_cast<std::streamsize>(line_.size()));
+    void Record(const ApplicationValues& record, const RecordAccount& account) override {
+        WriteItem(JsonText(RecordJson(record, account)), written_++ == 0);
     }
     void End(const QueryOutcome& outcome) override {
-        out_ << (written_ == 0 ? "]" : "\n  ]") << ",\n" << MembersText(TailJson(outcome)) << "\n}\n";
+        out_ << (written_ == 0 ? "]" : "\n  ]") << ",\n" << MembersText(TailHeadJson(outcome)) << ",\n";
+        // Each unanswered ID as it is formed: a million of them cost no more
+        // memory than one.
+        out_ << "  \"unanswered\": [";
+        for (size_t i = 0; i < outcome.unanswered.size(); ++i)
+            WriteItem(JsonText(UnansweredJson(outcome, outcome.unanswered[i])), i == 0);
+        out_ << (outcome.unanswered.empty() ? "]" : "\n  ]") << ",\n" << MembersText(TailEndJson(outcome)) << "\n}\n";
     }
 
 private:
+    // An array item at the document's second level, after a comma unless first.
+    void WriteItem(std::string text, bool first) {
+        text.pop_back();  // its final newline
+        // One write an item, from a buffer that keeps its room.
+        line_.assign(first ? "\n" : ",\n");
+        AppendIndented(line_, text, kRecordIndent);
+        out_.write(line_.data(), static_cast<std::streamsize>(line_.size()));
+    }
+
     std::ostream& out_;
     size_t written_ = 0;
     std::string line_;
@@ -172,10 +243,12 @@ private:
 
 }  // namespace
 
-Json QueryJson(const QueryOutcome& outcome, const std::vector<ApplicationValues>& records) {
+Json QueryJson(const QueryOutcome& outcome, const std::vector<ApplicationValues>& records,
+               const std::vector<RecordAccount>& accounts) {
     Json json = HeadJson(outcome.query, records.size());
     Json array = Json::array();
-    for (const ApplicationValues& record : records) array.push_back(RecordJson(record));
+    for (size_t i = 0; i < records.size(); ++i)
+        array.push_back(RecordJson(records[i], i < accounts.size() ? accounts[i] : RecordAccount{}));
     json["records"] = std::move(array);
     const Json tail = TailJson(outcome);
     for (const auto& item : tail.items()) json[item.key()] = item.value();

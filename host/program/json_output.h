@@ -21,13 +21,18 @@ using Json = nlohmann::ordered_json;
 // The first key of every document the program writes, "schemaVersion": the
 // version of the JSON Schemas in host/program/schemas. Raised with any change
 // of a document's keys or value types, and the schemas with it.
-constexpr int kJsonSchemaVersion = 1;
+constexpr int kJsonSchemaVersion = 2;
 
 // {"schemaVersion", "catalogue", "language", "clientTag", "requested",
-//  "found", "records", "requestId", "missingData", "unanswered",
-//  "failedStatements", "timedOut", "result"}. A non-finite ReleaseDateValue or Price is the string
-// "Infinity", "-Infinity" or "NaN", so that it differs from an absent null.
-Json QueryJson(const QueryOutcome& outcome, const std::vector<ApplicationValues>& records);
+//  "found", "records", "requestId", "missingData", "postedReport",
+//  "unanswered", "unreadableValues", "incompletePackages", "failures",
+//  "timedOut", "readError", "result"}. A non-finite ReleaseDateValue or Price
+// is the string "Infinity", "-Infinity" or "NaN", so that it differs from an
+// absent null. A record ends with what of it could not be read, from its
+// account (`accounts[i]` for `records[i]`; none: all read): "unreadable"
+// when some value could not be, and with its packages "packagesIncomplete".
+Json QueryJson(const QueryOutcome& outcome, const std::vector<ApplicationValues>& records,
+               const std::vector<RecordAccount>& accounts = {});
 
 // Writes JsonText(QueryJson(outcome, records)) to `out` as the query runs,
 // byte for byte, one record at a time.

@@ -6,22 +6,26 @@
 #include <csignal>
 #include <iostream>
 #include <new>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #if defined(_WIN32)
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
 
+#include "appdetail/hostkit/system_error.h"
 #include "appdetail/hostkit/text.h"
 #endif
 
 #include "catalogue/catalogue_commands.h"
+#include "cli/messages.h"
 #include "commands.h"
 #include "errors.h"
 #include "id_list.h"
-#include "module_library.h"
 #include "number_arguments.h"
+#include "query/default_module.h"
 #include "stdout_writer.h"
 #include "visible_text.h"
 
@@ -39,18 +43,23 @@ constexpr const char* kExamples =
     "  appdetail-host catalogue export catalogue.db --to data.json && appdetail-host catalogue import copy.db --from data.json\n"
     "\n";
 constexpr const char* kExitCodes =
-    "Exit codes: 0 success: every ID answered (found or reported missing); 1 runtime failure: an ID left\n"
-    "unanswered (a statement failed or the time limit ran out), a catalogue that fails the check, a file or\n"
-    "standard output that cannot be written; 2 usage error. A closed pipe on standard output ends quietly.";
+    "Exit codes: 0 success: every ID answered (found or reported missing) and every value read;\n"
+    "1 runtime failure: an ID left unanswered, a value unreadable or a package list cut short (a statement\n"
+    "failed or the time limit ran out), a catalogue that fails the check, a file or standard output that\n"
+    "cannot be written; 2 usage error. A closed pipe on standard output ends quietly.";
 constexpr const char* kQueryRules =
     "Rules:\n"
     "  Numbers are decimal only (01000 is 1000; 0x10, 1e3 and '' are refused); --table takes 0 or more.\n"
     "  Every argument must be valid UTF-8. '-' means standard input for --ids and report decode.\n"
     "  --db must name a regular file. The query reads it in one read transaction, within --timeout.\n"
-    "  --save-report replaces an existing file only with --force, and never the catalogue or the ID list\n"
-    "  read; it writes a temporary file beside it and renames it into place once every byte is on disk.\n"
-    "  Text output shows control characters in catalogue text as \\n, \\e, \\u{...}; JSON writes an\n"
-    "  infinite number as \"Infinity\" and turns text that is not UTF-8 into U+FFFD.\n\n";
+    "  Output files (--save-report, catalogue create and import, export --to) replace an existing file\n"
+    "  only with --force, only a regular file (through a symbolic link, its target), keeping its mode, and\n"
+    "  never the catalogue, the ID list or the document read (standard input too). Each is written to a\n"
+    "  temporary file beside it and put into place once every byte is on disk, never over a file that\n"
+    "  appeared meanwhile (exit 1).\n"
+    "  Text output and every message show control characters (of catalogue text, paths, arguments) as\n"
+    "  \\n, \\e, \\u{...}; JSON writes an infinite number as \"Infinity\" and turns text that is not\n"
+    "  UTF-8 into U+FFFD.\n\n";
 
 struct Arguments {
     QueryOptions query;
@@ -61,19 +70,24 @@ struct Arguments {
     bool empty = false;
     std::string from;
     std::string to;
-    bool force = false;
+    bool replace = false;  // --force: catalogue create and import, export --to
     std::string table = "1000";
     std::string queryTable = "1000";
     std::string clientTag = "0";
     std::string busyTimeout = std::to_string(appdetail::hostkit::kDefaultBusyTimeoutMilliseconds);
     std::string timeout = "60";
+    std::string valueLimit = std::to_string(appdetail::hostkit::kDefaultValueLengthLimit);
+    std::string memoryLimit = std::to_string(kDefaultSqliteMemoryMiB);
 };
 
 constexpr int64_t kMostTimeoutSeconds = 86400;  // a day; the limit counts milliseconds in 32 bits
+constexpr int64_t kMostMemoryMiB = 1024 * 1024;  // a tebibyte: beyond any machine's memory
 
 void AddQuery(CLI::App& app, Arguments& a) {
     CLI::App* query = app.add_subcommand("query", "Ask the module for application details");
-    query->add_option("--module", a.query.modulePath, "The module to load (default: the one beside this program)")
+    query->add_option("--module", a.query.modulePath,
+                      "The module to load, a relative path taken from the current folder (default: the one "
+                      "installed with this program)")
         ->type_name("PATH");
     query->add_option("--db", a.query.cataloguePath, "Catalogue file (default: the built-in sample catalogue)")
         ->type_name("FILE");
@@ -87,6 +101,14 @@ void AddQuery(CLI::App& app, Arguments& a) {
         ->capture_default_str();
     query->add_option("--timeout", a.timeout, "Time limit of the query; unanswered IDs are listed (0: none)")
         ->type_name("SECONDS")
+        ->capture_default_str();
+    query->add_option("--value-limit", a.valueLimit,
+                      "Longest value the catalogue may hold; a longer one makes its ID or text unanswered")
+        ->type_name("BYTES")
+        ->capture_default_str();
+    query->add_option("--memory-limit", a.memoryLimit,
+                      "Most memory SQLite may take for the whole program (0: no bound)")
+        ->type_name("MIB")
         ->capture_default_str();
     query->add_flag("--packages", a.query.packages, "Also list each application's install packages");
     query->add_flag("--json", a.json, "Print one JSON document instead of text");
@@ -108,17 +130,21 @@ void AddCatalogue(CLI::App& app, Arguments& a) {
     create->add_option("FILE", a.file, "The file to write")->type_name("")->required();
     create->add_option("--table", a.table, "Detail table number")->type_name("N")->capture_default_str();
     create->add_flag("--empty", a.empty, "Write the schema only, no rows");
+    create->add_flag("--force", a.replace, "Replace an existing file");
     CLI::App* import = catalogue->add_subcommand(
         "import", "Write a new catalogue from a catalogue document (JSON, as catalogue export writes it)");
-    import->add_option("FILE", a.file, "The catalogue file to make; it must not exist")->type_name("")->required();
-    import->add_option("--from", a.from, "The document (schema: catalogue.schema.json)")->type_name("DATA.json")->required();
+    import->add_option("FILE", a.file, "The catalogue file to make")->type_name("")->required();
+    import->add_option("--from", a.from, "The document (schema: catalogue.schema.json; '-': standard input)")
+        ->type_name("DATA.json")
+        ->required();
     import->add_option("--table", a.table, "Detail table number")->type_name("N")->capture_default_str();
+    import->add_flag("--force", a.replace, "Replace an existing file");
     CLI::App* exporter = catalogue->add_subcommand(
         "export", "Print a catalogue's detail, string and package tables as one catalogue document (JSON)");
     exporter->add_option("FILE", a.file, "The catalogue file")->type_name("")->required();
     exporter->add_option("--table", a.table, "Detail table number")->type_name("N")->capture_default_str();
     exporter->add_option("--to", a.to, "Write the document to FILE instead of standard output")->type_name("FILE");
-    exporter->add_flag("--force", a.force, "Let --to replace an existing file");
+    exporter->add_flag("--force", a.replace, "Let --to replace an existing file");
     exporter->footer("Every value keeps its storage class and its bits; NULL is null. catalogue import makes a\n"
                      "catalogue that answers every query as this one does, and refuses a document with the line and\n"
                      "the reason, leaving no file behind.");
@@ -146,7 +172,12 @@ int Dispatch(CLI::App& app, Arguments& a, std::ostream& out) {
         query.clientTag = static_cast<uint32_t>(ParseDecimal(a.clientTag, "--client-tag", 0, UINT32_MAX));
         query.busyTimeoutMilliseconds = static_cast<uint32_t>(ParseDecimal(a.busyTimeout, "--busy-timeout", 0, INT32_MAX));
         query.timeLimitSeconds = static_cast<uint32_t>(ParseDecimal(a.timeout, "--timeout", 0, kMostTimeoutSeconds));
+        query.valueLengthLimit = static_cast<uint32_t>(ParseDecimal(a.valueLimit, "--value-limit", 1, INT32_MAX));
+        query.sqliteMemoryMiB = static_cast<uint32_t>(ParseDecimal(a.memoryLimit, "--memory-limit", 0, kMostMemoryMiB));
         if (a.ids.empty() && a.idsFile.empty()) throw UsageError("query: no application IDs (give some, or --ids FILE)");
+        // An empty name would otherwise read as no --save-report at all.
+        if (query.saveReport.empty() && app.get_subcommand("query")->count("--save-report") > 0)
+            throw UsageError("--save-report: the file name is empty");
         query.ids = CollectIds(a.ids, a.idsFile);
         query.idsFile = a.idsFile;
         if (query.modulePath.empty()) query.modulePath = DefaultModulePath();
@@ -154,9 +185,10 @@ int Dispatch(CLI::App& app, Arguments& a, std::ostream& out) {
     }
     if (CLI::App* catalogue = app.get_subcommand("catalogue"); catalogue->parsed()) {
         const int32_t table = ParseDetailTableNumber(a.table);
-        if (catalogue->got_subcommand("create")) return CatalogueCreateCommand(a.file, table, a.empty, out);
-        if (catalogue->got_subcommand("import")) return CatalogueImportCommand(a.file, a.from, table, out);
-        if (catalogue->got_subcommand("export")) return CatalogueExportCommand(a.file, table, a.to, a.force, out);
+        if (catalogue->got_subcommand("create")) return CatalogueCreateCommand(a.file, table, a.replace, a.empty, out);
+        if (catalogue->got_subcommand("import"))
+            return CatalogueImportCommand(a.file, a.from, table, a.replace, out);
+        if (catalogue->got_subcommand("export")) return CatalogueExportCommand(a.file, table, a.to, a.replace, out);
         const auto seconds = static_cast<uint32_t>(ParseDecimal(a.timeout, "--timeout", 0, kMostTimeoutSeconds));
         return CatalogueCheckCommand(a.file, table, seconds, out, std::cerr);
     }
@@ -180,10 +212,19 @@ std::string UnknownCommand(CLI::App& app, int argc, char** argv) {
     return std::string();
 }
 
+// Every failure ends here: one line on stderr, whatever the text quotes.
 int Fail(std::ostream& out, int code, const std::string& text) {
     out.flush();
-    std::cerr << "appdetail-host: " << text << "\n";
+    WriteMessage(std::cerr, text);
     return code;
+}
+
+// Enough of the parser's text to say what it refuses.
+constexpr size_t kShownParserCharacters = 300;
+
+// An argument as a message quotes it: enough to recognise it.
+std::string QuotedArgument(const std::string& argument) {
+    return Quoted(argument, 40);
 }
 
 // Checked before anything runs, so that no query runs and no file is
@@ -191,13 +232,16 @@ int Fail(std::ostream& out, int code, const std::string& text) {
 std::string BadArgument(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
         if (!IsUtf8(argv[i]))
-            return "argument " + std::to_string(i) + " is not valid UTF-8: '" + VisibleText(argv[i], 40) + "'";
+            return "argument " + std::to_string(i) + " is not valid UTF-8: " + QuotedArgument(argv[i]);
     return std::string();
 }
 
 int Run(int argc, char** argv, std::ostream& out) {
     CLI::App app("appdetail-host: query the appdetail module against a SQLite catalogue", "appdetail-host");
     app.require_subcommand(1);
+    // One grammar on every platform: "/tmp/x.db" is a path, not an option
+    // (CLI11 takes "/name" for one on Windows). Inherited by the commands.
+    app.allow_windows_style_options(false);
     app.set_version_flag("--version", "appdetail-host " APPDETAIL_VERSION);
     Arguments arguments;
     AddQuery(app, arguments);
@@ -206,16 +250,24 @@ int Run(int argc, char** argv, std::ostream& out) {
     app.footer(std::string(kExamples) + kQueryRules + kExitCodes);  // after the sub-commands, which would inherit it
     if (const std::string bad = BadArgument(argc, argv); !bad.empty()) return Fail(out, kExitUsage, bad);
     if (const std::string unknown = UnknownCommand(app, argc, argv); !unknown.empty())
-        return Fail(out, kExitUsage, "unknown command '" + unknown + "' (see: appdetail-host --help)");
+        return Fail(out, kExitUsage, "unknown command " + QuotedArgument(unknown) + " (see: appdetail-host --help)");
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         if (dynamic_cast<const CLI::CallForVersion*>(&e) != nullptr) {
-            out << e.what() << "\n";
+            WriteVisibleLines(out, e.what());
             return kExitSuccess;
         }
-        if (e.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) return app.exit(e, out, std::cerr);
-        return Fail(out, kExitUsage, std::string(e.what()) + " (see: appdetail-host --help)");
+        // The help, made visible line by line as every message is.
+        if (e.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) {
+            std::ostringstream help;
+            const int code = app.exit(e, help, help);
+            WriteVisibleLines(out, help.str());
+            return code;
+        }
+        // CLI11's text quotes the arguments it refuses (Fail shows them),
+        // cut so that a 10 MB argument stays out of stderr.
+        return Fail(out, kExitUsage, VisibleText(e.what(), kShownParserCharacters) + " (see: appdetail-host --help)");
     }
     try {
         return Dispatch(app, arguments, out);
@@ -239,11 +291,19 @@ int Run(int argc, char** argv, std::ostream& out) {
 // streams are binary: the output's bytes are the native build's, UTF-8 with
 // "\n" line ends, whatever the console's code page (which is left alone).
 int wmain(int argc, wchar_t** wideArgv) {
+    // Any DLL loaded later by name (the system's own, delay-loaded) comes
+    // from the system folder only, never the current folder or PATH.
+    const bool restricted = SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32) != 0;
+    const DWORD whyNot = restricted ? 0 : GetLastError();
     _setmode(_fileno(stdin), _O_BINARY);
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
     DescriptorBuffer buffer(1);
     std::ostream out(&buffer);
+    if (!restricted)
+        return FinishOutput(buffer, Fail(out, kExitFailure,
+                                         "cannot keep DLLs to the system folder: " +
+                                             appdetail::hostkit::WindowsErrorText(whyNot)));
     std::vector<std::string> arguments;
     for (int i = 0; i < argc; ++i) {
         arguments.push_back(appdetail::hostkit::ToUtf8(wideArgv[i]));
@@ -251,8 +311,8 @@ int wmain(int argc, wchar_t** wideArgv) {
         // argument that is not UTF-8 is elsewhere.
         if (i > 0 && appdetail::hostkit::ToUtf16(arguments.back()) != wideArgv[i])
             return FinishOutput(buffer, Fail(out, kExitUsage,
-                                             "argument " + std::to_string(i) + " is not valid UTF-16: '" +
-                                                 VisibleText(arguments.back(), 40) + "'"));
+                                             "argument " + std::to_string(i) +
+                                                 " is not valid UTF-16: " + QuotedArgument(arguments.back())));
     }
     std::vector<char*> argv;
     for (std::string& argument : arguments) argv.push_back(argument.data());

@@ -1,6 +1,9 @@
 #include "number_arguments.h"
 
 #include <charconv>
+#include <optional>
+
+#include "appdetail/hostkit/module_protocol.h"
 
 #include "errors.h"
 #include "visible_text.h"
@@ -21,11 +24,11 @@ std::string TrimBlanks(const std::string& text) {
 }
 
 std::string NumberError(const std::string& text, const std::string& what, int64_t least, int64_t most) {
-    return what + " '" + VisibleText(text, kShownCharacters) + "' is not a decimal integer from " +
+    return what + " " + Quoted(text, kShownCharacters) + " is not a decimal integer from " +
            std::to_string(least) + " to " + std::to_string(most);
 }
 
-int64_t ParseDecimal(const std::string& text, const std::string& what, int64_t least, int64_t most) {
+std::optional<int64_t> ReadDecimal(const std::string& text) {
     const std::string digits = TrimBlanks(text);
     const char* begin = digits.data();
     const char* end = begin + digits.size();
@@ -34,22 +37,29 @@ int64_t ParseDecimal(const std::string& text, const std::string& what, int64_t l
     // from_chars in base 10 reads no prefix, exponent or fraction.
     const auto [stop, error] = std::from_chars(begin, end, value);
     const bool whole = begin != end && (*begin != '-' || begin == digits.data());
-    if (!whole || error != std::errc() || stop != end || value < least || value > most)
-        throw UsageError(NumberError(text, what, least, most));
+    if (!whole || error != std::errc() || stop != end) return std::nullopt;
     return value;
 }
 
+int64_t ParseDecimal(const std::string& text, const std::string& what, int64_t least, int64_t most) {
+    const std::optional<int64_t> value = ReadDecimal(text);
+    if (!value || *value < least || *value > most) throw UsageError(NumberError(text, what, least, most));
+    return *value;
+}
+
 void RefuseNegativeTableNumber(int32_t number) {
-    if (number >= 0) return;
-    const std::string table = "Table_" + std::to_string(number) + "_Detail";
+    if (hostkit::IsNameableTableNumber(number)) return;
+    const std::string table = hostkit::DetailTableName(number);
     throw UsageError("--table " + std::to_string(number) + ": SQLite cannot name the table " + table +
                      " in the statements the module forms (the name is not quoted there); use 0 or more");
 }
 
 int32_t ParseDetailTableNumber(const std::string& text) {
-    const int32_t number = static_cast<int32_t>(ParseDecimal(text, "--table", INT32_MIN, INT32_MAX));
-    RefuseNegativeTableNumber(number);
-    return number;
+    // A negative 32-bit number gets the reason it is refused; anything else
+    // that is no table number, the range accepted.
+    const std::optional<int64_t> value = ReadDecimal(text);
+    if (value && *value >= INT32_MIN && *value < 0) RefuseNegativeTableNumber(static_cast<int32_t>(*value));
+    return static_cast<int32_t>(ParseDecimal(text, "--table", 0, INT32_MAX));
 }
 
 }  // namespace appdetail::host

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace appdetail::host {
@@ -15,6 +16,10 @@ int64_t ParseDecimal(const std::string& text, const std::string& what, int64_t l
 
 // `text` without the blanks (space, tab, CR, LF) around it.
 std::string TrimBlanks(const std::string& text);
+
+// The number in `text` read that way, whatever its size within 64 bits;
+// none when `text` is no decimal integer.
+std::optional<int64_t> ReadDecimal(const std::string& text);
 
 // The message ParseDecimal throws.
 std::string NumberError(const std::string& text, const std::string& what, int64_t least, int64_t most);

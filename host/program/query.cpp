@@ -2,20 +2,24 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 #include "appdetail/appdetail.h"
 #include "appdetail/hostkit/catalogue.h"
+#include "appdetail/hostkit/module_loader.h"
 #include "appdetail/hostkit/recording_sink.h"
 #include "appdetail/hostkit/text.h"
 #include "catalogue.h"
+#include "cli/messages.h"
 #include "errors.h"
 #include "appdetail/ref_ptr.h"
-#include "id_accounting.h"
-#include "module_library.h"
+#include "query/id_accounting.h"
+#include "query/statement_trace.h"
 #include "record_reading.h"
 #include "report_messages.h"
 #include "result_names.h"
-#include "safe_output_file.h"
+#include "files/output_file.h"
+#include "visible_text.h"
 
 namespace appdetail::host {
 namespace {
@@ -27,19 +31,6 @@ constexpr size_t kLanguageUnits = sizeof(DetailQueryRequest::language) / sizeof(
 
 void Require(HRESULT result, const char* call) {
     if (result != S_OK) throw RuntimeFailure(std::string(call) + " answered " + DescribeResult(result));
-}
-
-// One line per statement: the text as the module sent it and the result.
-void TraceStatement(std::ostream& out, const hostkit::TraceEvent& event) {
-    std::string line = "sql: " + hostkit::ToUtf8(event.sql) + "  ->  ";
-    if (event.result >= 0) {
-        line += std::string(ResultName(event.result)) + (event.onRow ? ", on a row" : ", no row");
-    } else {
-        line += DescribeResult(event.result);
-        if (event.error != nullptr && event.error[0] != 0) line += std::string(": ") + event.error;
-    }
-    line += '\n';
-    out << line;
 }
 
 DetailQueryRequest MakeRequest(const std::string& language) {
@@ -68,29 +59,41 @@ std::optional<MissingData> CollectMissingData(const RecordingSink& sink, const Q
 
 void CheckLanguage(const std::string& language) {
     if (hostkit::ToUtf16(language).size() >= kLanguageUnits)
-        throw UsageError("language '" + language + "' is too long: at most " + std::to_string(kLanguageUnits - 1) +
-                         " UTF-16 units");
+        throw UsageError("language " + Quoted(language, 40) + " is too long: at most " +
+                         std::to_string(kLanguageUnits - 1) + " UTF-16 units");
 }
 
 QueryOutcome RunQuery(const QueryOptions& options, std::ostream& diagnostics, QueryWriter& writer) {
     CheckLanguage(options.language);
     if (options.ids.size() > std::numeric_limits<uint32_t>::max()) throw UsageError("too many IDs for one query");
     if (options.saveReport == "-") throw UsageError("--save-report takes a file name, not '-' (standard output)");
+    std::optional<OutputFile> report;
     if (!options.saveReport.empty())
-        CheckOutputPath(options.saveReport, "report file", options.replaceReport,
-                        {options.cataloguePath, options.idsFile == "-" ? std::string() : options.idsFile});
+        report.emplace(options.saveReport, "report file", options.replaceReport,
+                       std::vector<InputName>{{InputRole::Catalogue, options.cataloguePath},
+                                              {InputRole::IdList, options.idsFile}});
 
     QueryOutcome outcome;
     outcome.query = {options.cataloguePath, options.detailTableNumber, options.language, options.clientTag,
                      options.ids.size(), options.timeLimitSeconds};
 
     // Declared first, so unloaded last: every module object is gone by then.
-    ModuleLibrary module(options.modulePath);
-    RefPtr<SqliteDatabase> database = OpenCatalogue(options.cataloguePath, options.detailTableNumber);
+    const hostkit::LoadedModule module(options.modulePath);
+    if (!module.loaded()) throw RuntimeFailure(VisibleText(module.error()));
+    LimitSqliteMemory(options.sqliteMemoryMiB);
+    hostkit::ConnectionSettings settings;
+    settings.busyTimeoutMilliseconds = options.busyTimeoutMilliseconds;
+    settings.timeLimitMilliseconds = options.timeLimitSeconds * 1000;
+    settings.valueLengthLimit = options.valueLengthLimit;
+    RefPtr<SqliteDatabase> database = OpenCatalogue(options.cataloguePath, options.detailTableNumber, settings);
+    if (database->BeginReadTransaction() < 0)
+        throw RuntimeFailure("cannot start reading the catalogue: " + database->LastError());
+    // Looked up in the query's own read: what the module's probe must find.
     const std::string detailTable = hostkit::DetailTableName(options.detailTableNumber);
-    if (!HasTable(database.get(), detailTable))
-        diagnostics << "appdetail-host: warning: the catalogue has no table " << detailTable
-                    << ", so every ID is reported missing (see: appdetail-host catalogue check)\n";
+    const bool tableExists = HasTable(database.get(), detailTable);
+    if (!tableExists)
+        WriteMessage(diagnostics, "warning: the catalogue has no table " + detailTable +
+                                      ", so every ID is reported missing (see: appdetail-host catalogue check)");
 
     RefPtr<RecordingSink> sink = RefPtr<RecordingSink>::adopt(RecordingSink::Create());
     if (!sink) throw RuntimeFailure("no memory for the notification sink");
@@ -105,15 +108,11 @@ QueryOutcome RunQuery(const QueryOptions& options, std::ostream& diagnostics, Qu
     Require(context->SetDetailTableNumber(options.detailTableNumber), "SetDetailTableNumber");
     Require(context->SetClientTag(options.clientTag), "SetClientTag");
 
-    StatementFailures failures(detailTable);
-    database->SetTraceHook([&](const hostkit::TraceEvent& event) {
-        failures.Note(event);
+    IdAccounting accounting(options.ids, options.detailTableNumber, tableExists);
+    database->SetStatementHook([&](const hostkit::StatementEvent& event) {
+        accounting.Note(event);
         if (options.traceSql) TraceStatement(diagnostics, event);
     });
-    database->SetBusyTimeout(options.busyTimeoutMilliseconds);
-    database->SetTimeLimit(options.timeLimitSeconds * 1000);
-    if (database->BeginReadTransaction() < 0)
-        throw RuntimeFailure("cannot start reading the catalogue: " + database->LastError());
 
     RefPtr<IRecordCollection> collection;
     outcome.result = service->QueryApplicationDetails(MakeRequest(options.language), options.ids.data(),
@@ -125,35 +124,29 @@ QueryOutcome RunQuery(const QueryOptions& options, std::ostream& diagnostics, Qu
         collection.get(), options.packages,
         [&](uint32_t count) {
             outcome.found = count;
-            outcome.foundIds.reserve(count);
+            accounting.QueryAnswered(count);
             writer.Begin(outcome.query, count);
         },
-        [&](const ApplicationValues& record) {
-            outcome.foundIds.push_back(record.applicationId);
-            writer.Record(record);
-        });
-    // Ran out only when it cost something: a statement failed for it.
-    const bool failed = !failures.rowQueries().empty() || !failures.others().empty();
-    outcome.timedOut = failed && database->TimeLimitReached();
+        [&](const ApplicationValues& record) { writer.Record(record, accounting.RecordRead(record)); });
     database->SetTimeLimit(0);
-    database->SetTraceHook({});
+    database->SetStatementHook({});
 
     collection.reset();
     context.reset();
     service.reset();  // gives back the service's references on the database and the sink
+    // The records are read whole by now: a failing end of the read is told
+    // in the document, which still ends whole.
     if (database->EndReadTransaction() < 0)
-        throw RuntimeFailure("cannot end reading the catalogue: " + database->LastError());
+        outcome.readError = "cannot end reading the catalogue: " + database->LastError();
 
-    outcome.missingData = CollectMissingData(*sink.get(), outcome);
-    outcome.unanswered = AccountForIds(options.ids, outcome.foundIds,
-                                       outcome.missingData ? outcome.missingData->applications : std::vector<int32_t>(),
-                                       failures);
-    outcome.failedStatements = failures.others();
-    if (!options.saveReport.empty()) {
+    accounting.Finish(CollectMissingData(*sink.get(), outcome), &outcome);
+    // A report that lists IDs whose statements failed as missing would be a
+    // wrong answer sent onwards: it is shown, never saved.
+    if (report && !outcome.postedReport) {
         std::string bytes;
         for (const hostkit::PostedMessage& message : sink->Messages())
             bytes.append(reinterpret_cast<const char*>(message.message.data()), message.message.size());
-        ReplaceFileContent(options.saveReport, "report file", bytes);
+        report->Write(bytes);
     }
     return outcome;
 }

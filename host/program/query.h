@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "appdetail/hostkit/sqlite_database.h"
+#include "query/sqlite_memory.h"
 #include "query_result.h"
 
 namespace appdetail::host {
@@ -27,6 +28,8 @@ struct QueryOptions {
     std::string idsFile;        // the ID list read, never overwritten
     uint32_t busyTimeoutMilliseconds = hostkit::kDefaultBusyTimeoutMilliseconds;
     uint32_t timeLimitSeconds = 60;  // 0: none
+    uint32_t valueLengthLimit = hostkit::kDefaultValueLengthLimit;  // bytes
+    uint32_t sqliteMemoryMiB = kDefaultSqliteMemoryMiB;             // 0: no bound
     std::vector<int32_t> ids;
 };
 
@@ -34,13 +37,17 @@ struct QueryOptions {
 // terminator fit the request's 32. Throws UsageError otherwise.
 void CheckLanguage(const std::string& language);
 
-// Runs the query inside one read transaction, within the time limit, hands
-// `writer` the head and every record as it is read (Begin, Record; End is
-// the caller's), and accounts for every ID (found, missing or unanswered). `diagnostics`
+// Runs the query inside one read transaction, the busy timeout, the time
+// limit and the catalogue's limits in force from the first read, hands
+// `writer` the head and every record as it is read with its account (Begin,
+// Record; End is the caller's), and accounts for every ID (found, missing or
+// unanswered: query/id_accounting.h). A failure at the read's end is part of
+// the outcome (readError), so the document still ends whole. `diagnostics`
 // receives the SQL trace and warnings (such as a catalogue without the
-// detail table). Throws UsageError for a report file that may not be
-// written (checked before anything runs), RuntimeFailure for what the
-// program cannot work around: the module, the catalogue, a failed call.
+// detail table). The report is saved only when it lists what the catalogue
+// truly lacks. Throws UsageError for a report file that may not be written
+// (checked before anything runs), RuntimeFailure for what the program
+// cannot work around: the module, the catalogue, a failed call.
 QueryOutcome RunQuery(const QueryOptions& options, std::ostream& diagnostics, QueryWriter& writer);
 
 }  // namespace appdetail::host

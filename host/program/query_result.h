@@ -42,30 +42,97 @@ struct QueryDescription {
     uint32_t timeLimitSeconds = 0;  // 0: none
 };
 
-// An ID the query did not answer: its row query failed, so it is neither
-// found nor reported missing. `reason` is the kit's error text.
+// An ID the query did not answer: its probe or row query failed or was
+// interrupted, so it is neither found nor reported missing. `reason` indexes
+// QueryOutcome::reasons (a bounded table, so that a million IDs cut off by
+// the time limit cost a few bytes each).
 struct UnansweredId {
+    uint32_t position = 0;  // in the request
     int32_t id = 0;
+    uint16_t reason = 0;
+};
+
+// A value of a record that could not be read: a detail column (a read that
+// failed for memory), or a localized text whose lookup failed or was
+// interrupted. Never shown as absent data.
+struct UnreadableValue {
+    std::string column;     // the detail column, or empty for a text
+    int32_t stringId = 0;   // the text's string ID (column empty)
     std::string reason;
 };
 
-// A statement other than a row query that failed (a text lookup, a package
-// query, a probe), as the SQL trace would show it.
-struct FailedStatement {
-    std::string sql;
-    std::string error;
+// How far a record's package walk got, when packages were asked for.
+enum class PackageWalk : uint8_t {
+    Complete,    // every package row read (or the catalogue has no package table)
+    Incomplete,  // the walk, its probe or its query failed or was stopped: the list is short or none
+};
+
+// What the accounting says of one record as it is read.
+struct RecordAccount {
+    bool matched = true;         // it answers a requested position
+    uint32_t position = 0;       // which one (matched)
+    std::vector<UnreadableValue> unreadable;
+    PackageWalk packages = PackageWalk::Complete;
+    std::string packagesReason;  // Incomplete: why
+    bool packagesTimedOut = false;  // Incomplete: the time limit stopped it
+};
+
+// Failures met during a query, bounded: counts per statement kind, stage,
+// outcome and reason (at most kMostFailureKinds of them, the rest counted
+// together), and the first kMostFailureExamples with their statement.
+constexpr size_t kMostFailureKinds = 32;
+constexpr size_t kMostFailureExamples = 5;
+struct FailureCount {
+    std::string statement;  // "row query", "localized lookup", ... or "other statement"
+    std::string stage;      // "execute", "next row", "value read"
+    std::string outcome;    // "failed", "interrupted", "busy"
+    std::string reason;
+    uint64_t count = 0;
+};
+struct FailureExample {
+    std::string statement;
+    std::string sql;  // empty for a later stage of its statement
+    std::string stage;
+    std::string outcome;
+    std::string reason;
+};
+struct FailureSummary {
+    uint64_t total = 0;
+    std::vector<FailureCount> counts;
+    std::vector<FailureExample> first;
+};
+
+// The report the module posted, when it lists more (or other) than the
+// catalogue truly lacks: an ID whose statement failed is no missing ID. Such
+// a report is shown, never saved.
+struct PostedReport {
+    std::vector<int32_t> applications;
+    std::vector<int32_t> strings;
+    std::string why;
 };
 
 struct QueryOutcome {
     QueryDescription query;
     size_t found = 0;                              // records the collection held, each written as read
-    std::vector<std::optional<int32_t>> foundIds;  // their ApplicationIDs, in order, for the accounting
-    std::vector<UnansweredId> unanswered;         // in request order
-    std::vector<FailedStatement> failedStatements;  // besides the row queries
-    bool timedOut = false;                          // the time limit ran out
+    std::vector<UnansweredId> unanswered;          // in request order
+    std::vector<std::string> reasons;              // what UnansweredId::reason indexes
+    size_t unreadableValues = 0;                   // over every record
+    size_t incompletePackages = 0;                 // records whose package walk fell short
+    FailureSummary failures;
+    bool unaccounted = false;                      // a statement failed that no ID or value accounts for
+    bool timedOut = false;                         // the time limit ran out and stopped a statement
     GUID requestId = {};                     // as QueryApplicationDetails gave it back
-    std::optional<MissingData> missingData;  // empty when no message was posted
+    std::optional<MissingData> missingData;  // what the catalogue truly lacks; empty when nothing
+    std::optional<PostedReport> postedReport;  // the module's report, when it says more than missingData
+    std::string readError;                   // the read's end failed (COMMIT): why; empty when it did not
     HRESULT result = S_OK;
+
+    // True when every ID is found or truly missing, every value read, and
+    // the read ended well: the run succeeds (exit 0).
+    bool Whole() const {
+        return unanswered.empty() && unreadableValues == 0 && incompletePackages == 0 && !unaccounted &&
+               !postedReport && readError.empty();
+    }
 };
 
 // Where the query command's output goes while the query runs: Begin once the
@@ -76,7 +143,7 @@ class QueryWriter {
 public:
     virtual ~QueryWriter() = default;
     virtual void Begin(const QueryDescription& query, size_t found) = 0;
-    virtual void Record(const ApplicationValues& record) = 0;
+    virtual void Record(const ApplicationValues& record, const RecordAccount& account) = 0;
     virtual void End(const QueryOutcome& outcome) = 0;
 };
 

@@ -9,6 +9,7 @@
 #include "appdetail/report_format.h"
 #include "errors.h"
 #include "file_system.h"
+#include "files/input_file.h"
 
 namespace appdetail::host {
 namespace {
@@ -59,15 +60,12 @@ std::vector<DecodedMessage> ReadReportStream(std::FILE* in, const std::string& n
 }
 
 std::vector<DecodedMessage> ReadReportMessages(const std::string& path) {
-    if (path == "-") return ReadReportStream(stdin, "(standard input)");
-    const std::string name = "'" + path + "'";
-    FileStatus info;
-    std::string reason;
-    if (!StatusOf(path, true, &info, &reason)) throw RuntimeFailure("cannot open the report file " + name + ": " + reason);
-    if (info.kind == FileKind::Folder)
-        throw RuntimeFailure("cannot read the report file " + name + ": " + std::strerror(EISDIR));
+    const InputName input{InputRole::ReportFile, path};
+    CheckInput(input);
+    const std::string name = InputNameText(input);
+    if (IsStandardInput(input)) return ReadReportStream(stdin, name);
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(OpenFile(path, "rb"), &std::fclose);
-    if (!in) throw RuntimeFailure("cannot open the report file " + name + ": " + std::strerror(errno));
+    if (!in) throw RuntimeFailure("cannot open " + DescribeInput(input) + ": " + std::strerror(errno));
     return ReadReportStream(in.get(), name);
 }
 

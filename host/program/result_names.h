@@ -1,20 +1,6 @@
-// Names of the result codes a host meets: the system's, the module's and
-// the SQLite host kit's.
+// The program names result codes as every host can: ResultName, ResultHex and
+// DescribeResult of the public appdetail/result_description.h, found from
+// namespace appdetail::host without qualification.
 #pragma once
 
-#include <string>
-
-#include "appdetail/base_types.h"
-
-namespace appdetail::host {
-
-// "S_DATA_MISSING"; "unknown" for a code not named here.
-const char* ResultName(HRESULT result) noexcept;
-
-// "0x02000001": eight upper-case hex digits.
-std::string ResultHex(HRESULT result);
-
-// "S_DATA_MISSING (0x02000001)".
-std::string DescribeResult(HRESULT result);
-
-}  // namespace appdetail::host
+#include "appdetail/result_description.h"

@@ -3,12 +3,35 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <iostream>
+#include <string>
 
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
+#include "cli/messages.h"
 #include "errors.h"
 
 namespace appdetail::host {
+namespace {
+
+// The errno of the write that just failed. Windows tells a reader that went
+// away by ERROR_NO_DATA (the pipe is being closed), ERROR_BROKEN_PIPE or,
+// under Wine, ERROR_PIPE_NOT_CONNECTED, and the C runtime maps all but the
+// second to EINVAL; the system's own code is kept in _doserrno, so each
+// becomes the EPIPE it is.
+int FailedWriteError() {
+#if defined(_WIN32)
+    if (_doserrno == ERROR_NO_DATA || _doserrno == ERROR_BROKEN_PIPE || _doserrno == ERROR_PIPE_NOT_CONNECTED)
+        return EPIPE;
+#endif
+    return errno;
+}
+
+}  // namespace
 
 DescriptorBuffer::DescriptorBuffer(int fd) : fd_(fd) {
     setp(buffer_, buffer_ + sizeof buffer_);
@@ -23,9 +46,12 @@ bool DescriptorBuffer::Flush() {
     const char* end = pptr();
     setp(buffer_, buffer_ + sizeof buffer_);
     while (error_ == 0 && next < end) {
+#if defined(_WIN32)
+        _doserrno = 0;  // so that a failure the runtime finds alone shows no earlier system code
+#endif
         const ssize_t written = write(fd_, next, static_cast<size_t>(end - next));
         if (written < 0) {
-            if (errno != EINTR) error_ = errno;
+            if (errno != EINTR) error_ = FailedWriteError();
             continue;
         }
         next += written;
@@ -50,7 +76,7 @@ int FinishOutput(DescriptorBuffer& buffer, int code) {
     buffer.pubsync();
     const int error = buffer.Error();
     if (error == 0 || error == EPIPE) return code;
-    std::fprintf(stderr, "appdetail-host: cannot write to standard output: %s\n", std::strerror(error));
+    WriteMessage(std::cerr, std::string("cannot write to standard output: ") + std::strerror(error));
     return kExitFailure;
 }
 

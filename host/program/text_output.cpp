@@ -17,7 +17,6 @@ namespace {
 constexpr int kLabelWidth = 14;
 constexpr size_t kIdsPerLine = 10;
 constexpr const char* kAbsent = "(absent)";
-constexpr size_t kFailedStatementsShown = 5;
 
 // "label         value", the label padded so that values line up.
 void Line(std::ostream& out, const std::string& indent, const std::string& label, const std::string& value) {
@@ -79,13 +78,18 @@ std::string Plural(size_t count, const char* one, const char* many) {
     return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
-void WritePackages(std::ostream& out, const ApplicationValues& record) {
-    if (record.packagesResult != S_OK) {
+void WritePackages(std::ostream& out, const ApplicationValues& record, const RecordAccount& account) {
+    if (account.packages == PackageWalk::Incomplete) {
+        // Never "none" or "no package table": the walk did not get there.
+        Line(out, "  ", "Packages",
+             "incomplete: " + std::to_string(record.packages.size()) + " read, then " + VisibleText(account.packagesReason));
+    } else if (record.packagesResult != S_OK) {
         Line(out, "  ", "Packages", "unavailable: GetPackages answered " + DescribeResult(record.packagesResult) +
-                                        " (no package table?)");
+                                        " (no package table)");
         return;
+    } else {
+        Line(out, "  ", "Packages", record.packages.empty() ? "none" : std::to_string(record.packages.size()));
     }
-    Line(out, "  ", "Packages", record.packages.empty() ? "none" : std::to_string(record.packages.size()));
     size_t number = 0;
     for (const PackageValues& package : record.packages) {
         const std::string first = "    " + std::to_string(++number) + ". ";
@@ -98,11 +102,20 @@ void WritePackages(std::ostream& out, const ApplicationValues& record) {
     }
 }
 
-void WriteRecord(std::ostream& out, const ApplicationValues& record) {
+void WriteUnreadable(std::ostream& out, const RecordAccount& account) {
+    for (const UnreadableValue& value : account.unreadable)
+        Line(out, "  ", "Unreadable",
+             (value.column.empty() ? "the text of string " + std::to_string(value.stringId)
+                                   : "column " + VisibleText(value.column)) +
+                 " (shown absent above): " + VisibleText(value.reason));
+}
+
+void WriteRecord(std::ostream& out, const ApplicationValues& record, const RecordAccount& account) {
     out << "Application " << Number(record.applicationId) << "\n";
     hostkit::ForEachFieldByLine(hostkit::kApplicationFields<std::string>,
                                 [&](const auto& field) { Line(out, "  ", field.label, Shown(field, record)); });
-    if (record.packagesAsked) WritePackages(out, record);
+    WriteUnreadable(out, account);
+    if (record.packagesAsked) WritePackages(out, record, account);
 }
 
 // IDs, ten to a line, the lines after the first aligned under it.
@@ -126,20 +139,32 @@ void IdLines(std::ostream& out, const std::string& label, const std::vector<int3
 void WriteUnanswered(std::ostream& out, const QueryOutcome& outcome) {
     if (outcome.unanswered.empty()) return;
     out << "\nUnanswered: " << Plural(outcome.unanswered.size(), "application ID", "application IDs")
-        << ", neither found nor reported missing (the statement failed)";
+        << ", neither found nor reported missing (a statement failed)";
     if (outcome.timedOut) out << "; the time limit of " << outcome.query.timeLimitSeconds << " s ran out";
     out << "\n";
-    for (const UnansweredId& id : outcome.unanswered) Line(out, "  ", std::to_string(id.id), VisibleText(id.reason));
+    for (const UnansweredId& id : outcome.unanswered)
+        Line(out, "  ", std::to_string(id.id), VisibleText(outcome.reasons.at(id.reason)));
 }
 
-void WriteFailedStatements(std::ostream& out, const std::vector<FailedStatement>& failed) {
-    if (failed.empty()) return;
-    out << "\nFailed statements: " << failed.size()
-        << " besides the row queries; values shown absent and strings reported missing may come from them\n";
-    for (size_t i = 0; i < failed.size() && i < kFailedStatementsShown; ++i)
-        out << "  " << VisibleText(failed[i].error) << "\n";
-    if (failed.size() > kFailedStatementsShown)
-        out << "  ... and " << failed.size() - kFailedStatementsShown << " more\n";
+void WriteFailures(std::ostream& out, const FailureSummary& failures) {
+    if (failures.total == 0) return;
+    out << "\nFailed statements: " << failures.total << "\n";
+    for (const FailureCount& count : failures.counts)
+        out << "  " << count.count << " x " << count.statement << ", " << count.stage << ", " << count.outcome << ": "
+            << VisibleText(count.reason) << "\n";
+    for (size_t i = 0; i < failures.first.size(); ++i) {
+        const FailureExample& example = failures.first[i];
+        out << (i == 0 ? "  the first: " : "             ")
+            << (example.sql.empty() ? example.statement + " (" + example.stage + ")" : VisibleText(example.sql)) << "\n";
+    }
+}
+
+void WritePostedReport(std::ostream& out, const QueryOutcome& outcome) {
+    if (!outcome.postedReport) return;
+    const PostedReport& report = *outcome.postedReport;
+    out << "\nReport as posted, not saved: " << VisibleText(report.why) << "\n";
+    IdLines(out, "Applications", report.applications);
+    IdLines(out, "Strings", report.strings);
 }
 
 }  // namespace
@@ -172,10 +197,21 @@ void WriteQueryTail(std::ostream& out, const QueryOutcome& outcome) {
     } else {
         out << "Missing data: none\n";
     }
+    WritePostedReport(out, outcome);
     WriteUnanswered(out, outcome);
-    WriteFailedStatements(out, outcome.failedStatements);
+    if (outcome.unreadableValues > 0)
+        out << "\nUnreadable: " << Plural(outcome.unreadableValues, "value", "values")
+            << " of the records above could not be read (shown absent, but not missing)\n";
+    if (outcome.incompletePackages > 0)
+        out << "\nIncomplete: the package lists of " << Plural(outcome.incompletePackages, "record", "records")
+            << " above fell short\n";
+    WriteFailures(out, outcome.failures);
+    if (!outcome.readError.empty()) out << "\nRead error: " << VisibleText(outcome.readError) << "\n";
     out << "\nResult: " << DescribeResult(outcome.result);
-    if (outcome.result == S_DATA_MISSING) out << ", a success: the catalogue lacks the data listed above";
+    if (outcome.result == S_DATA_MISSING && outcome.Whole())
+        out << ", a success: the catalogue lacks the data listed above";
+    else if (!outcome.Whole())
+        out << " as the module answered; the query is not answered whole (see above)";
     out << "\n";
 }
 
@@ -183,9 +219,9 @@ class TextWriter final : public QueryWriter {
 public:
     explicit TextWriter(std::ostream& out) : out_(out) {}
     void Begin(const QueryDescription& query, size_t found) override { WriteQueryHead(out_, query, found); }
-    void Record(const ApplicationValues& record) override {
+    void Record(const ApplicationValues& record, const RecordAccount& account) override {
         out_ << "\n";
-        WriteRecord(out_, record);
+        WriteRecord(out_, record, account);
     }
     void End(const QueryOutcome& outcome) override { WriteQueryTail(out_, outcome); }
 
@@ -195,10 +231,11 @@ private:
 
 }  // namespace
 
-void WriteQueryText(std::ostream& out, const QueryOutcome& outcome, const std::vector<ApplicationValues>& records) {
+void WriteQueryText(std::ostream& out, const QueryOutcome& outcome, const std::vector<ApplicationValues>& records,
+                    const std::vector<RecordAccount>& accounts) {
     TextWriter writer(out);
     writer.Begin(outcome.query, records.size());
-    for (const ApplicationValues& record : records) writer.Record(record);
+    for (size_t i = 0; i < records.size(); ++i) writer.Record(records[i], i < accounts.size() ? accounts[i] : RecordAccount{});
     writer.End(outcome);
 }
 

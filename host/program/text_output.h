@@ -10,9 +10,11 @@
 
 namespace appdetail::host {
 
-// The whole output of a query that found `records`, as TextQueryWriter
+// The whole output of a query that found `records` (with their accounts,
+// `accounts[i]` for `records[i]`; none: all read), as TextQueryWriter
 // writes it piece by piece.
-void WriteQueryText(std::ostream& out, const QueryOutcome& outcome, const std::vector<ApplicationValues>& records);
+void WriteQueryText(std::ostream& out, const QueryOutcome& outcome, const std::vector<ApplicationValues>& records,
+                    const std::vector<RecordAccount>& accounts = {});
 
 // Writes the query's text to `out` as the query runs.
 std::unique_ptr<QueryWriter> TextQueryWriter(std::ostream& out);

@@ -90,4 +90,8 @@ std::string VisibleText(const std::string& text, size_t maxCharacters) {
     return shown;
 }
 
+std::string Quoted(const std::string& text, size_t maxCharacters) {
+    return "'" + VisibleText(text, maxCharacters) + "'";
+}
+
 }  // namespace appdetail::host

@@ -20,4 +20,9 @@ bool IsUtf8(const std::string& text);
 // "..." marks the cut.
 std::string VisibleText(const std::string& text, size_t maxCharacters = std::string::npos);
 
+// `text` as a message quotes it: made visible, between single quotes
+// ('evil\nname'), so that whatever it holds stays inside the quotes and on
+// the message's one line.
+std::string Quoted(const std::string& text, size_t maxCharacters = std::string::npos);
+
 }  // namespace appdetail::host

@@ -3,7 +3,7 @@
 In the guide, a code block follows a line
     <!-- snippet: examples/guide/guide_host.cpp NAME -->
 and must be, line for line, the text of that file between the comment lines
-"[snippet NAME]" and "[end]" (// or #), less their common indentation.
+"[snippet NAME]" and "[end]" (//, # or --), less their common indentation.
 Blocks of program output and usage (json, sh, text) need no marker; every
 other block does.
 
@@ -22,8 +22,8 @@ ROOT = pathlib.Path(__file__).resolve().parents[2]
 GUIDE = ROOT / "docs" / "host-guide.md"
 OUTPUT_LANGUAGES = {"json", "sh", "text"}
 MARKER = re.compile(r"^<!-- snippet: (\S+) (\S+) -->$")
-SOURCE_START = re.compile(r"^\s*(//|#) \[snippet (\S+)\]\s*$")
-SOURCE_END = re.compile(r"^\s*(//|#) \[end\]\s*$")
+SOURCE_START = re.compile(r"^\s*(//|#|--) \[snippet (\S+)\]\s*$")
+SOURCE_END = re.compile(r"^\s*(//|#|--) \[end\]\s*$")
 
 
 def snippets(path):

@@ -115,9 +115,10 @@ TEST_F(BinaryContract, FactoryRefusesWithoutWriting) {
 }
 
 TEST_F(BinaryContract, ExportsThePlainNameOnly) {
-    EXPECT_NE(module_.Symbol("CreateServiceObject"), nullptr);
-    EXPECT_EQ(module_.Symbol("CreateServiceObject@8"), nullptr);
-    EXPECT_EQ(module_.Symbol("_CreateServiceObject@8"), nullptr);
+    const std::string path = testing_support::BuiltModulePath();
+    EXPECT_EQ(testing_support::ExportOf(path, "CreateServiceObject"), reinterpret_cast<void*>(module_.factory()));
+    EXPECT_EQ(testing_support::ExportOf(path, "CreateServiceObject@8"), nullptr);
+    EXPECT_EQ(testing_support::ExportOf(path, "_CreateServiceObject@8"), nullptr);
 }
 
 TEST_F(BinaryContract, EveryPartOfEachServiceIsOneObject) {

@@ -23,6 +23,7 @@
 
 #include <algorithm>
 
+#include "appdetail/hostkit/module_protocol.h"
 #include "reliability_scenario.h"
 
 namespace reliability {
@@ -30,15 +31,8 @@ namespace {
 
 using namespace testing_support;
 
-bool Has(const WideText& text, const char* part) {
-    return text.find(Wide(part)) != WideText::npos;
-}
-
-int32_t IdAfter(const WideText& sql, const char* column) {
-    int64_t id = -1;
-    EXPECT_TRUE(NumberAfter(sql, Wide(column), &id)) << Narrow(sql);
-    return static_cast<int32_t>(id);
-}
+using appdetail::hostkit::RecognizeStatement;
+using appdetail::hostkit::StatementKind;
 
 // The value a column fills, taken away or emptied.
 void Absent(DetailValues& v, const WideText& column) {
@@ -122,13 +116,16 @@ public:
             if (log[i].call == HostCall::IsEOF) break;
             if (log[i].call == HostCall::GetString && log[i].column == call.column) secondRead = true;
         }
-        const bool probe = Has(sql, "sqlite_master");
-
-        if (probe && Has(sql, "'Table_7_Detail'")) {
+        const auto statement = RecognizeStatement(sql);
+        const auto kind = statement ? statement->kind : StatementKind::DetailProbe;
+        const bool detailTable = kind == StatementKind::DetailProbe || kind == StatementKind::DetailRows;
+        if (!statement || (detailTable && statement->table != kDetailTable)) {
+            ADD_FAILURE() << "a statement the scenario does not know: " << Narrow(sql);
+        } else if (kind == StatementKind::DetailProbe) {
             // A failed attempt is tried again and the next one answers.
             if (call.call == HostCall::GetUInt32) tableFound_ = false;
-        } else if (Has(sql, "FROM Table_7_Detail ")) {
-            Entry& entry = Find(IdAfter(sql, "ApplicationID"));
+        } else if (kind == StatementKind::DetailRows) {
+            Entry& entry = Find(statement->id);
             switch (call.call) {
                 case HostCall::ExecuteQuery: entry.queryFails = true; break;
                 case HostCall::IsEOF: entry.hasRow = false; break;
@@ -142,8 +139,8 @@ public:
                     for (auto& field : entry.strings)
                         if (field.first == call.column) field.second.reset();  // not looked up
             }
-        } else if (Has(sql, "Table_1002_Detail")) {
-            const int32_t stringId = IdAfter(sql, "StringID");
+        } else if (kind == StatementKind::LocalizedString) {
+            const int32_t stringId = statement->id;
             Entry* owner = nullptr;
             WideText column;
             for (Entry& entry : entries_)
@@ -157,9 +154,9 @@ public:
                 Absent(owner->values, column);
                 unresolved_.push_back(stringId);
             }
-        } else if (probe && Has(sql, "'Table_1001_Detail_Ext'")) {
+        } else if (kind == StatementKind::PackageProbe) {
             if (call.call == HostCall::GetUInt32) packagesFail_ = true;
-        } else if (Has(sql, "FROM Table_1001_Detail_Ext ")) {
+        } else {
             // The row a reader stands on: IsEOF is asked once before each row.
             const int row = earlier(HostCall::IsEOF) - 1;
             switch (call.call) {
@@ -171,8 +168,6 @@ public:
                     break;
                 default: packageChange_ = {row, call.column, false};
             }
-        } else {
-            ADD_FAILURE() << "a statement the scenario does not know: " << Narrow(sql);
         }
     }
 

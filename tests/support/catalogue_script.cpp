@@ -1,23 +1,33 @@
 #include "support/catalogue_script.h"
 
-namespace testing_support {
+#include <optional>
 
-bool NumberAfter(const WideText& sql, const WideText& column, int64_t* value) {
-    size_t at = sql.find(column);
-    if (at == WideText::npos) return false;
-    at += column.size();
-    while (at < sql.size() && sql[at] == ' ') ++at;
-    if (at >= sql.size() || sql[at] != '=') return false;
-    ++at;
-    while (at < sql.size() && sql[at] == ' ') ++at;
-    bool negative = at < sql.size() && sql[at] == '-';
-    if (negative) ++at;
-    if (at >= sql.size() || sql[at] < '0' || sql[at] > '9') return false;
-    int64_t n = 0;
-    while (at < sql.size() && sql[at] >= '0' && sql[at] <= '9') n = n * 10 + (sql[at++] - '0');
-    *value = negative ? -n : n;
-    return true;
+#include "appdetail/hostkit/module_protocol.h"
+
+namespace testing_support {
+namespace {
+
+using appdetail::hostkit::DetailTableName;
+using appdetail::hostkit::kPackageTableNumber;
+using appdetail::hostkit::kStringTableNumber;
+using appdetail::hostkit::ModuleStatement;
+using appdetail::hostkit::RecognizeStatement;
+using appdetail::hostkit::StatementKind;
+
+// The texts the recognizer gives as this kind with this table, and with this
+// ID and language where given.
+Match Statement(StatementKind kind, int32_t table, std::optional<int32_t> id = std::nullopt,
+                const WideText* language = nullptr) {
+    std::optional<WideText> units;
+    if (language != nullptr) units = *language;
+    return {[kind, table, id, units](const WideText& sql) {
+        const std::optional<ModuleStatement> statement = RecognizeStatement(sql.data(), sql.size());
+        return statement && statement->kind == kind && statement->table == table && (!id || statement->id == *id) &&
+               (!units || WideText(statement->language.view()) == *units);
+    }};
 }
+
+}  // namespace
 
 Row DetailRow(int32_t id, int32_t nameId, int32_t companyId, int32_t descriptionId) {
     const std::string n = std::to_string(id);
@@ -28,7 +38,7 @@ Row DetailRow(int32_t id, int32_t nameId, int32_t companyId, int32_t description
         {AD_TEXT("Version"), Value::Text(Wide(n + ".0"))},
         {AD_TEXT("IconURL"), Value::Text(Wide("https://icons.example/" + n + ".png"))},
         {AD_TEXT("ReleaseDate"), Value::Bits(0x40E5000000000000ull + uint64_t(id))},
-        {AD_TEXT("OrderIndex"), Value::Int(id * 10)},
+        {AD_TEXT("OrderIndex"), Value::Int(int64_t{id} * 10)},  // beyond int32 for edge IDs: a failed read
         {AD_TEXT("Description"), Value::Int(descriptionId)},
         {AD_TEXT("PriceUnit"), Value::Text(AD_TEXT("EUR"))},
         {AD_TEXT("Price"), Value::Bits(0x4023FAE147AE147Bull + uint64_t(id))},
@@ -37,38 +47,19 @@ Row DetailRow(int32_t id, int32_t nameId, int32_t companyId, int32_t description
 }
 
 WideText CatalogueScript::DetailTable() const {
-    return Wide("Table_" + std::to_string(table_) + "_Detail");
+    return Wide(DetailTableName(table_));
 }
 
 void CatalogueScript::DetailTableExists(bool exists) {
-    WideText name = AD_TEXT("'") + DetailTable() + AD_TEXT("'");
-    db_.Respond({[name](const WideText& s) { return s.find(AD_TEXT("sqlite_master")) != WideText::npos && s.find(name) != WideText::npos; }},
-                Reply::Count(exists ? 1 : 0));
+    db_.Respond(Statement(StatementKind::DetailProbe, table_), Reply::Count(exists ? 1 : 0));
 }
 
 void CatalogueScript::Detail(int32_t id, Reply reply) {
-    WideText from = AD_TEXT("FROM ") + DetailTable() + AD_TEXT(" ");
-    db_.Respond({[from, id](const WideText& s) {
-                    int64_t n;
-                    return s.find(from) != WideText::npos && NumberAfter(s, AD_TEXT("ApplicationID"), &n) && n == id;
-                }},
-                std::move(reply));
+    db_.Respond(Statement(StatementKind::DetailRows, table_, id), std::move(reply));
 }
 
 void CatalogueScript::String(int32_t stringId, const WideText& language, Reply reply) {
-    WideText quoted = AD_TEXT("'");
-    for (wchar16 unit : language) {
-        quoted += unit;
-        if (unit == '\'') quoted += unit;
-    }
-    quoted += AD_TEXT("'");
-    db_.Respond({[stringId, quoted](const WideText& s) {
-                    int64_t n;
-                    return s.find(AD_TEXT("Table_1002_Detail")) != WideText::npos &&
-                           NumberAfter(s, AD_TEXT("StringID"), &n) && n == stringId &&
-                           s.find(quoted) != WideText::npos;
-                }},
-                std::move(reply));
+    db_.Respond(Statement(StatementKind::LocalizedString, kStringTableNumber, stringId, &language), std::move(reply));
 }
 
 void CatalogueScript::String(int32_t stringId, const WideText& language, const WideText& text) {
@@ -78,20 +69,11 @@ void CatalogueScript::String(int32_t stringId, const WideText& language, const W
 }
 
 void CatalogueScript::PackageTableExists(bool exists) {
-    db_.Respond({[](const WideText& s) {
-                    return s.find(AD_TEXT("sqlite_master")) != WideText::npos &&
-                           s.find(AD_TEXT("'Table_1001_Detail_Ext'")) != WideText::npos;
-                }},
-                Reply::Count(exists ? 1 : 0));
+    db_.Respond(Statement(StatementKind::PackageProbe, kPackageTableNumber), Reply::Count(exists ? 1 : 0));
 }
 
 void CatalogueScript::Packages(int32_t applicationId, Reply reply) {
-    db_.Respond({[applicationId](const WideText& s) {
-                    int64_t n;
-                    return s.find(AD_TEXT("FROM Table_1001_Detail_Ext ")) != WideText::npos &&
-                           NumberAfter(s, AD_TEXT("ApplicationID"), &n) && n == applicationId;
-                }},
-                std::move(reply));
+    db_.Respond(Statement(StatementKind::PackageRows, kPackageTableNumber, applicationId), std::move(reply));
 }
 
 }  // namespace testing_support

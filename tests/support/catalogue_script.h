@@ -1,7 +1,8 @@
 // Scripts a FakeDatabase as a catalogue: the detail table probe, detail rows
 // by ID, localized strings by ID and language, package rows by application.
-// Matching is on the statement's meaning (table, ID, quoted language), so the
-// tests do not depend on incidental spacing of the module's SQL.
+// A rule answers the statement the protocol's recognizer gives with that
+// kind, table, ID and language (appdetail/hostkit/module_protocol.h), so a
+// text the module forms otherwise than declared answers no rule.
 #pragma once
 
 #include <cstdint>
@@ -10,9 +11,6 @@
 #include "support/fake_host_database.h"
 
 namespace testing_support {
-
-// The integer written after "<column> = " in sql, if any.
-bool NumberAfter(const WideText& sql, const WideText& column, int64_t* value);
 
 // A detail row with every column present: texts derived from the ID.
 Row DetailRow(int32_t id, int32_t nameId, int32_t companyId, int32_t descriptionId);

@@ -1,24 +1,31 @@
 #include "support/module_loader.h"
 
+#include "support/built_file.h"
+
 #if defined(_WIN32)
 #include <windows.h>
 
 #include "appdetail/hostkit/text.h"
+#else
+#include <dlfcn.h>
 #endif
 
 namespace testing_support {
 
 std::string BuiltModulePath() {
+    return BuiltFile(APPDETAIL_MODULE_PATH);
+}
+
+void* ExportOf(const std::string& path, const char* name) {
 #if defined(_WIN32)
-    // The build tree's path means nothing under Wine: the module is the file
-    // of that name in the test program's own folder.
-    wchar_t self[MAX_PATH];
-    const DWORD length = GetModuleFileNameW(nullptr, self, MAX_PATH);
-    std::string folder = appdetail::hostkit::ToUtf8(self, length);
-    folder.erase(folder.find_last_of("\\/") + 1);
-    return folder + APPDETAIL_MODULE_PATH;
+    HMODULE module = GetModuleHandleW(appdetail::hostkit::ToUtf16(path).c_str());
+    return module != nullptr ? reinterpret_cast<void*>(GetProcAddress(module, name)) : nullptr;
 #else
-    return APPDETAIL_MODULE_PATH;
+    void* module = dlopen(path.c_str(), RTLD_LAZY | RTLD_NOLOAD);
+    if (module == nullptr) return nullptr;
+    void* symbol = dlsym(module, name);
+    dlclose(module);  // gives back the reference RTLD_NOLOAD took
+    return symbol;
 #endif
 }
 

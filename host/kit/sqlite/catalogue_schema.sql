@@ -1,3 +1,4 @@
+-- [snippet schema]
 -- The catalogue the appdetail module reads. "{detail}" stands for the detail
 -- table number (1000 unless the host sets another); the kit puts the number
 -- in before running the script.
@@ -51,3 +52,4 @@ CREATE TABLE Table_1001_Detail_Ext (
     ConfigString TEXT
 );
 CREATE INDEX Table_1001_Detail_Ext_ApplicationID ON Table_1001_Detail_Ext (ApplicationID);
+-- [end]

@@ -1,21 +1,21 @@
 #include "catalogue/catalogue_commands.h"
 
+#include <optional>
+#include <vector>
+
 #include "appdetail/hostkit/catalogue.h"
 #include "catalogue.h"
 #include "catalogue/catalogue_export.h"
 #include "catalogue/catalogue_import.h"
 #include "catalogue_queries.h"
 #include "errors.h"
-#include "safe_output_file.h"
+#include "files/input_file.h"
+#include "files/output_file.h"
+#include "query/sqlite_memory.h"
 #include "visible_text.h"
 
 namespace appdetail::host {
 namespace {
-
-// The one place the exported document is written to a file.
-void WriteDocumentFile(const std::string& to, const std::string& text) {
-    ReplaceFileContent(to, "document", text);
-}
 
 std::string Rows(int64_t count, const char* one, const char* many) {
     return std::to_string(count) + " " + (count == 1 ? one : many);
@@ -23,28 +23,32 @@ std::string Rows(int64_t count, const char* one, const char* many) {
 
 }  // namespace
 
-int CatalogueImportCommand(const std::string& path, const std::string& from, int32_t detailTableNumber,
+int CatalogueImportCommand(const std::string& path, const std::string& from, int32_t detailTableNumber, bool replace,
                            std::ostream& out) {
     if (from.empty()) throw UsageError("catalogue import: the document's file name (--from) is empty");
-    ImportCatalogueFile(path, from, detailTableNumber);
+    ImportCatalogueFile(path, from, detailTableNumber, replace);
     RefPtr<hostkit::SqliteDatabase> database = OpenCatalogue(path, detailTableNumber);
     std::string counts;
     for (const TableCheck& check : CheckCatalogue(database.get(), detailTableNumber))
         counts += (counts.empty() ? "" : ", ") + check.name + " " + Rows(check.rows, "row", "rows");
-    out << "Wrote the catalogue " << VisibleText(path) << " from " << VisibleText(from) << ": " << counts << "\n";
+    const InputName input{InputRole::ImportDocument, from};
+    out << "Wrote the catalogue " << VisibleText(path) << " from "
+        << (IsStandardInput(input) ? std::string("standard input") : VisibleText(from)) << ": " << counts << "\n";
     return kExitSuccess;
 }
 
 int CatalogueExportCommand(const std::string& path, int32_t detailTableNumber, const std::string& to, bool force,
                            std::ostream& out) {
     if (path.empty()) throw UsageError("catalogue export: the catalogue's file name is empty");
-    if (!to.empty()) CheckOutputPath(to, "document", force, {path});
+    std::optional<OutputFile> file;
+    if (!to.empty()) file.emplace(to, "document", force, std::vector<InputName>{{InputRole::Catalogue, path}});
+    LimitSqliteMemory(kDefaultSqliteMemoryMiB);
     RefPtr<hostkit::SqliteDatabase> database = OpenCatalogue(path, detailTableNumber);
     const std::string text = ExportCatalogue(database.get(), detailTableNumber);
-    if (to.empty()) {
-        out << text;
+    if (file) {
+        file->Write(text);
     } else {
-        WriteDocumentFile(to, text);
+        out << text;
     }
     return kExitSuccess;
 }

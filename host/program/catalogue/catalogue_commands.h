@@ -9,7 +9,8 @@
 
 namespace appdetail::host {
 
-int CatalogueImportCommand(const std::string& path, const std::string& from, int32_t detailTableNumber,
+// `replace`: --force.
+int CatalogueImportCommand(const std::string& path, const std::string& from, int32_t detailTableNumber, bool replace,
                            std::ostream& out);
 
 // To standard output (`out`), or to the file `to` under the output-file

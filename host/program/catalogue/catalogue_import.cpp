@@ -10,6 +10,7 @@
 #include "catalogue/document_reader.h"
 #include "errors.h"
 #include "file_system.h"
+#include "files/input_file.h"
 #include "storage_check.h"
 
 namespace appdetail::host {
@@ -18,25 +19,23 @@ namespace {
 using hostkit::StoredValue;
 using hostkit::ValueStatement;
 
-std::string ReadDocumentFile(const std::string& from) {
-    FileStatus info;
-    std::string reason;
-    if (!StatusOf(from, true, &info, &reason)) throw RuntimeFailure("cannot read the document '" + from + "': " + reason);
-    if (info.kind != FileKind::Regular)
-        throw RuntimeFailure("cannot read the document '" + from + "': it is no regular file");
-    std::FILE* in = OpenFile(from, "rb");
-    if (in == nullptr) throw RuntimeFailure("cannot read the document '" + from + "': " + std::strerror(errno));
+// The document's bytes, from its file or standard input ('-'), in binary.
+std::string ReadDocument(const InputName& input) {
+    CheckInput(input);
+    std::FILE* in = IsStandardInput(input) ? stdin : OpenFile(input.path, "rb");
+    if (in == nullptr) throw RuntimeFailure("cannot open " + DescribeInput(input) + ": " + std::strerror(errno));
     std::string text;
     char buffer[65536];
     size_t got;
     while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0) text.append(buffer, got);
     const bool failed = std::ferror(in) != 0;
-    std::fclose(in);
-    if (failed) throw RuntimeFailure("cannot read the document '" + from + "': a read failed");
+    const int error = errno;
+    if (in != stdin) std::fclose(in);
+    if (failed) throw RuntimeFailure("cannot read " + DescribeInput(input) + ": " + std::strerror(error));
     return text;
 }
 
-std::string Quoted(const std::string& name) {
+std::string SqlName(const std::string& name) {
     return "\"" + name + "\"";
 }
 
@@ -48,7 +47,7 @@ void InsertRows(hostkit::SqliteDatabase* database, const CatalogueTable& table, 
     std::string checks;
     for (size_t i = 0; i < table.columns.size(); ++i) {
         const std::string parameter = "?" + std::to_string(i + 1);
-        names += (i == 0 ? "" : ", ") + Quoted(table.columns[i].name);
+        names += (i == 0 ? "" : ", ") + SqlName(table.columns[i].name);
         parameters += (i == 0 ? "" : ", ") + parameter;
         checks += (i == 0 ? "" : ", ") + std::string("(") + RefusedCondition(parameter, table.columns[i].reader) +
                   ") AS c" + std::to_string(i);
@@ -82,17 +81,18 @@ void InsertRows(hostkit::SqliteDatabase* database, const CatalogueTable& table, 
 
 }  // namespace
 
-void ImportCatalogueFile(const std::string& path, const std::string& from, int32_t detailTableNumber) {
-    CheckNewCatalogue(path, detailTableNumber, {from});
-    const std::string text = ReadDocumentFile(from);
+void ImportCatalogueFile(const std::string& path, const std::string& from, int32_t detailTableNumber, bool replace) {
+    const InputName input{InputRole::ImportDocument, from};
+    const OutputFile output = NewCatalogueFile(path, detailTableNumber, replace, {input});
+    const std::string text = ReadDocument(input);
     const std::vector<CatalogueTable> tables = CatalogueTables(detailTableNumber);
     try {
         const std::vector<std::vector<DocumentRow>> rows = ReadCatalogueDocument(text, tables);
-        WriteNewCatalogue(path, detailTableNumber, [&](hostkit::SqliteDatabase* database) {
+        WriteNewCatalogue(output, detailTableNumber, [&](hostkit::SqliteDatabase* database) {
             for (size_t i = 0; i < tables.size(); ++i) InsertRows(database, tables[i], rows[i]);
         });
     } catch (const DocumentError& e) {
-        throw RuntimeFailure("catalogue import: the document '" + from + "' is refused at " + e.what());
+        throw RuntimeFailure("catalogue import: " + DescribeInput(input) + " is refused at " + e.what());
     }
 }
 

@@ -24,7 +24,7 @@ using appdetail::hostkit::SampleCatalogueSql;
 using appdetail::hostkit::SqliteRecordset;
 using appdetail::hostkit::StatementCacheStatistics;
 using appdetail::hostkit::ToUtf16;
-using appdetail::hostkit::TraceEvent;
+using appdetail::hostkit::StatementEvent;
 using hostkit_test::OpenMemory;
 using hostkit_test::Query;
 using hostkit_test::ReadText;
@@ -216,11 +216,11 @@ TEST(StatementCache, RecordsetsReleasedOnOtherThreadsComeBackSafely) {
     EXPECT_EQ(Statements(database.get()), static_cast<int>(counts.idle)) << "every other statement was finalized";
 }
 
-TEST(StatementCache, TheTraceHookSeesTheTextAsSent) {
+TEST(StatementCache, TheStatementHookSeesTheTextAsSent) {
     RefPtr<SqliteDatabase> database = OpenMemory(kTable);
     ASSERT_TRUE(database);
     std::vector<std::string> lines;
-    database->SetTraceHook([&](const TraceEvent& event) { lines.push_back(Utf8(event.sql)); });
+    database->SetStatementHook([&](const StatementEvent& event) { lines.push_back(Utf8(event.sql)); });
     NameOfRow(database.get(), 1);
     NameOfRow(database.get(), 2);
     EXPECT_EQ(lines, (std::vector<std::string>{"SELECT s FROM t WHERE n = 1", "SELECT s FROM t WHERE n = 2"}));

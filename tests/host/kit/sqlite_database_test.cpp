@@ -15,10 +15,12 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "appdetail/hostkit/catalogue.h"
 #include "kit_test_support.h"
 #include "support/raw_slots.h"
 
@@ -27,7 +29,9 @@ namespace {
 using appdetail::hostkit::E_HOSTKIT_OPEN;
 using appdetail::hostkit::E_HOSTKIT_SQL;
 using appdetail::hostkit::ToUtf16;
-using appdetail::hostkit::TraceEvent;
+using appdetail::hostkit::StatementEvent;
+using appdetail::hostkit::StatementOutcome;
+using appdetail::hostkit::StatementStage;
 using hostkit_test::OpenMemory;
 using hostkit_test::OpenMode;
 using hostkit_test::Query;
@@ -316,10 +320,10 @@ TEST(SqliteDatabaseLifetime, EachRecordsetHoldsItsStatementAndADatabaseReference
     EXPECT_REF(database, 3u);
     EXPECT_EQ(statements(), 2);
 
-    // The database's destruction shows as the end of its trace hook.
+    // The database's destruction shows as the end of its statement hook.
     auto alive = std::make_shared<int>(0);
     std::weak_ptr<int> watch = alive;
-    database->SetTraceHook([alive](const TraceEvent&) {});
+    database->SetStatementHook([alive](const StatementEvent&) {});
     alive.reset();
 
     EXPECT_EQ(database->Release(), 2u) << "the opener lets go first";
@@ -353,31 +357,95 @@ TEST(SqliteDatabaseLifetime, CountsAreSharedAcrossThreads) {
     EXPECT_REF(database.get(), 1u);
 }
 
-TEST(SqliteDatabaseTrace, HookSeesEveryQueryWithItsResult) {
-    RefPtr<SqliteDatabase> database = OpenMemory(kTwoRows);
+// One line per event: stage, outcome, row, the module's statement it is, and why.
+std::string EventLine(const StatementEvent& event) {
+    static const char* const kStages[] = {"execute", "next", "read"};
+    static const char* const kOutcomes[] = {"ok", "failed", "interrupted", "busy"};
+    std::string line = std::string(kStages[static_cast<int>(event.stage)]) + " #" + std::to_string(event.number) + " " +
+                       kOutcomes[static_cast<int>(event.outcome)];
+    if (event.sql != nullptr) line += " " + hostkit_test::Utf8(event.sql);
+    if (event.statement != nullptr) line += std::string(" [") + appdetail::hostkit::FormOf(event.statement->kind).name + "]";
+    if (event.outcome == StatementOutcome::Ok) line += event.onRow ? " row" : " no row";
+    if (*event.reason != 0) line += std::string(" / ") + event.reason;
+    return line;
+}
+
+TEST(SqliteDatabaseEvents, HookSeesEveryQueryWithItsOutcome) {
+    RefPtr<SqliteDatabase> database = OpenMemory(
+        "CREATE TABLE Table_7_Detail (ApplicationID INTEGER); INSERT INTO Table_7_Detail VALUES (1);");
     std::vector<std::string> lines;
-    database->SetTraceHook([&](const TraceEvent& event) {
-        lines.push_back(hostkit_test::Utf8(event.sql) + " -> " + std::to_string(event.result) +
-                        (event.onRow ? " row" : " no row") + (*event.error ? std::string(" / ") + event.error : ""));
-    });
-    Query(database.get(), "SELECT * FROM t");
-    Query(database.get(), "SELECT * FROM t WHERE id = 9");
+    database->SetStatementHook([&](const StatementEvent& event) { lines.push_back(EventLine(event)); });
+    Query(database.get(), "SELECT * FROM Table_7_Detail where ApplicationID = 1");
+    Query(database.get(), "SELECT * FROM Table_7_Detail where ApplicationID = 9");
     IHostRecordset* recordset = nullptr;
     database->ExecuteQuery(AD_TEXT("SELECT * FROM nowhere"), &recordset);
-    database->SetTraceHook(nullptr);
+    database->SetStatementHook(nullptr);
     Query(database.get(), "SELECT 1");
     EXPECT_EQ(lines, (std::vector<std::string>{
-                         "SELECT * FROM t -> 0 row",
-                         "SELECT * FROM t WHERE id = 9 -> 0 no row",
-                         "SELECT * FROM nowhere -> " + std::to_string(E_HOSTKIT_SQL) +
-                             " no row / statement does not compile: no such table: nowhere [SQL logic error] in: "
-                             "SELECT * FROM nowhere",
+                         "execute #1 ok SELECT * FROM Table_7_Detail where ApplicationID = 1 [detail row query] row",
+                         "execute #2 ok SELECT * FROM Table_7_Detail where ApplicationID = 9 [detail row query] no row",
+                         "execute #3 failed SELECT * FROM nowhere / no such table: nowhere [SQL logic error]",
                      }));
 }
 
-TEST(SqliteDatabaseTrace, AHookThatThrowsDoesNotReachTheCaller) {
+// A walk that fails in the middle used to look like the end of the rows to
+// a host: the failing step is an event of its own, naming its statement.
+TEST(SqliteDatabaseEvents, AStepThatFailsInTheMiddleOfAWalkIsAnEvent) {
+    RefPtr<SqliteDatabase> database = OpenMemory(
+        "CREATE TABLE Table_1001_Detail_Ext (ApplicationID INTEGER, n INTEGER);"
+        "INSERT INTO Table_1001_Detail_Ext VALUES (5, 1), (5, 2), (5, 9223372036854775807);"
+        "CREATE VIEW walk AS SELECT ApplicationID, n + 1 AS m FROM Table_1001_Detail_Ext;");
+    std::vector<std::string> lines;
+    database->SetStatementHook([&](const StatementEvent& event) { lines.push_back(EventLine(event)); });
+    // The third row overflows inside SQLite (sum of integers), past the first step.
+    RefPtr<IHostRecordset> rows = Query(database.get(), "SELECT sum(n) OVER (ORDER BY n ROWS 1 PRECEDING) AS s FROM Table_1001_Detail_Ext");
+    ASSERT_TRUE(rows);
+    HRESULT last = S_OK;
+    while (rows->IsEOF() == 0) last = rows->MoveNext();
+    EXPECT_EQ(last, E_HOSTKIT_SQL);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1], "next #1 failed / integer overflow [SQL logic error]");
+}
+
+// Each event names the statement the recognizer makes of its text, whether
+// the statement cache told it (a shape seen before) or the kit asked.
+TEST(SqliteDatabaseEvents, EachEventNamesTheStatementItsTextIs) {
+    RefPtr<SqliteDatabase> database = OpenMemory(appdetail::hostkit::CatalogueSchemaSql(7).c_str());
+    std::vector<std::optional<appdetail::hostkit::ModuleStatement>> seen;
+    database->SetStatementHook([&](const StatementEvent& event) {
+        seen.push_back(event.statement != nullptr ? std::optional(*event.statement) : std::nullopt);
+    });
+    namespace protocol = appdetail::hostkit;
+    const std::vector<protocol::ModuleStatement> statements = {
+        protocol::DetailProbe(7),        protocol::DetailRows(7, 3001),  protocol::DetailRows(7, -12),
+        *protocol::LocalizedString(5, AD_TEXT("de-DE")), *protocol::LocalizedString(-9, AD_TEXT("it's")),
+        protocol::PackageProbe(),        protocol::PackageRows(3001),   protocol::PackageRows(0)};
+    std::vector<WideText> texts;
+    for (int round = 0; round < 2; ++round)  // the second round through the cache's shapes
+        for (const protocol::ModuleStatement& statement : statements) texts.push_back(protocol::StatementText(statement));
+    texts.push_back(hostkit_test::WideText(AD_TEXT("SELECT 1")));
+    for (const WideText& text : texts) {
+        IHostRecordset* rows = nullptr;
+        database->ExecuteQuery(text.c_str(), &rows);
+        if (rows != nullptr) rows->Release();
+    }
+    ASSERT_EQ(seen.size(), texts.size());
+    for (size_t i = 0; i < texts.size(); ++i) {
+        SCOPED_TRACE(hostkit_test::Utf8(texts[i]));
+        const std::optional<protocol::ModuleStatement> expected = protocol::RecognizeStatement(texts[i]);
+        ASSERT_EQ(seen[i].has_value(), expected.has_value());
+        if (!expected) continue;
+        EXPECT_EQ(seen[i]->kind, expected->kind);
+        EXPECT_EQ(seen[i]->table, expected->table);
+        EXPECT_EQ(seen[i]->id, expected->id);
+        EXPECT_TRUE(seen[i]->language.view() == expected->language.view());
+    }
+    EXPECT_GT(database->CacheStatistics().hits, 0u) << "the second round came through the cache";
+}
+
+TEST(SqliteDatabaseEvents, AHookThatThrowsDoesNotReachTheCaller) {
     RefPtr<SqliteDatabase> database = OpenMemory(kTwoRows);
-    database->SetTraceHook([](const TraceEvent&) { throw std::runtime_error("hook"); });
+    database->SetStatementHook([](const StatementEvent&) { throw std::runtime_error("hook"); });
     EXPECT_TRUE(Query(database.get(), "SELECT 1"));
 }
 

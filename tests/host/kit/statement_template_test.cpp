@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
+#include "appdetail/hostkit/module_protocol.h"
 #include "kit_test_support.h"
 
 namespace {
@@ -61,17 +63,23 @@ void Check(const Case& c) {
     EXPECT_EQ(Literals(shape), c.literals);
 }
 
+// The module's statements are taken from the recognizer: the ID, with its
+// sign, is ?1, the language ?2; a probe is its own template.
 TEST(StatementTemplate, TheModulesQueriesBecomeTemplates) {
     const Case cases[] = {
         {"detail probe", "SELECT count(*) as count FROM sqlite_master WHERE type='table' AND name = 'Table_1000_Detail'",
-         "SELECT count(*) as count FROM sqlite_master WHERE type=?1 AND name = ?2", "'table' 'Table_1000_Detail'"},
+         "SELECT count(*) as count FROM sqlite_master WHERE type='table' AND name = 'Table_1000_Detail'", ""},
         {"package probe",
          "SELECT count(*) as count FROM sqlite_master WHERE type='table' AND name = 'Table_1001_Detail_Ext';",
-         "SELECT count(*) as count FROM sqlite_master WHERE type=?1 AND name = ?2;", "'table' 'Table_1001_Detail_Ext'"},
+         "SELECT count(*) as count FROM sqlite_master WHERE type='table' AND name = 'Table_1001_Detail_Ext';", ""},
         {"row query", "SELECT * FROM Table_1000_Detail where ApplicationID = 3001",
          "SELECT * FROM Table_1000_Detail where ApplicationID = ?1", "3001"},
         {"row query, negative ID", "SELECT * FROM Table_1000_Detail where ApplicationID = -5",
-         "SELECT * FROM Table_1000_Detail where ApplicationID = -?1", "5"},
+         "SELECT * FROM Table_1000_Detail where ApplicationID = ?1", "-5"},
+        {"row query, ID 0", "SELECT * FROM Table_0_Detail where ApplicationID = 0",
+         "SELECT * FROM Table_0_Detail where ApplicationID = ?1", "0"},
+        {"package query, most negative ID", "SELECT * FROM Table_1001_Detail_Ext where ApplicationID = -2147483648",
+         "SELECT * FROM Table_1001_Detail_Ext where ApplicationID = ?1", "-2147483648"},
         {"lookup", "SELECT * FROM Table_1002_Detail WHERE StringID = 101 AND Language = 'en-US'",
          "SELECT * FROM Table_1002_Detail WHERE StringID = ?1 AND Language = ?2", "101 'en-US'"},
         {"lookup, doubled quotes", "SELECT * FROM Table_1002_Detail WHERE StringID = 7 AND Language = 'o''b'''",
@@ -79,9 +87,61 @@ TEST(StatementTemplate, TheModulesQueriesBecomeTemplates) {
         {"lookup, empty language", "SELECT * FROM Table_1002_Detail WHERE StringID = 7 AND Language = ''",
          "SELECT * FROM Table_1002_Detail WHERE StringID = ?1 AND Language = ?2", "7 ''"},
         {"lookup, most negative ID", "SELECT * FROM Table_1002_Detail WHERE StringID = -2147483648 AND Language = 'x'",
-         "SELECT * FROM Table_1002_Detail WHERE StringID = -?1 AND Language = ?2", "2147483648 'x'"},
+         "SELECT * FROM Table_1002_Detail WHERE StringID = ?1 AND Language = ?2", "-2147483648 'x'"},
+        {"lookup, largest ID", "SELECT * FROM Table_1002_Detail WHERE StringID = 2147483647 AND Language = ''''",
+         "SELECT * FROM Table_1002_Detail WHERE StringID = ?1 AND Language = ?2", "2147483647 '''"},
+        // Spelt otherwise than the module spells them: the lexer's templates.
+        {"row query, leading zero", "SELECT * FROM Table_1000_Detail where ApplicationID = 042",
+         "SELECT * FROM Table_1000_Detail where ApplicationID = ?1", "42"},
+        {"row query, negative, lexed", "SELECT * FROM Table_1000_Detail WHERE ApplicationID = -5",
+         "SELECT * FROM Table_1000_Detail WHERE ApplicationID = -?1", "5"},
+        {"probe, lexed", "SELECT count(*) as count FROM sqlite_master WHERE type='table' AND name = 'other'",
+         "SELECT count(*) as count FROM sqlite_master WHERE type=?1 AND name = ?2", "'table' 'other'"},
     };
     for (const Case& c : cases) Check(c);
+}
+
+// Every module statement over edge values: one template per kind and table,
+// and a shape recorded from one text matches exactly the texts of its kind
+// and table, with the literals the template gives.
+TEST(TemplateShape, AModuleStatementsShapeIsItsKindAndTable) {
+    using namespace appdetail::hostkit;
+    std::vector<WideText> texts;
+    for (const int32_t table : {0, 1000, INT32_MAX}) {
+        texts.push_back(StatementText(DetailProbe(table)));
+        for (const int32_t id : {0, -1, 42, INT32_MIN, INT32_MAX}) texts.push_back(StatementText(DetailRows(table, id)));
+    }
+    texts.push_back(StatementText(PackageProbe()));
+    for (const int32_t id : {0, -1, INT32_MIN, INT32_MAX}) {
+        texts.push_back(StatementText(PackageRows(id)));
+        for (const char* language : {"en-US", "", "it's", "''"})
+            texts.push_back(StatementText(*LocalizedString(id, ToUtf16(language))));
+    }
+    texts.push_back(ToUtf16("SELECT * FROM Table_1000_Detail where ApplicationID = 042"));
+    for (const WideText& recorded : texts) {
+        StatementTemplate made;
+        ASSERT_TRUE(MakeStatementTemplate(recorded.c_str(), made)) << Utf8(recorded);
+        TemplateShape shape;
+        RecordTemplateShape(recorded.c_str(), made, shape);
+        for (const WideText& other : texts) {
+            StatementTemplate lexed;
+            ASSERT_TRUE(MakeStatementTemplate(other.c_str(), lexed));
+            StatementTemplate matched;
+            const bool match = MatchTemplateShape(other.c_str(), other.size(), shape, matched.literals);
+            SCOPED_TRACE("'" + Utf8(other) + "' against the shape of '" + Utf8(recorded) + "'");
+            // A module statement's shape takes exactly the texts of its kind
+            // and table; the lexer's shape of "042" may take module texts
+            // too, for the same template.
+            if (made.module) {
+                EXPECT_EQ(match, lexed.module && lexed.statement.kind == made.statement.kind &&
+                                     lexed.statement.table == made.statement.table);
+            }
+            if (match) {
+                EXPECT_EQ(Utf8(lexed.key), Utf8(made.key));
+                EXPECT_EQ(Literals(matched), Literals(lexed));
+            }
+        }
+    }
 }
 
 TEST(StatementTemplate, LiteralsThatMustKeepTheirSpellingStayInTheText) {

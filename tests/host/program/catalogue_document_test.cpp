@@ -114,7 +114,8 @@ bool SameStored(const StoredValue& a, const StoredValue& b) {
 
 TEST_F(CatalogueDocument, EveryValueKeepsItsStorageClassAndItsBits) {
     const std::string original = folder_.File("values.db");
-    appdetail::host::WriteNewCatalogue(original, 1000, [](SqliteDatabase* database) {
+    appdetail::host::WriteNewCatalogue(appdetail::host::NewCatalogueFile(original, 1000, false, {}), 1000,
+                                       [](SqliteDatabase* database) {
         // ReleaseDate has no declared type: each value keeps its class. The
         // REALs are written as stored values, bit for bit.
         appdetail::hostkit::ValueStatement insert;
@@ -149,7 +150,7 @@ TEST_F(CatalogueDocument, EveryValueKeepsItsStorageClassAndItsBits) {
     RefPtr<SqliteDatabase> source = appdetail::host::OpenCatalogue(original, 1000);
     const std::string document = appdetail::host::ExportCatalogue(source.get(), 1000);
     const std::string from = folder_.Write("values.json", document);
-    appdetail::host::ImportCatalogueFile(folder_.File("copy.db"), from, 1000);
+    appdetail::host::ImportCatalogueFile(folder_.File("copy.db"), from, 1000, false);
     RefPtr<SqliteDatabase> copy = appdetail::host::OpenCatalogue(folder_.File("copy.db"), 1000);
     for (const char* table : {"Table_1000_Detail", "Table_1002_Detail", "Table_1001_Detail_Ext"}) {
         SCOPED_TRACE(table);
@@ -241,7 +242,7 @@ TEST_F(CatalogueDocument, BadDocumentsAreRefusedWithTheirLineAndReasonLeavingNoF
         const std::set<std::string> before = Files();
         const ProgramRun run = Run({"catalogue", "import", "new.db", "--from", "bad.json"});
         EXPECT_EQ(run.exitCode, 1);
-        EXPECT_EQ(run.err, "appdetail-host: catalogue import: the document 'bad.json' is refused at " +
+        EXPECT_EQ(run.err, "appdetail-host: catalogue import: the import document 'bad.json' is refused at " +
                                std::string(c.expected) + "\n")
             << c.text;
         EXPECT_EQ(Files(), before) << "no catalogue, no temporary file";
@@ -255,8 +256,7 @@ TEST_F(CatalogueDocument, ImportAndExportFollowTheOutputFileRules) {
     folder_.Write("taken.db", "keep me");
     const ProgramRun taken = Run({"catalogue", "import", "taken.db", "--from", "sample.json"});
     EXPECT_EQ(taken.exitCode, 2);
-    EXPECT_EQ(taken.err, "appdetail-host: the catalogue 'taken.db' exists already; a catalogue is only ever written "
-                         "as a new file\n");
+    EXPECT_EQ(taken.err, "appdetail-host: the catalogue 'taken.db' exists already; --force replaces it\n");
     EXPECT_EQ(folder_.Read("taken.db"), "keep me");
     EXPECT_EQ(Run({"catalogue", "import", "sample.json", "--from", "sample.json"}).exitCode, 2);
     // The document file: replaced only with --force, never the catalogue read.

@@ -28,7 +28,7 @@ protected:
 
 TEST_F(Catalogue, CreatedFileHoldsTheSampleAndChecksComplete) {
     const std::string path = folder_.File("c.db");
-    CreateCatalogueFile(path, 1000);
+    CreateCatalogueFile(path, 1000, false);
     auto database = OpenCatalogue(path, 1000);
     const std::vector<TableCheck> checks = CheckCatalogue(database.get(), 1000);
     ASSERT_EQ(checks.size(), 3u);
@@ -74,11 +74,11 @@ TEST_F(Catalogue, CheckNamesMissingTablesAndColumns) {
 
 TEST_F(Catalogue, CreateRefusesAnExistingFileAndAnUnusableNumber) {
     const std::string path = folder_.Write("taken.db", "keep me");
-    // Refused as every existing output file is: a usage error.
-    EXPECT_THROW(CreateCatalogueFile(path, 1000), UsageError);
+    // Refused before anything is written, as every output file is: a usage error.
+    EXPECT_THROW(CreateCatalogueFile(path, 1000, false), UsageError);
     EXPECT_EQ(folder_.Read("taken.db"), "keep me");
-    EXPECT_THROW(CreateCatalogueFile(folder_.File("new.db"), 1002), UsageError);
-    EXPECT_THROW(CreateCatalogueFile(folder_.File("no/such/folder/new.db"), 1000), RuntimeFailure);
+    EXPECT_THROW(CreateCatalogueFile(folder_.File("new.db"), 1002, false), UsageError);
+    EXPECT_THROW(CreateCatalogueFile(folder_.File("no/such/folder/new.db"), 1000, false), RuntimeFailure);
 }
 
 TEST_F(Catalogue, OpenRefusesWhatIsNoCatalogue) {

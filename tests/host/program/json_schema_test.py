@@ -2,9 +2,13 @@
 
 Runs appdetail-host over catalogues that give every kind of value the
 documents can hold (found, missing, absent, non-finite, unanswered, timed
-out, packages failed, reports joined or none) and validates each document
+out, packages failed, unreadable, the report as posted, reports joined or
+none) and validates each document
 against its schema. Then checks that the validation can fail: a document
 without schemaVersion, with an unknown key or with a wrong type is refused.
+Each schema is used on its own, as installed, and every document is checked
+again with the plain command line a host runs offline:
+  python3 -m jsonschema -i DOC SCHEMA
 
   /usr/bin/python3 json_schema_test.py PROGRAM SCHEMA_FOLDER
 
@@ -51,6 +55,11 @@ CATALOGUES = {
     "INSERT INTO Table_1000_Detail VALUES (1, 1, 0, 'v', NULL, 44927.5, 1, 0, 'EUR', 9e999, 'd'),"
     " (2, 1, 1, X'00ff', 'u', 1688169600, -5, 1, NULL, -1e999, '2023-04-18');"
     "INSERT INTO Table_1001_Detail_Ext VALUES (1, NULL, 5000000000, 1, 'p', 29.0, '');",
+    # A text longer than --value-limit: unreadable, and the report as posted
+    # (which calls it missing) shown apart.
+    "long.db": DETAIL + STRINGS +
+    "INSERT INTO Table_1000_Detail VALUES (1, 7, 0, 'v', 'u', 1.0, 1, 0, 'EUR', 1.5, 'd');"
+    "INSERT INTO Table_1002_Detail VALUES (7, 'en-US', printf('%.*c', 5000, 's'));",
 }
 
 # (what it shows, arguments, schema, exit code). "{dir}" is the scratch folder.
@@ -62,6 +71,8 @@ CASES = [
      "query", 0),
     ("an unanswered ID", ["query", "--json", "--db", "{dir}/broken.db", "1", "2", "3", "4"], "query", 1),
     ("timed out", ["query", "--json", "--timeout", "1", "--db", "{dir}/slow.db", "1", "2"], "query", 1),
+    ("an unreadable text, the report as posted", ["query", "--json", "--value-limit", "4000", "--db",
+                                                  "{dir}/long.db", "1"], "query", 1),
     ("a saved report read back", ["report", "decode", "--json", "{dir}/report.bin"], "report-decode", 0),
     ("an empty report file", ["report", "decode", "--json", "{dir}/empty.bin"], "report-decode", 0),
     ("a catalogue exported", ["catalogue", "export", "{dir}/values.db"], "catalogue", 0),
@@ -69,14 +80,30 @@ CASES = [
 
 
 def validators(folder):
-    """One validator per schema; references between the files resolve among them."""
-    schemas = {path.name: json.loads(path.read_text()) for path in folder.glob("*.schema.json")}
+    """One validator per schema, each on its own: no store, no base URI, no other file."""
     made = {}
-    for name, schema in schemas.items():
+    for path in folder.glob("*.schema.json"):
+        schema = json.loads(path.read_text())
         jsonschema.Draft202012Validator.check_schema(schema)
-        resolver = jsonschema.RefResolver(base_uri=name, referrer=schema, store=schemas)
-        made[name.removesuffix(".schema.json")] = jsonschema.Draft202012Validator(schema, resolver=resolver)
+        if not schema.get("$id"):
+            raise SystemExit(f"{path.name} has no $id")
+        made[path.name.removesuffix(".schema.json")] = jsonschema.Draft202012Validator(schema)
     return made
+
+
+def command_line_failures(schema_folder, folder, documents, refused):
+    """The documents through `python3 -m jsonschema -i DOC SCHEMA`: each valid one passes, `refused` fails."""
+    failures = []
+    cases = [(what, schema, document, 0) for what, (schema, document) in documents.items()] + [refused]
+    for index, (what, schema, document, expected) in enumerate(cases):
+        path = pathlib.Path(folder, f"document-{index}.json")
+        path.write_text(json.dumps(document))
+        run = subprocess.run([sys.executable, "-W", "ignore::DeprecationWarning", "-m", "jsonschema", "-i", str(path),
+                              str(pathlib.Path(schema_folder, f"{schema}.schema.json"))],
+                             capture_output=True, text=True, timeout=60)
+        if (run.returncode == 0) != (expected == 0):
+            failures.append(f"python3 -m jsonschema, {what}: exit {run.returncode}: {run.stdout}{run.stderr}".strip())
+    return failures
 
 
 def main(program, schema_folder):
@@ -100,12 +127,17 @@ def main(program, schema_folder):
             failures += errors
             documents[what] = (schema, document)
             print(f"{'FAILED' if errors else 'valid '}  {schema:13}  {what}")
+        if "records, packages and a report" in documents:
+            unversioned = copy.deepcopy(documents["records, packages and a report"][1])
+            unversioned.pop("schemaVersion")
+            failures += command_line_failures(schema_folder, folder, documents,
+                                              ("a query without schemaVersion", "query", unversioned, 1))
 
     # The schemas refuse what the program must not write.
     schema, query = documents["records, packages and a report"]
     wrong = []
     for change, edit in [("no schemaVersion", lambda d: d.pop("schemaVersion")),
-                         ("another schemaVersion", lambda d: d.update(schemaVersion=2)),
+                         ("another schemaVersion", lambda d: d.update(schemaVersion=3)),
                          ("an unknown key", lambda d: d.update(extra=1)),
                          ("a record value of another type", lambda d: d["records"][0].update(Price="4.99")),
                          ("a package without a key", lambda d: d["records"][0]["Packages"][0].pop("Size")),

@@ -19,6 +19,7 @@ namespace sample = appdetail::hostkit::sample;
 using host_program_test::ProgramRun;
 using host_program_test::RunProgram;
 using host_program_test::ScratchFolder;
+using host_program_test::Stdout;
 using nlohmann::json;
 
 const std::regex kRegistryGuid("\\{[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\}");
@@ -240,6 +241,22 @@ TEST_F(Program, SplitReportSavesAndDecodesWhole) {
     for (int i = 0; i < 20000; ++i) ASSERT_EQ(ids[i], 100001 + i);
 }
 
+// A reader that goes away (`| head -1`) ends the run quietly, with the code
+// it would have had, the Windows program as the Linux one.
+TEST_F(Program, AClosedPipeEndsTheRunQuietly) {
+    std::string input;
+    for (int id = 100001; id <= 120000; ++id) input += std::to_string(id) + "\n";
+    Query({"--ids", "-", "--save-report", "big.bin"}, input);
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"report", "decode", "big.bin"}, {"report", "decode", "--json", "big.bin"},
+          {"query", "--packages", "3001", "3004"}, {"query", "--json", "3001"}}) {
+        SCOPED_TRACE(arguments[0] + " " + arguments[1] + " " + arguments[2]);
+        const ProgramRun run = RunProgram(folder_, arguments, "", Stdout::ClosedPipe);
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(run.err, "");
+    }
+}
+
 TEST_F(Program, NothingMissingSavesAnEmptyReport) {
     folder_.Write("stale.bin", "left over from an earlier run");
     Query({"--save-report", "stale.bin", "--force", "3001"});
@@ -337,9 +354,14 @@ TEST_F(Program, FailuresSayWhatWentWrongInOneLine) {
         {"non-numeric table", {"query", "--table", "ten", "3001"}, 2, "--table"},
         {"unusable sample table", {"query", "--table", "1002", "3001"}, 2, "detail table number 1002"},
         {"language too long", {"query", "--lang", std::string(32, 'x'), "3001"}, 2, "is too long"},
-        {"catalogue create over a file", {"catalogue", "create", "bad-ids.txt"}, 2, "exists already"},
+        {"catalogue create over a file", {"catalogue", "create", "bad-ids.txt"}, 2, "exists already; --force replaces it"},
         {"catalogue check of a missing file", {"catalogue", "check", "absent.db"}, 1, "cannot open catalogue"},
         {"report decode of a missing file", {"report", "decode", "absent.bin"}, 1, "cannot open the report file"},
+        {"path from the root", {"report", "decode", "/appdetail-no-such-folder/r.bin"}, 1,
+         "cannot open the report file '/appdetail-no-such-folder/r.bin'"},
+        {"catalogue from the root", {"catalogue", "check", "/appdetail-no-such-folder/c.db"}, 1,
+         "cannot open catalogue '/appdetail-no-such-folder/c.db'"},
+        {"a slash starts no option", {"query", "/help"}, 2, "application ID '/help' is not a decimal integer"},
         {"report decode of a corrupt file", {"report", "decode", "bad-report.bin"}, 1,
          "the report file 'bad-report.bin' is malformed: message 1 (offset 0): the payload length field says"},
     };

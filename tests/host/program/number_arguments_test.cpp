@@ -72,7 +72,19 @@ TEST(ParseDetailTableNumber, RefusesNegativeNumbersSayingWhy) {
                   "--table -5: SQLite cannot name the table Table_-5_Detail in the statements the module forms "
                   "(the name is not quoted there); use 0 or more");
     }
-    EXPECT_THROW(ParseDetailTableNumber("0x10"), UsageError);
+}
+
+TEST(ParseDetailTableNumber, StatesTheRangeItAccepts) {
+    for (const char* text : {"0x10", "", "-2147483649", "2147483648", "1e3"}) {
+        SCOPED_TRACE(text);
+        try {
+            ParseDetailTableNumber(text);
+            ADD_FAILURE() << "accepted";
+        } catch (const UsageError& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "--table '" + std::string(text) + "' is not a decimal integer from 0 to 2147483647");
+        }
+    }
 }
 
 }  // namespace

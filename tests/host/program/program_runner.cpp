@@ -3,8 +3,6 @@
 #if defined(_WIN32)
 #include <windows.h>
 
-#include <random>
-
 #include "appdetail/hostkit/text.h"
 #else
 #include <fcntl.h>
@@ -18,11 +16,9 @@ extern char** environ;
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <sstream>
+
+#include "support/built_file.h"
 
 namespace host_program_test {
 
@@ -33,34 +29,8 @@ std::vector<std::string> ProgramRun::ErrLines() const {
     return lines;
 }
 
-ScratchFolder::ScratchFolder() {
-#if defined(_WIN32)
-    std::random_device random;
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("appdetail-host-test-" + std::to_string(random()));
-    std::error_code error;
-    if (!std::filesystem::create_directory(folder, error)) ADD_FAILURE() << "cannot make a scratch folder";
-    path_ = folder.u8string();
-#else
-    std::string pattern = (std::filesystem::temp_directory_path() / "appdetail-host-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "cannot make a scratch folder";
-    path_ = pattern;
-#endif
-}
-
-ScratchFolder::~ScratchFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-}
-
-std::string ScratchFolder::Write(const std::string& name, const std::string& bytes) const {
-    std::ofstream(std::filesystem::u8path(File(name)), std::ios::binary) << bytes;
-    return File(name);
-}
-
-std::string ScratchFolder::Read(const std::string& name) const {
-    std::ifstream in(std::filesystem::u8path(File(name)), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+std::string BuiltProgramPath() {
+    return testing_support::BuiltFile(APPDETAIL_HOST_PROGRAM);
 }
 
 #if defined(_WIN32)
@@ -86,12 +56,6 @@ std::wstring Quoted(const std::wstring& word) {
     return quoted + L"\"";
 }
 
-// appdetail-host.exe, which the build puts beside the test program.
-std::wstring ProgramPath() {
-    wchar_t self[MAX_PATH];
-    const DWORD length = GetModuleFileNameW(nullptr, self, MAX_PATH);
-    return (std::filesystem::path(std::wstring(self, length)).parent_path() / L"appdetail-host.exe").wstring();
-}
 
 HANDLE Inherited(const std::string& path, DWORD access, DWORD disposition) {
     SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
@@ -103,11 +67,13 @@ HANDLE Inherited(const std::string& path, DWORD access, DWORD disposition) {
 
 // As on Linux: stdin from a file, stdout and stderr to files.
 ProgramRun RunProgram(const ScratchFolder& folder, const std::vector<std::string>& arguments,
-                      const std::string& input, Stdout stdoutTo) {
+                      const std::string& input, Stdout stdoutTo, const std::vector<std::string>& command) {
     const std::string in = folder.Write(".stdin", input);
-    const std::wstring program = ProgramPath();
-    std::wstring commandLine = Quoted(program);
-    for (const std::string& argument : arguments) commandLine += L" " + Quoted(ToUtf16(argument));
+    std::vector<std::string> words = command.empty() ? std::vector<std::string>{BuiltProgramPath()} : command;
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    const std::wstring program = ToUtf16(words[0]);
+    std::wstring commandLine;
+    for (const std::string& word : words) commandLine += (commandLine.empty() ? L"" : L" ") + Quoted(ToUtf16(word));
 
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
@@ -132,7 +98,7 @@ ProgramRun RunProgram(const ScratchFolder& folder, const std::vector<std::string
 
     ProgramRun run;
     if (!started) {
-        ADD_FAILURE() << "cannot start appdetail-host.exe: error " << GetLastError();
+        ADD_FAILURE() << "cannot start " << words[0] << ": error " << GetLastError();
         return run;
     }
     WaitForSingleObject(process.hProcess, INFINITE);
@@ -149,11 +115,11 @@ ProgramRun RunProgram(const ScratchFolder& folder, const std::vector<std::string
 // The child reads stdin from a file and writes stdout and stderr to files,
 // so that no pipe can fill up and stall it.
 ProgramRun RunProgram(const ScratchFolder& folder, const std::vector<std::string>& arguments,
-                      const std::string& input, Stdout stdoutTo) {
+                      const std::string& input, Stdout stdoutTo, const std::vector<std::string>& command) {
     const std::string in = folder.Write(".stdin", input);
     const std::string out = folder.File(".stdout");
     const std::string err = folder.File(".stderr");
-    std::vector<std::string> words = {APPDETAIL_HOST_PROGRAM};
+    std::vector<std::string> words = command.empty() ? std::vector<std::string>{BuiltProgramPath()} : command;
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (std::string& word : words) argv.push_back(word.data());

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "support/scratch_folder.h"
+
 namespace host_program_test {
 
 struct ProgramRun {
@@ -16,30 +18,20 @@ struct ProgramRun {
     std::vector<std::string> ErrLines() const;
 };
 
-// A scratch folder, removed with everything in it when the object goes.
-class ScratchFolder {
-public:
-    ScratchFolder();
-    ~ScratchFolder();
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-    const std::string& path() const { return path_; }
-    std::string File(const std::string& name) const { return path_ + "/" + name; }
-    // Writes `bytes` to the file `name` in the folder; answers its path.
-    std::string Write(const std::string& name, const std::string& bytes) const;
-    std::string Read(const std::string& name) const;
-
-private:
-    std::string path_;
-};
+using testing_support::ScratchFolder;
 
 // Where the program's stdout goes: a file read back into ProgramRun::out,
 // a full disk, or a pipe whose reader has gone (`| head`).
 enum class Stdout { File, FullDisk, ClosedPipe };
 
-// Runs the program with `arguments` in `folder`, `input` on its stdin.
+// Runs the program with `arguments` in `folder`, `input` on its stdin: the
+// built appdetail-host, or the program `command` names (its first word, a
+// full path, then words put before `arguments`).
 ProgramRun RunProgram(const ScratchFolder& folder, const std::vector<std::string>& arguments,
-                      const std::string& input = std::string(), Stdout stdoutTo = Stdout::File);
+                      const std::string& input = std::string(), Stdout stdoutTo = Stdout::File,
+                      const std::vector<std::string>& command = {});
+
+// The built appdetail-host's full path.
+std::string BuiltProgramPath();
 
 }  // namespace host_program_test

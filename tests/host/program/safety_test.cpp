@@ -4,11 +4,15 @@
 // one clear line when it fails.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -89,6 +93,120 @@ TEST_F(Safety, SaveReportNeverDestroysAFile) {
     EXPECT_EQ(folder_.Read("old.bin").size(), 56u) << "one message for one missing ID";
 }
 
+// What a link, a FIFO or a file's mode must not let through, as found by
+// trying: each row is one way a file was lost.
+TEST_F(Safety, SaveReportLosesNoFileToLinksFifosOrModes) {
+    folder_.Write("private.bin", "private");
+    ASSERT_EQ(chmod(folder_.File("private.bin").c_str(), 0600), 0);
+    ASSERT_EQ(symlink("absent.bin", folder_.File("dangling.bin").c_str()), 0);
+    ASSERT_EQ(symlink("loop.bin", folder_.File("loop.bin").c_str()), 0);
+    ASSERT_EQ(mkfifo(folder_.File("fifo").c_str(), 0600), 0);
+    const struct {
+        const char* label;
+        std::vector<std::string> arguments;
+        int exitCode;
+        const char* text;  // empty: no stderr
+    } cases[] = {
+        {"the ID list on standard input", {"query", "--ids", "-", "--save-report", ".stdin", "--force"}, 2,
+         "is the ID list (standard input) that this run reads"},
+        {"a dangling link", {"query", "--save-report", "dangling.bin", "9999"}, 2, "a symbolic link to nothing"},
+        {"a link loop", {"query", "--save-report", "loop.bin", "9999"}, 2, "a loop of symbolic links"},
+        {"a FIFO, with --force", {"query", "--save-report", "fifo", "--force", "9999"}, 2,
+         "is a FIFO; only a regular file is ever replaced"},
+        {"a private file, with --force", {"query", "--save-report", "private.bin", "--force", "9999"}, 0, ""},
+        {"a name of 250 characters", {"query", "--save-report", std::string(250, 'r'), "9999"}, 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const ProgramRun run = Run(c.arguments, "9999\n");
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+        if (c.text[0] == 0) {
+            EXPECT_EQ(run.err, "");
+        } else {
+            EXPECT_NE(run.err.find(c.text), std::string::npos) << run.err;
+        }
+    }
+    EXPECT_EQ(folder_.Read(".stdin"), "9999\n");
+    struct stat info;
+    for (const char* link : {"dangling.bin", "loop.bin"}) {
+        ASSERT_EQ(lstat(folder_.File(link).c_str(), &info), 0);
+        EXPECT_TRUE(S_ISLNK(info.st_mode)) << link;
+    }
+    ASSERT_EQ(lstat(folder_.File("fifo").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    ASSERT_EQ(stat(folder_.File("private.bin").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u) << "--force keeps the mode";
+    EXPECT_EQ(folder_.Read("private.bin").size(), 56u);
+    EXPECT_EQ(folder_.Read(std::string(250, 'r')).size(), 56u);
+}
+
+// --force and what stands for a device: a link to /dev/stdout (a pipe
+// here) and a device node of its own (as /dev/null is; made where the
+// machine lets the test make one).
+TEST_F(Safety, SaveReportWithForceLeavesStandardOutputAndDevicesAlone) {
+    ASSERT_EQ(symlink("/dev/stdout", folder_.File("stdout.bin").c_str()), 0);
+    const ProgramRun piped = Run({"query", "--save-report", "stdout.bin", "--force", "9999"}, "", Stdout::ClosedPipe);
+    EXPECT_EQ(piped.exitCode, 2);
+    EXPECT_NE(piped.err.find("'stdout.bin' is a symbolic link to a FIFO; only a regular file is ever replaced"),
+              std::string::npos)
+        << piped.err;
+    struct stat info;
+    ASSERT_EQ(lstat(folder_.File("stdout.bin").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+
+    if (mknod(folder_.File("null").c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+        GTEST_SKIP() << "cannot make a device node here: " << std::strerror(errno);
+    const ProgramRun device = Run({"query", "--save-report", "null", "--force", "9999"});
+    EXPECT_EQ(device.exitCode, 2);
+    EXPECT_NE(device.err.find("'null' is a device; only a regular file is ever replaced"), std::string::npos)
+        << device.err;
+    ASSERT_EQ(lstat(folder_.File("null").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISCHR(info.st_mode));
+}
+
+// A report file made by someone else while the query runs is theirs: the
+// run leaves it and fails (exit 1), where a file there before the run is a
+// usage error (exit 2). The program's first traced statement comes after
+// the output check; the text lookups that follow walk three million rows
+// of a view, so the file is made while the query still runs.
+TEST_F(Safety, AReportFileThatAppearsDuringTheQueryIsLeftWhole) {
+    Catalogue("slow.db", "INSERT INTO Table_1000_Detail VALUES (1, 7, 0, 'v', 'u', 1.0, 1, 0, 'EUR', 1.5, 'd');",
+              "CREATE TABLE Table_1000_Detail (ApplicationID INTEGER PRIMARY KEY, Name, Company, Version, IconURL, "
+              "ReleaseDate, OrderIndex, Description, PriceUnit, Price, DetailURL);"
+              "CREATE VIEW Table_1002_Detail AS WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+              "WHERE i < 3000000) SELECT i + 100 AS StringID, 'en-US' AS Language, 'x' AS String FROM n;");
+    const std::string script = "cd '" + folder_.path() + "' && { '" APPDETAIL_HOST_PROGRAM
+                               "' query --db slow.db --trace-sql --save-report r.bin 1 > out.txt 2> err.txt & "
+                               "while ! grep -q '^sql:' err.txt 2>/dev/null; do sleep 0.001; done; "
+                               "cp err.txt seen.txt; echo theirs > r.bin; wait $!; echo $? > code.txt; }";
+    ASSERT_EQ(std::system(script.c_str()), 0);
+    ASSERT_EQ(folder_.Read("seen.txt").find("Table_1002_Detail WHERE StringID = 7"), std::string::npos)
+        << "the file came too late to show anything: a lookup was done before it was made";
+    const std::string err = folder_.Read("err.txt");
+    EXPECT_EQ(folder_.Read("code.txt"), "1\n");
+    EXPECT_NE(err.find("appdetail-host: the report file 'r.bin' appeared during the run; it is left as it is, and "
+                       "nothing was written\n"),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(folder_.Read("r.bin"), "theirs\n");
+}
+
+// An ID list that cannot be read is an error, never an empty list.
+TEST_F(Safety, AnIdListOnAClosedOrFolderStandardInputFails) {
+    ASSERT_EQ(mkdir(folder_.File("dir").c_str(), 0700), 0);
+    for (const char* redirect : {"<&-", "< dir"}) {
+        SCOPED_TRACE(redirect);
+        const std::string command = "cd '" + folder_.path() + "' && '" APPDETAIL_HOST_PROGRAM "' query --ids - " +
+                                    redirect + " > out.txt 2> err.txt";
+        const int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        EXPECT_EQ(folder_.Read("out.txt"), "");
+        EXPECT_EQ(folder_.Read("err.txt").rfind("appdetail-host: cannot read the ID list (standard input): ", 0), 0u)
+            << folder_.Read("err.txt");
+    }
+}
+
 TEST_F(Safety, CatalogueCreateTakesAPlainPathAndNeverAltersAFile) {
     ASSERT_EQ(Run({"catalogue", "create", "other.db"}).exitCode, 0);
     const std::string other = folder_.Read("other.db");
@@ -98,7 +216,7 @@ TEST_F(Safety, CatalogueCreateTakesAPlainPathAndNeverAltersAFile) {
     EXPECT_TRUE(Exists("file:other.db"));
 
     const ProgramRun again = Run({"catalogue", "create", "other.db"});
-    EXPECT_EQ(again.exitCode, 2);
+    EXPECT_EQ(again.exitCode, 2) << "refused before anything is written, as every output file is";
     EXPECT_NE(again.err.find("exists already"), std::string::npos) << again.err;
     EXPECT_EQ(folder_.Read("other.db"), other);
 
@@ -150,10 +268,10 @@ TEST_F(Safety, AnIdWhoseRowQueryFailsIsListedAsUnanswered) {
     EXPECT_NE(text.out.find("Found: 2 of 4\n"), std::string::npos) << text.out;
     EXPECT_NE(text.out.find("\nUnanswered: 1 application ID, neither found nor reported missing"), std::string::npos)
         << text.out;
-    EXPECT_NE(text.out.find("\n  2             statement fails to step: integer overflow"), std::string::npos)
+    EXPECT_NE(text.out.find("\n  2             its row query failed: integer overflow"), std::string::npos)
         << text.out;
     ASSERT_EQ(text.ErrLines().size(), 1u) << text.err;
-    EXPECT_NE(text.err.find("1 of 4 IDs unanswered, the first because: statement fails to step: integer overflow"),
+    EXPECT_NE(text.err.find("1 of 4 IDs unanswered, the first because: its row query failed: integer overflow"),
               std::string::npos)
         << text.err;
 
@@ -184,8 +302,126 @@ TEST_F(Safety, TheTimeLimitStopsAQueryAndListsWhatIsLeft) {
     ASSERT_FALSE(document["unanswered"].empty());
     EXPECT_EQ(document["unanswered"].back()["id"], 3);
     EXPECT_NE(document["unanswered"].back()["reason"].get<std::string>().find("time limit"), std::string::npos);
-    ASSERT_FALSE(document["failedStatements"].empty());
-    EXPECT_NE(document["failedStatements"][0]["error"].get<std::string>().find("interrupted"), std::string::npos);
+    ASSERT_FALSE(document["failures"]["first"].empty());
+    EXPECT_EQ(document["failures"]["first"][0]["outcome"], "interrupted");
+}
+
+// 1000 copies of one ID: once the limit has fired, every ID left costs a
+// refusal, and the failures listed stay within their bounds.
+TEST_F(Safety, AfterTheTimeLimitTheFailuresListedStayBounded) {
+    Catalogue("slow.db", "INSERT INTO Table_1000_Detail VALUES (1, 7, 0, 'v', 'u', 1.0, 1, 0, 'EUR', 1.5, 'd');",
+              "CREATE TABLE Table_1000_Detail (ApplicationID INTEGER PRIMARY KEY, Name, Company, Version, IconURL, "
+              "ReleaseDate, OrderIndex, Description, PriceUnit, Price, DetailURL);"
+              "CREATE VIEW Table_1002_Detail AS WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+              "WHERE i < 10000000000) SELECT i + 100 AS StringID, 'en-US' AS Language, 'x' AS String FROM n;");
+    std::vector<std::string> arguments = {"query", "--json", "--packages", "--timeout", "1", "--db", "slow.db"};
+    arguments.insert(arguments.end(), 1000, "1");
+    const ProgramRun run = Run(arguments);
+    EXPECT_EQ(run.exitCode, 1);
+    const json document = json::parse(run.out);
+    EXPECT_EQ(document["timedOut"], true);
+    EXPECT_EQ(document["found"].get<size_t>() + document["unanswered"].size(), 1000u);
+    EXPECT_GE(document["failures"]["total"].get<uint64_t>(), document["unanswered"].size());
+    EXPECT_LE(document["failures"]["first"].size(), 5u);
+    EXPECT_LE(document["failures"]["counts"].size(), 32u);
+    for (const json& record : document["records"]) {
+        EXPECT_FALSE(record["packagesIncomplete"].is_null()) << "its package probe was refused: " << record;
+    }
+}
+
+// A package walk cut short by the time limit was shown complete with exit 0.
+TEST_F(Safety, APackageWalkCutShortIsIncomplete) {
+    // Each package row costs tens of milliseconds (a generated column over
+    // its own row), 200 of them far more than the second the query may take.
+    Catalogue("packages.db",
+              "INSERT INTO Table_1000_Detail VALUES (1, 0, 0, 'v', 'u', 1.0, 1, 0, 'EUR', 1.5, 'd');"
+              "INSERT INTO Table_1001_Detail_Ext (ApplicationID, Language, Size, InstallMethod, PackageURL, "
+              "InstallSize) SELECT 1, 'en-US', 1, 1, 'u', 1 FROM (WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
+              "SELECT i + 1 FROM n WHERE i < 200) SELECT i FROM n);"
+              // Added after the rows, so that no insert computes it.
+              "ALTER TABLE Table_1001_Detail_Ext ADD COLUMN ConfigString GENERATED ALWAYS AS "
+              "(substr(replace(hex(zeroblob(2000000 + ApplicationID % 2)), '0', 'x'), 1, 3)) VIRTUAL;",
+              "CREATE TABLE Table_1000_Detail (ApplicationID INTEGER PRIMARY KEY, Name, Company, Version, IconURL, "
+              "ReleaseDate, OrderIndex, Description, PriceUnit, Price, DetailURL);"
+              "CREATE TABLE Table_1001_Detail_Ext (ApplicationID, Language, Size, InstallMethod, PackageURL, "
+              "InstallSize);");
+    const ProgramRun run = Run({"query", "--json", "--packages", "--timeout", "1", "--db", "packages.db", "1"});
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    const json document = json::parse(run.out);
+    ASSERT_EQ(document["records"].size(), 1u);
+    const json& record = document["records"][0];
+    EXPECT_LT(record["Packages"].size(), 200u);
+    ASSERT_FALSE(record["packagesIncomplete"].is_null());
+    EXPECT_EQ(record["packagesIncomplete"]["timedOut"], true);
+    EXPECT_EQ(document["incompletePackages"], 1);
+    EXPECT_EQ(document["timedOut"], true);
+    EXPECT_NE(run.err.find("1 package lists incomplete"), std::string::npos) << run.err;
+    const ProgramRun text = Run({"query", "--packages", "--timeout", "1", "--db", "packages.db", "1"});
+    EXPECT_NE(text.out.find("  Packages      incomplete: "), std::string::npos) << text.out;
+}
+
+// With 9999 3001 3002, the record whose ApplicationID cannot be read (a TEXT
+// column) was taken for 3001's, and 3002 was listed unanswered though found.
+TEST_F(Safety, ARecordWhoseIdCannotBeReadIsNeverMatchedToAnotherId) {
+    Catalogue("text-ids.db", "INSERT INTO Table_1000_Detail VALUES ('3001', 0, 0, 0), ('3002', 0, 0, 0);",
+              "CREATE TABLE Table_1000_Detail (ApplicationID TEXT, Name, Company, Description);");
+    const ProgramRun run = Run({"query", "--json", "--db", "text-ids.db", "9999", "3001", "3002"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const json document = json::parse(run.out);
+    EXPECT_EQ(document["found"], 2);
+    EXPECT_TRUE(document["records"][0]["ApplicationID"].is_null());
+    EXPECT_EQ(document["unanswered"], json::array());
+    EXPECT_EQ(document["missingData"]["applications"], json::array({9999}));
+}
+
+// A value longer than --value-limit fails its statement: the detail row's
+// ID is unanswered, a text is unreadable; the module reports that text
+// missing, so its report is shown and not saved. Never exit 0.
+TEST_F(Safety, AValueOverTheLimitIsUnansweredOrUnreadableNeverAbsent) {
+    Catalogue("long.db",
+              "INSERT INTO Table_1000_Detail VALUES (1, 7, 0, 'v', 'u', 1.0, 1, 0, 'EUR', 1.5, 'd'), "
+              "(2, 0, 0, printf('%.*c', 5000, 'v'), 'u', 1.0, 1, 0, 'EUR', 1.5, 'd');"
+              "INSERT INTO Table_1002_Detail VALUES (7, 'en-US', printf('%.*c', 5000, 's'));");
+    const ProgramRun run = Run({"query", "--json", "--value-limit", "4000", "--db", "long.db", "--save-report",
+                                "report.bin", "1", "2"});
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    const json document = json::parse(run.out);
+    ASSERT_EQ(document["unanswered"].size(), 1u);
+    EXPECT_EQ(document["unanswered"][0]["id"], 2);
+    EXPECT_NE(document["unanswered"][0]["reason"].get<std::string>().find("longer than the limit of 4000 bytes"),
+              std::string::npos)
+        << document["unanswered"];
+    ASSERT_EQ(document["records"].size(), 1u);
+    ASSERT_EQ(document["records"][0]["unreadable"].size(), 1u);
+    EXPECT_EQ(document["records"][0]["unreadable"][0]["stringId"], 7);
+    EXPECT_TRUE(document["missingData"].is_null()) << "nothing is missing";
+    EXPECT_EQ(document["postedReport"]["strings"], json::array({7}));
+    EXPECT_FALSE(Exists("report.bin")) << "a report that says what is not so is never saved";
+    EXPECT_NE(run.err.find("not saved"), std::string::npos) << run.err;
+    // Within the default limit, every value reads.
+    EXPECT_EQ(Run({"query", "--db", "long.db", "1", "2"}).exitCode, 0);
+}
+
+// SQLite out of memory in a statement ends the read transaction itself:
+// the document still ends whole, with the reason, not "no transaction is
+// active", and never a value shown absent with exit 0.
+TEST_F(Safety, AReadThatRunsOutOfMemoryEndsAWholeDocument) {
+    Catalogue("big.db", "INSERT INTO Table_1000_Detail VALUES (1, 0, 0, 'v', 'u', 1.0, 1, 0, 'EUR', 1.5, 'd'), "
+                        "(2, 0, 0, hex(zeroblob(3000000)), 'u', 1.0, 1, 0, 'EUR', 1.5, 'd'),"
+                        "(3, 0, 0, 'v', 'u', 1.0, 1, 0, 'EUR', 1.5, 'd');");
+    const ProgramRun run = Run({"query", "--json", "--memory-limit", "4", "--db", "big.db", "1", "2", "3"});
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    const json document = json::parse(run.out, nullptr, false);
+    ASSERT_FALSE(document.is_discarded()) << run.out;
+    EXPECT_EQ(document["found"], 2);
+    ASSERT_EQ(document["unanswered"].size(), 1u) << "2's row needs more memory than SQLite may take";
+    EXPECT_EQ(document["unanswered"][0]["id"], 2);
+    EXPECT_NE(document["unanswered"][0]["reason"].get<std::string>().find("out of memory"), std::string::npos);
+    ASSERT_TRUE(document["readError"].is_string());
+    EXPECT_NE(document["readError"].get<std::string>().find("rolled it back, after: out of memory"),
+              std::string::npos)
+        << document["readError"];
+    EXPECT_EQ(run.err.find("no transaction is active"), std::string::npos) << run.err;
 }
 
 TEST_F(Safety, NegativeTableNumbersAreRefusedEverywhere) {
@@ -269,14 +505,14 @@ TEST_F(Safety, NumbersAreDecimalEverywhereWithOneMessage) {
         const char* message;
     } cases[] = {
         {{"query", "0x10"}, "application ID '0x10' is not a decimal integer from -2147483648 to 2147483647"},
-        {{"query", "--table", "0x10", "3001"}, "--table '0x10' is not a decimal integer from"},
+        {{"query", "--table", "0x10", "3001"}, "--table '0x10' is not a decimal integer from 0 to 2147483647\n"},
         {{"query", "--client-tag", "0x10", "3001"}, "--client-tag '0x10' is not a decimal integer from 0 to 4294967295"},
         {{"query", "--table", "", "3001"}, "--table '' is not a decimal integer"},
         {{"query", "--client-tag", "", "3001"}, "--client-tag '' is not a decimal integer"},
         {{"query", "--timeout", "1.5", "3001"}, "--timeout '1.5' is not a decimal integer from 0 to 86400"},
         {{"query", "--busy-timeout", "-1", "3001"}, "--busy-timeout '-1' is not a decimal integer"},
         {{"query", ""}, "application ID '' is not a decimal integer"},
-        {{"catalogue", "check", "--table", "1e3", "x.db"}, "--table '1e3' is not a decimal integer"},
+        {{"catalogue", "check", "--table", "1e3", "x.db"}, "--table '1e3' is not a decimal integer from 0 to 2147483647"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);

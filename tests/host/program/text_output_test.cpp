@@ -22,6 +22,7 @@ using appdetail::host::PackageValues;
 using appdetail::host::QueryJson;
 using appdetail::host::QueryOutcome;
 using appdetail::host::QueryWriter;
+using appdetail::host::RecordAccount;
 using appdetail::host::TextQueryWriter;
 using appdetail::host::WriteQueryText;
 
@@ -138,7 +139,7 @@ TEST(WriteQueryText, OneAlignedBlockPerRecordThenTheReportAndResult) {
               "  Description   (absent)\n"
               "  Icon URL      (absent)\n"
               "  Detail URL    (absent)\n"
-              "  Packages      unavailable: GetPackages answered E_FAIL (0x80004005) (no package table?)\n"
+              "  Packages      unavailable: GetPackages answered E_FAIL (0x80004005) (no package table)\n"
               "\n"
               "Missing data: 12 applications, 0 strings, reported in 1 message (100 bytes)\n"
               "  Request ID    {00112233-4455-6677-8899-AABBCCDDEEFF}\n"
@@ -170,15 +171,16 @@ TEST(QueryJson, KeepsItsKeysInOrderAndAbsentValuesAsNull) {
     std::vector<std::string> keys;
     for (const auto& item : json.items()) keys.push_back(item.key());
     EXPECT_EQ(keys, (std::vector<std::string>{"schemaVersion", "catalogue", "language", "clientTag", "requested",
-                                              "found", "records", "requestId", "missingData", "unanswered",
-                                              "failedStatements", "timedOut", "result"}));
+                                              "found", "records", "requestId", "missingData", "postedReport",
+                                              "unanswered", "unreadableValues", "incompletePackages", "failures",
+                                              "timedOut", "readError", "result"}));
     EXPECT_EQ(json["schemaVersion"], kJsonSchemaVersion);
     const Json& full = json["records"][0];
     keys.clear();
     for (const auto& item : full.items()) keys.push_back(item.key());
     EXPECT_EQ(keys, (std::vector<std::string>{"ApplicationID", "Name", "Company", "Version", "IconURL", "ReleaseDate",
                                               "ReleaseDateValue", "OrderIndex", "Description", "PriceUnit", "Price",
-                                              "DetailURL", "Packages"}));
+                                              "DetailURL", "Packages", "packagesIncomplete"}));
     EXPECT_EQ(full["ReleaseDate"], "2023-04-18T06:00:00");
     EXPECT_EQ(full["Packages"][1],
               (Json{{"Language", nullptr}, {"Size", nullptr}, {"InstallMethod", nullptr}, {"PackageURL", nullptr},
@@ -187,30 +189,93 @@ TEST(QueryJson, KeepsItsKeysInOrderAndAbsentValuesAsNull) {
     EXPECT_EQ(json["records"][1]["ReleaseDateValue"], 1e300) << "the value itself stays";
     EXPECT_FALSE(json["records"][1].contains("Packages")) << "not asked for";
     EXPECT_TRUE(json["records"][2]["Packages"].is_null()) << "GetPackages failed";
+    EXPECT_TRUE(json["records"][2]["packagesIncomplete"].is_null()) << "no package table";
+    EXPECT_FALSE(json["records"][1].contains("packagesIncomplete"));
+    EXPECT_TRUE(json["postedReport"].is_null());
+    EXPECT_TRUE(json["readError"].is_null());
     EXPECT_EQ(json["requestId"], "{00112233-4455-6677-8899-AABBCCDDEEFF}");
     EXPECT_EQ(json["missingData"]["applications"].size(), 12u);
     EXPECT_EQ(json["catalogue"]["path"], "cat.db");
     EXPECT_EQ(json["result"]["code"], "0x02000001");
 }
 
+// What the accounting adds to a document: an unanswered ID, failures, an
+// unreadable text, a package walk cut short, the report as posted, the
+// read's failed end.
+QueryOutcome Shortfall() {
+    QueryOutcome outcome = Outcome();
+    outcome.reasons = {"its row query was stopped by the time limit: the time limit of 1000 ms ran out"};
+    outcome.unanswered = {{4, 3004, 0}};
+    outcome.unreadableValues = 1;
+    outcome.incompletePackages = 1;
+    outcome.timedOut = true;
+    outcome.failures.total = 2;
+    outcome.failures.counts = {{"detail rows", "execute", "interrupted", "the time limit of 1000 ms ran out", 2}};
+    outcome.failures.first = {{"detail rows", "SELECT * FROM Table_1000_Detail where ApplicationID = 3004", "execute",
+                               "interrupted", "the time limit of 1000 ms ran out"}};
+    outcome.postedReport = appdetail::host::PostedReport{{3004}, {}, "it lists 1 application IDs ..."};
+    outcome.readError = "cannot end reading the catalogue: database disk image is malformed";
+    return outcome;
+}
+
+std::vector<RecordAccount> Accounts() {
+    std::vector<RecordAccount> accounts(3);
+    accounts[0].unreadable = {{"", 12, "its lookup was stopped by the time limit: interrupted"}};
+    accounts[0].packages = appdetail::host::PackageWalk::Incomplete;
+    accounts[0].packagesReason = "its next row was stopped by the time limit: the time limit of 1000 ms ran out";
+    accounts[0].packagesTimedOut = true;
+    return accounts;
+}
+
+TEST(WriteQueryText, ShowsWhatFellShortNeverAsMissingOrSuccess) {
+    std::ostringstream out;
+    WriteQueryText(out, Shortfall(), Records(), Accounts());
+    const std::string text = out.str();
+    for (const char* expected :
+         {"  Unreadable    the text of string 12 (shown absent above): its lookup was stopped by the time limit",
+          "  Packages      incomplete: 2 read, then its next row was stopped by the time limit",
+          "Report as posted, not saved: it lists 1 application IDs ...",
+          "  3004          its row query was stopped by the time limit",
+          "  2 x detail rows, execute, interrupted: the time limit of 1000 ms ran out",
+          "Read error: cannot end reading the catalogue: database disk image is malformed",
+          "Result: S_DATA_MISSING (0x02000001) as the module answered; the query is not answered whole (see above)"})
+        EXPECT_NE(text.find(expected), std::string::npos) << expected << "\nin:\n" << text;
+    EXPECT_EQ(text.find("a success"), std::string::npos);
+}
+
+TEST(QueryJson, ShowsWhatFellShort) {
+    const Json json = QueryJson(Shortfall(), Records(), Accounts());
+    EXPECT_EQ(json["unanswered"][0], (Json{{"id", 3004}, {"position", 4}, {"reason", Shortfall().reasons[0]}}));
+    EXPECT_EQ(json["records"][0]["unreadable"][0]["stringId"], 12);
+    EXPECT_TRUE(json["records"][0]["unreadable"][0]["column"].is_null());
+    EXPECT_EQ(json["records"][0]["packagesIncomplete"]["timedOut"], true);
+    EXPECT_EQ(json["postedReport"]["saved"], false);
+    EXPECT_EQ(json["failures"]["counts"][0]["count"], 2);
+    EXPECT_EQ(json["readError"], Shortfall().readError);
+    EXPECT_EQ(json["timedOut"], true);
+}
+
 // The writers put out, piece by piece as the query runs, exactly the whole
-// document: with records, and with none.
+// document: with records, and with none; whole, and with what fell short.
 TEST(QueryWriters, WriteTheWholeOutputByteForByte) {
-    for (const std::vector<ApplicationValues>& records : {Records(), std::vector<ApplicationValues>()}) {
-        SCOPED_TRACE(records.size());
-        for (bool json : {true, false}) {
-            std::ostringstream whole;
-            if (json) {
-                whole << JsonText(QueryJson(Outcome(), records));
-            } else {
-                WriteQueryText(whole, Outcome(), records);
+    for (const QueryOutcome& outcome : {Outcome(), Shortfall()}) {
+        for (const std::vector<ApplicationValues>& records : {Records(), std::vector<ApplicationValues>()}) {
+            SCOPED_TRACE(records.size());
+            const std::vector<RecordAccount> accounts = records.empty() ? std::vector<RecordAccount>() : Accounts();
+            for (bool json : {true, false}) {
+                std::ostringstream whole;
+                if (json) {
+                    whole << JsonText(QueryJson(outcome, records, accounts));
+                } else {
+                    WriteQueryText(whole, outcome, records, accounts);
+                }
+                std::ostringstream streamed;
+                const std::unique_ptr<QueryWriter> writer = json ? JsonQueryWriter(streamed) : TextQueryWriter(streamed);
+                writer->Begin(outcome.query, records.size());
+                for (size_t i = 0; i < records.size(); ++i) writer->Record(records[i], accounts[i]);
+                writer->End(outcome);
+                EXPECT_EQ(streamed.str(), whole.str()) << (json ? "JSON" : "text");
             }
-            std::ostringstream streamed;
-            const std::unique_ptr<QueryWriter> writer = json ? JsonQueryWriter(streamed) : TextQueryWriter(streamed);
-            writer->Begin(Outcome().query, records.size());
-            for (const ApplicationValues& record : records) writer->Record(record);
-            writer->End(Outcome());
-            EXPECT_EQ(streamed.str(), whole.str()) << (json ? "JSON" : "text");
         }
     }
 }

@@ -7,6 +7,7 @@
 namespace {
 
 using appdetail::host::IsUtf8;
+using appdetail::host::Quoted;
 using appdetail::host::VisibleText;
 
 TEST(VisibleText, ShowsEveryControlCharacterAsAnEscape) {
@@ -41,6 +42,22 @@ TEST(VisibleText, CutsAfterTheGivenNumberOfCharacters) {
     EXPECT_EQ(VisibleText("éééé", 2), "éé...");
     EXPECT_EQ(VisibleText("\n\n\n", 2), "\\n\\n...");
     EXPECT_EQ(VisibleText("abc", 3), "abc") << "no mark when nothing is cut";
+}
+
+// A message is made visible once more as a whole when it is written
+// (cli/messages.h): what is visible already must come through unchanged.
+TEST(VisibleText, LeavesVisibleTextAsItIs) {
+    for (const std::string text : {"evil\\nname\\e[31m", "\\x{FF}\\u{2028}", "C:\\Users\\x", "Zoë 東京 🎵"})
+        EXPECT_EQ(VisibleText(text), text);
+    const std::string hostile = "a\n\x1b[31m\r\x01\xc2\x9b\xe2\x80\xa8\xe2\x80\xae\xff";
+    EXPECT_EQ(VisibleText(VisibleText(hostile)), VisibleText(hostile));
+}
+
+TEST(Quoted, QuotesTheVisibleFormCutWhereAsked) {
+    EXPECT_EQ(Quoted("cat.db"), "'cat.db'");
+    EXPECT_EQ(Quoted(""), "''");
+    EXPECT_EQ(Quoted("evil\nappdetail-host: forged\x1b[31m"), "'evil\\nappdetail-host: forged\\e[31m'");
+    EXPECT_EQ(Quoted(std::string(100, 'x'), 40), "'" + std::string(40, 'x') + "...'");
 }
 
 TEST(IsUtf8, AcceptsWellFormedTextOnly) {

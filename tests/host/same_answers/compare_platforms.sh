@@ -4,7 +4,9 @@
 # and requires byte-identical output (the request GUID masked) and
 # byte-identical saved reports (each message's 16 GUID bytes masked). The
 # catalogue, the ID list and the report have names outside ASCII, which the
-# Windows program must pass to the system whole.
+# Windows program must pass to the system whole. The output-file rules that
+# both legs can see the same way (existing, read or read-only files, a long
+# name) give the same refusals.
 #   compare_platforms.sh NATIVE_HOST WINDOWS_HOST WINE SQLITE3 ROWS_SQL WORK_DIR
 set -euo pipefail
 native=$1 windows=$2 wine=$3 sqlite=$4 rows=$5 work=$6
@@ -70,6 +72,12 @@ compare() {  # compare NAME: both legs' exit codes, stdout and stderr, GUIDs mas
   echo "same: $name ($(wc -c <"$name.native.out") bytes of output, exit code $(cat "$name.native.code"))"
 }
 
+# A read-only file (by its mode natively, its attribute on Windows) that
+# --force does not replace.
+read_only='nur-lesen.bin'
+echo kept >"$read_only"
+chmod 0444 "$read_only"
+
 status=0
 for leg in native windows; do
   report="Bericht-ß-$leg.bin"
@@ -81,8 +89,12 @@ for leg in native windows; do
   # Refusals that hang on the file's identity and existence, not its name.
   run "$leg" keep-catalogue query --db "$catalogue" --save-report "./$catalogue" --force 3001
   run "$leg" keep-existing catalogue create "$catalogue"
+  run "$leg" keep-read-only query --save-report "$read_only" --force 9999
+  run "$leg" long-name query --save-report "$(printf 'r%.0s' {1..240})-$leg" 9999
 done
-for name in json-en json-de text-de check keep-catalogue keep-existing; do compare "$name" || status=1; done
+for name in json-en json-de text-de check keep-catalogue keep-existing keep-read-only long-name; do
+  compare "$name" || status=1
+done
 # The decoded reports name their files, which differ by the leg's name.
 sed -i 's/Bericht-ß-windows/Bericht-ß-native/' decode.windows.out
 compare decode || status=1

@@ -13,6 +13,7 @@ std::atomic<uint64_t> target{0};
 std::atomic<bool> persistent{false};
 std::atomic<uint64_t> counted{0};
 std::atomic<uint64_t> injected{0};
+std::atomic<uint64_t> slept{0};
 
 // Counts one operation; true when it is to fail.
 bool Fails() {
@@ -128,7 +129,10 @@ int Randomness(sqlite3_vfs*, int size, char* out) {
 // Armed, a sleep takes no time: a busy wait (the kit's open waits out its
 // default busy timeout) runs its whole course at once.
 int Sleep(sqlite3_vfs*, int microseconds) {
-    if (armed.load()) return microseconds;
+    if (armed.load()) {
+        slept += static_cast<uint64_t>(microseconds);
+        return microseconds;
+    }
     return real->xSleep(real, microseconds);
 }
 int CurrentTime(sqlite3_vfs*, double* now) {
@@ -171,6 +175,7 @@ void InstallFaultyVfs() {
 void ArmFileFault(uint64_t nth, FaultPersistence persistence) {
     counted = 0;
     injected = 0;
+    slept = 0;
     target = nth;
     persistent = persistence == FaultPersistence::FromThenOn;
     armed = true;
@@ -186,6 +191,10 @@ uint64_t FileOperationsCounted() {
 
 uint64_t FileFaultsInjected() {
     return injected.load();
+}
+
+uint64_t MicrosecondsSlept() {
+    return slept.load();
 }
 
 }  // namespace reliability

@@ -26,5 +26,7 @@ void DisarmFileFault();
 
 uint64_t FileOperationsCounted();
 uint64_t FileFaultsInjected();
+// The time SQLite asked to sleep while armed (busy waits), in microseconds.
+uint64_t MicrosecondsSlept();
 
 }  // namespace reliability

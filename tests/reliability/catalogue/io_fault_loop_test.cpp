@@ -13,6 +13,7 @@
 #include "catalogue_files.h"
 #include "catalogue_session.h"
 #include "faulty_vfs.h"
+#include "appdetail/hostkit/sqlite_database.h"
 #include "support/module_loader.h"
 
 namespace reliability {
@@ -96,6 +97,38 @@ INSTANTIATE_TEST_SUITE_P(Modes, IoFaultLoop,
                                     (info.param.persistence == FaultPersistence::Once ? "Once" : "FromThenOn") +
                                     (info.param.readTransaction ? "InATransaction" : "StatementByStatement");
                          });
+
+// Against another connection's lock, the open's own first read waits the
+// busy timeout it was given, no more: the wait is counted in the sleeps
+// SQLite asks for (which take no time while armed). It waited the default
+// 5 s whatever the host had asked for, before the settings came with the
+// open.
+TEST(BusyTimeout, HoldsFromTheOpensFirstRead) {
+    InstallFaultyVfs();
+    const std::string path = FreshFolder("busy") + "/catalogue.db";
+    ASSERT_EQ(MakeSampleCatalogue(path, "delete"), "");
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &writer), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(writer, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    for (const uint32_t milliseconds : {0u, 200u, 1000u}) {
+        SCOPED_TRACE(milliseconds);
+        appdetail::hostkit::ConnectionSettings settings;
+        settings.busyTimeoutMilliseconds = milliseconds;
+        appdetail::hostkit::SqliteDatabase* database = nullptr;
+        std::string error;
+        ArmFileFault(0, FaultPersistence::Once);
+        EXPECT_LT(appdetail::hostkit::SqliteDatabase::OpenFile(path.c_str(), appdetail::hostkit::OpenMode::ReadOnly,
+                                                               settings, &database, &error),
+                  0);
+        const uint64_t slept = MicrosecondsSlept();
+        DisarmFileFault();
+        EXPECT_EQ(database, nullptr);
+        EXPECT_NE(error.find("locked"), std::string::npos) << error;
+        EXPECT_EQ(slept, uint64_t{milliseconds} * 1000);
+    }
+    sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(writer);
+}
 
 }  // namespace
 }  // namespace reliability

@@ -6,14 +6,6 @@
 
 namespace appdetail::hostkit {
 
-bool IsUsableDetailTableNumber(int32_t number) noexcept {
-    return number >= 0 && number != kStringTableNumber;
-}
-
-std::string DetailTableName(int32_t number) {
-    return "Table_" + std::to_string(number) + "_Detail";
-}
-
 std::string WithDetailTableNumber(const char* script, int32_t detailTableNumber) {
     static const char kPlaceholder[] = "{detail}";
     const size_t placeholderLength = sizeof kPlaceholder - 1;

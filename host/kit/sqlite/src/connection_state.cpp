@@ -3,27 +3,95 @@
 #include <sqlite3.h>
 
 namespace appdetail::hostkit {
+namespace {
+
+// What a failure means for a catalogue read, where SQLite's words do not say
+// what is wrong or what to do; empty where they do.
+std::string Meaning(sqlite3* connection, int code) {
+    switch (code) {
+        case SQLITE_READONLY_ROLLBACK:
+            return "the catalogue has a hot journal: a program stopped in the middle of changing it, and the "
+                   "journal beside it must be rolled back before it can be read; open it once with write access "
+                   "to it and its folder (the sqlite3 shell will do) to roll the change back";
+        case SQLITE_READONLY_CANTINIT:
+        case SQLITE_READONLY_RECOVERY:
+        case SQLITE_READONLY_CANTLOCK:
+        case SQLITE_READONLY_DIRECTORY:
+            return "the catalogue is in WAL mode, and SQLite cannot make or use its -wal and -shm files beside it "
+                   "(a read-only folder or medium); copy it to a writable folder, or have it converted once with "
+                   "PRAGMA journal_mode=DELETE";
+        case SQLITE_TOOBIG:
+            return "a value is longer than the limit of " + std::to_string(sqlite3_limit(connection, SQLITE_LIMIT_LENGTH, -1)) +
+                   " bytes";
+        case SQLITE_NOMEM:
+            return "SQLite ran out of memory (its memory limit, or the system's)";
+        default:
+            return std::string();
+    }
+}
+
+}  // namespace
+
+StatementOutcome OutcomeOfSqliteCode(int code) noexcept {
+    switch (code & 0xff) {
+        case SQLITE_OK:
+        case SQLITE_ROW:
+        case SQLITE_DONE: return StatementOutcome::Ok;
+        case SQLITE_INTERRUPT: return StatementOutcome::Interrupted;
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED: return StatementOutcome::Busy;
+        default: return StatementOutcome::Failed;
+    }
+}
 
 void ConnectionState::SetError(const char* text) noexcept {
     try {
         lastError_ = text;
+        lastReason_ = text;
     } catch (...) {
         lastError_.clear();
+        lastReason_.clear();
     }
+    lastCode_ = 0;
+}
+
+std::string ConnectionState::Explain(const std::string& message, int code) {
+    const std::string name = sqlite3_errstr(code);
+    std::string reason = message == name ? message : message + " [" + name + "]";
+    if ((code & 0xff) == SQLITE_INTERRUPT && TimeLimitReached())
+        reason += " (the time limit of " + std::to_string(timeLimit_) + " ms ran out)";
+    const std::string meaning = Meaning(connection_, code);
+    if (!meaning.empty()) reason += ": " + meaning;
+    // SQLite ends a transaction itself after some failures (no memory, a
+    // full disk, an I/O error): the first such failure is why the read
+    // ends, which its COMMIT would not say.
+    if (inReadTransaction_ && rollbackCause_.empty() && sqlite3_get_autocommit(connection_) != 0)
+        rollbackCause_ = reason;
+    return reason;
 }
 
 void ConnectionState::SetSqliteError(const char* what, const char* sql) noexcept {
+    const int code = sqlite3_extended_errcode(connection_);
     try {
-        const int code = sqlite3_extended_errcode(connection_);
-        std::string text = std::string("statement ") + what + ": " + sqlite3_errmsg(connection_) + " [" +
-                           sqlite3_errstr(code) + "]";
-        if (code == SQLITE_INTERRUPT && TimeLimitReached())
-            text += " (the time limit of " + std::to_string(timeLimit_) + " ms ran out)";
-        text += std::string(" in: ") + sql;
-        SetError(text.c_str());
+        std::string reason = Explain(sqlite3_errmsg(connection_), code);
+        lastError_ = std::string("statement ") + what + ": " + reason + " in: " + sql;
+        lastReason_ = std::move(reason);
     } catch (...) {
         lastError_.clear();
+        lastReason_.clear();
     }
+    lastCode_ = code;
+}
+
+void ConnectionState::SetScriptError(const char* message, int code) noexcept {
+    try {
+        lastReason_ = Explain(message != nullptr ? message : sqlite3_errstr(code), code);
+        lastError_ = lastReason_;
+    } catch (...) {
+        lastError_.clear();
+        lastReason_.clear();
+    }
+    lastCode_ = code;
 }
 
 void ConnectionState::SetSqliteError(const char* what, const wchar16* sql) noexcept {
@@ -31,12 +99,53 @@ void ConnectionState::SetSqliteError(const char* what, const wchar16* sql) noexc
         SetSqliteError(what, ToUtf8(sql).c_str());
     } catch (...) {
         lastError_.clear();
+        lastReason_.clear();
+    }
+}
+
+void ConnectionState::SetTimeLimitError(const char* before, const wchar16* sql) noexcept {
+    try {
+        lastReason_ = "the time limit of " + std::to_string(timeLimit_) + " ms ran out";
+        lastError_ = lastReason_ + " before " + before;
+        if (sql != nullptr) lastError_ += ": " + ToUtf8(sql);
+    } catch (...) {
+        lastError_.clear();
+        lastReason_.clear();
+    }
+    lastCode_ = SQLITE_INTERRUPT;
+}
+
+void ConnectionState::Notify(StatementStage stage, uint64_t statement, const ModuleStatement* recognized,
+                             const wchar16* sql, const wchar16* column, HRESULT result, bool onRow) noexcept {
+    if (!hook_) return;
+    const StatementOutcome outcome = result >= 0               ? StatementOutcome::Ok
+                                     : lastCode_ != 0          ? OutcomeOfSqliteCode(lastCode_)
+                                                               : StatementOutcome::Failed;
+    const StatementEvent event{stage,
+                               outcome,
+                               onRow && result >= 0,
+                               statement,
+                               sql,
+                               recognized,
+                               column,
+                               result,
+                               result >= 0 ? 0 : lastCode_,
+                               result >= 0 ? "" : lastReason_.c_str()};
+    try {
+        hook_(event);
+    } catch (...) {
     }
 }
 
 void ConnectionState::SetTimeLimit(uint32_t milliseconds) noexcept {
     timeLimit_ = milliseconds;
+    reached_ = false;
     deadline_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+}
+
+void ConnectionState::SetInReadTransaction(bool inside) noexcept {
+    inReadTransaction_ = inside;
+    if (inside) rollbackCause_.clear();
 }
 
 bool ConnectionState::JulianDay(const wchar16* text, size_t units, double* day) noexcept {

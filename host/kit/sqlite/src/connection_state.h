@@ -1,5 +1,6 @@
 // What one connection shares with its recordsets: the statement cache, the
-// latest failure text, the time limit and the statement behind date texts.
+// latest failure text and reason, the statement hook, the time limit and the
+// statement behind date texts.
 // SqliteDatabase owns it; each recordset reaches it while it holds its
 // reference on the database.
 #pragma once
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "appdetail/hostkit/sqlite_handles.h"
+#include "appdetail/hostkit/statement_event.h"
 #include "appdetail/hostkit/text.h"
 #include "statement_cache.h"
 
@@ -26,31 +28,75 @@ public:
     StatementCache& cache() noexcept { return cache_; }
 
     const std::string& lastError() const noexcept { return lastError_; }
-    void ClearError() noexcept { lastError_.clear(); }
-    // Records a failure text (the error is lost quietly without memory).
+    // The latest failure's reason without the statement's text, and SQLite's
+    // extended code for it (0: the kit's own refusal).
+    const std::string& lastReason() const noexcept { return lastReason_; }
+    int lastCode() const noexcept { return lastCode_; }
+    void ClearError() noexcept {
+        lastError_.clear();
+        lastReason_.clear();
+        lastCode_ = 0;
+    }
+    // Records a failure text, which is its reason too (the error is lost
+    // quietly without memory).
     void SetError(const char* text) noexcept;
-    // "statement <what>: <SQLite's message> [<its code>] in: <sql>".
+    // "statement <what>: <reason> in: <sql>", the reason being SQLite's
+    // message, its code's text and what it means for a catalogue.
     void SetSqliteError(const char* what, const char* sql) noexcept;
     void SetSqliteError(const char* what, const wchar16* sql) noexcept;
+    // A script's failure: SQLite's message (null: its code's text) and code.
+    void SetScriptError(const char* message, int code) noexcept;
+    // The refusal of a statement or step after the time limit ran out.
+    void SetTimeLimitError(const char* before, const wchar16* sql) noexcept;
 
-    // 0 removes the bound.
+    // The statement hook (empty: none) and the number of the latest
+    // ExecuteQuery, which its recordset's events carry.
+    void SetHook(StatementHook hook) noexcept { hook_.swap(hook); }
+    bool hooked() const noexcept { return static_cast<bool>(hook_); }
+    uint64_t NextStatement() noexcept { return ++statements_; }
+    // Hands the hook an event for the latest failure (outcome from its code).
+    void Notify(StatementStage stage, uint64_t statement, const ModuleStatement* recognized, const wchar16* sql,
+                const wchar16* column, HRESULT result, bool onRow) noexcept;
+
+    // 0 removes the bound. Once reached, it stays reached (no clock is read
+    // again) until the next SetTimeLimit.
     void SetTimeLimit(uint32_t milliseconds) noexcept;
     uint32_t timeLimit() const noexcept { return timeLimit_; }
     bool TimeLimitReached() const noexcept {
-        return timeLimit_ != 0 && std::chrono::steady_clock::now() >= deadline_;
+        if (timeLimit_ == 0) return false;
+        if (!reached_ && std::chrono::steady_clock::now() >= deadline_) reached_ = true;
+        return reached_;
     }
+
+    // Read transactions: Begin and End tell the state, so that a failure
+    // that made SQLite roll the read back is kept as the reason why.
+    void SetInReadTransaction(bool inside) noexcept;
+    bool inReadTransaction() const noexcept { return inReadTransaction_; }
+    // Empty while the read stands; else the failure that ended it.
+    const std::string& rollbackCause() const noexcept { return rollbackCause_; }
 
     // Julian day of a date text, by SQLite's julianday(); false when SQLite
     // does not read the text as a date.
     bool JulianDay(const wchar16* text, size_t units, double* day) noexcept;
 
 private:
+    // SQLite's message with its code's name, what it means, and the rollback
+    // it caused kept as such.
+    std::string Explain(const std::string& message, int code);
+
     sqlite3* connection_;
     StatementCache cache_;  // declared first among the statements' owners
     std::string lastError_;
+    std::string lastReason_;
+    int lastCode_ = 0;
+    StatementHook hook_;
+    uint64_t statements_ = 0;
+    bool inReadTransaction_ = false;
+    std::string rollbackCause_;
     Statement julianDay_;  // "SELECT julianday(?1)", compiled at its first use
     uint32_t timeLimit_ = 0;  // milliseconds; 0: none
     std::chrono::steady_clock::time_point deadline_{};
+    mutable bool reached_ = false;
 };
 
 }  // namespace appdetail::hostkit

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <new>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -12,6 +13,7 @@
 #endif
 
 #include "appdetail/hostkit/sqlite_recordset.h"
+#include "appdetail/hostkit/system_error.h"
 #include "appdetail/hostkit/text.h"
 #include "connection_state.h"
 #include "prepared_statement.h"
@@ -45,14 +47,7 @@ int OpenFlags(OpenMode mode) {
 // GetLastError() on Windows.
 std::string SystemErrorText(int system) {
 #if defined(_WIN32)
-    char buffer[512];
-    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                                  static_cast<DWORD>(system), 0, buffer, sizeof buffer, nullptr);
-    while (length > 0 && (buffer[length - 1] == '\r' || buffer[length - 1] == '\n' || buffer[length - 1] == '.' ||
-                          buffer[length - 1] == ' '))
-        --length;
-    if (length == 0) return "Windows error " + std::to_string(system);
-    return std::string(buffer, length);
+    return WindowsErrorText(static_cast<unsigned long>(system));
 #else
     return std::strerror(system);
 #endif
@@ -79,10 +74,16 @@ SqliteDatabase::SqliteDatabase(Connection connection, std::unique_ptr<Connection
 
 SqliteDatabase::~SqliteDatabase() = default;
 
-HRESULT SqliteDatabase::Adopt(Connection connection, SqliteDatabase** database, std::string* error) noexcept {
-    sqlite3_busy_timeout(connection.get(), static_cast<int>(kDefaultBusyTimeoutMilliseconds));
-    sqlite3_extended_result_codes(connection.get(), 1);
-    std::unique_ptr<ConnectionState> state(new (std::nothrow) ConnectionState(connection.get()));
+HRESULT SqliteDatabase::Adopt(Connection connection, const ConnectionSettings& settings, SqliteDatabase** database,
+                              std::string* error) noexcept {
+    sqlite3* raw = connection.get();
+    sqlite3_extended_result_codes(raw, 1);
+    // Files of unknown origin, as SQLite's own advice for them has it: no
+    // statement may corrupt the file, and the schema's views and triggers
+    // may call no function with side effects.
+    sqlite3_db_config(raw, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(raw, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    std::unique_ptr<ConnectionState> state(new (std::nothrow) ConnectionState(raw));
     SqliteDatabase* made = state ? new (std::nothrow) SqliteDatabase(std::move(connection), std::move(state)) : nullptr;
     if (made == nullptr) {
         try {
@@ -91,12 +92,20 @@ HRESULT SqliteDatabase::Adopt(Connection connection, SqliteDatabase** database, 
             return E_OUTOFMEMORY;
         }
     }
+    made->SetBusyTimeout(settings.busyTimeoutMilliseconds);
+    made->SetValueLengthLimit(settings.valueLengthLimit);
+    made->SetTimeLimit(settings.timeLimitMilliseconds);
     *database = made;
     return S_OK;
 }
 
 HRESULT SqliteDatabase::OpenFile(const char* path, OpenMode mode, SqliteDatabase** database,
                                  std::string* error) noexcept {
+    return OpenFile(path, mode, ConnectionSettings{}, database, error);
+}
+
+HRESULT SqliteDatabase::OpenFile(const char* path, OpenMode mode, const ConnectionSettings& settings,
+                                 SqliteDatabase** database, std::string* error) noexcept {
     if (database != nullptr) *database = nullptr;
     try {
         if (path == nullptr || database == nullptr) return Refuse(error, E_POINTER, "null path or database address");
@@ -110,7 +119,7 @@ HRESULT SqliteDatabase::OpenFile(const char* path, OpenMode mode, SqliteDatabase
             return Refuse(error, E_HOSTKIT_OPEN, "cannot open catalogue " + quoted + ": " + OpenReason(raw, code));
 
         SqliteDatabase* made = nullptr;
-        HRESULT hr = Adopt(std::move(connection), &made, error);
+        HRESULT hr = Adopt(std::move(connection), settings, &made, error);
         if (hr < 0) return hr;
         // SQLite reads nothing at open: a real read shows that the file can be
         // read and is an SQLite database.
@@ -139,7 +148,7 @@ HRESULT SqliteDatabase::OpenMemory(const char* script, OpenMode mode, SqliteData
             return Refuse(error, E_HOSTKIT_OPEN, "cannot open an in-memory catalogue: " + OpenReason(raw, code));
 
         SqliteDatabase* made = nullptr;
-        HRESULT hr = Adopt(std::move(connection), &made, error);
+        HRESULT hr = Adopt(std::move(connection), ConnectionSettings{}, &made, error);
         if (hr < 0) return hr;
         if (made->ExecuteScript(script) < 0 ||
             (mode == OpenMode::ReadOnly && made->ExecuteScript("PRAGMA query_only = ON") < 0)) {
@@ -170,37 +179,55 @@ HRESULT APPDETAIL_CALL SqliteDatabase::ExecuteQuery(const wchar16* sql, IHostRec
         state_->SetError("ExecuteQuery: null SQL text or recordset address");
         return E_POINTER;
     }
+    const uint64_t number = state_->NextStatement();
     HRESULT hr = S_OK;
     SqliteRecordset* made = nullptr;
+    bool ran = false;  // the cache saw the text
     if (*recordset != nullptr) {
         state_->SetError("ExecuteQuery: the recordset address must hold null on entry");
         hr = E_INVALIDARG;
-    } else if (RefuseAfterTimeLimit(sql)) {
+    } else if (state_->TimeLimitReached()) {
+        // Past the limit no statement reaches SQLite: a refusal costs the
+        // same whatever the statement would have done.
+        state_->SetTimeLimitError("the statement", sql);
         hr = E_HOSTKIT_SQL;
     } else {
-        hr = Run(sql, &made);
+        hr = Run(sql, number, &made);
+        ran = true;
     }
     if (made != nullptr) *recordset = made;
-    Trace(sql, hr, made != nullptr && made->IsEOF() == 0);
+    if (state_->hooked()) {
+        // Recognized once, for this event and its recordset's later ones: by
+        // the statement cache when the text's shape told it, else here.
+        std::optional<ModuleStatement> none;
+        std::optional<ModuleStatement>& recognized = made != nullptr ? made->recognized_ : none;
+        const ModuleStatement* known = ran ? state_->cache().Recognized() : nullptr;
+        if (known != nullptr)
+            recognized = *known;
+        else
+            recognized = RecognizeStatement(sql, std::char_traits<wchar16>::length(sql));
+        state_->Notify(StatementStage::Execute, number, recognized ? &*recognized : nullptr, sql, nullptr, hr,
+                       made != nullptr && made->IsEOF() == 0);
+    }
     return hr;
 }
 
-HRESULT SqliteDatabase::Run(const wchar16* sql, SqliteRecordset** made) noexcept {
+HRESULT SqliteDatabase::Run(const wchar16* sql, uint64_t number, SqliteRecordset** made) noexcept {
     StatementCache& cache = state_->cache();
     bool hit = false;
     PreparedStatement* cached = cache.Acquire(sql, &hit);
-    if (cached == nullptr) return RunOwnText(sql, made);
-    if (SqliteRecordset::Open(this, state_.get(), cached, made) >= 0) {
+    if (cached == nullptr) return RunOwnText(sql, number, made);
+    if (SqliteRecordset::Open(this, state_.get(), cached, number, made) >= 0) {
         cache.Count(hit ? StatementCache::Source::Hit : StatementCache::Source::Miss);
         return S_OK;
     }
     // The text compiled afresh decides: a schema change since the
     // statement was kept, say, shows as it would without the cache.
     state_->ClearError();
-    return RunOwnText(sql, made);
+    return RunOwnText(sql, number, made);
 }
 
-HRESULT SqliteDatabase::RunOwnText(const wchar16* sql, SqliteRecordset** made) noexcept {
+HRESULT SqliteDatabase::RunOwnText(const wchar16* sql, uint64_t number, SqliteRecordset** made) noexcept {
     state_->cache().Count(StatementCache::Source::Own);
     Statement statement;
     HRESULT hr = Compile(sql, &statement);
@@ -210,7 +237,7 @@ HRESULT SqliteDatabase::RunOwnText(const wchar16* sql, SqliteRecordset** made) n
         state_->SetError("no memory for a recordset");
         return E_OUTOFMEMORY;
     }
-    return SqliteRecordset::Open(this, state_.get(), own, made);
+    return SqliteRecordset::Open(this, state_.get(), own, number, made);
 }
 
 HRESULT SqliteDatabase::Compile(const wchar16* sql, Statement* statement) noexcept {
@@ -268,12 +295,7 @@ HRESULT SqliteDatabase::ExecuteScript(const char* script) noexcept {
     char* message = nullptr;
     int code = sqlite3_exec(connection_.get(), script, nullptr, nullptr, &message);
     if (code == SQLITE_OK) return S_OK;
-    try {
-        const std::string reason = sqlite3_errstr(code);
-        const std::string text = message != nullptr ? message : reason;
-        state_->SetError((text == reason ? text : text + " [" + reason + "]").c_str());
-    } catch (...) {
-    }
+    state_->SetScriptError(message, sqlite3_extended_errcode(connection_.get()));
     sqlite3_free(message);
     return E_HOSTKIT_SQL;
 }
@@ -281,6 +303,11 @@ HRESULT SqliteDatabase::ExecuteScript(const char* script) noexcept {
 void SqliteDatabase::SetBusyTimeout(uint32_t milliseconds) noexcept {
     const uint32_t most = static_cast<uint32_t>(INT32_MAX);
     sqlite3_busy_timeout(connection_.get(), static_cast<int>(milliseconds < most ? milliseconds : most));
+}
+
+void SqliteDatabase::SetValueLengthLimit(uint32_t bytes) noexcept {
+    const uint32_t most = static_cast<uint32_t>(INT32_MAX);
+    sqlite3_limit(connection_.get(), SQLITE_LIMIT_LENGTH, static_cast<int>(bytes == 0 ? 1 : bytes < most ? bytes : most));
 }
 
 HRESULT SqliteDatabase::BeginReadTransaction() noexcept {
@@ -294,10 +321,26 @@ HRESULT SqliteDatabase::BeginReadTransaction() noexcept {
     // error stays.
     if (hr < 0 && outside && sqlite3_get_autocommit(connection_.get()) == 0)
         sqlite3_exec(connection_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+    state_->SetInReadTransaction(hr >= 0);
     return hr;
 }
 
 HRESULT SqliteDatabase::EndReadTransaction() noexcept {
+    const bool begun = state_->inReadTransaction();
+    state_->SetInReadTransaction(false);
+    if (begun && sqlite3_get_autocommit(connection_.get()) != 0) {
+        // SQLite rolled the read back itself: COMMIT would only say that no
+        // transaction is active, not why.
+        state_->ClearError();
+        try {
+            const std::string& cause = state_->rollbackCause();
+            state_->SetError(("SQLite ended the read early and rolled it back, after: " +
+                              (cause.empty() ? std::string("a failure of an earlier statement") : cause))
+                                 .c_str());
+        } catch (...) {
+        }
+        return E_HOSTKIT_SQL;
+    }
     const HRESULT hr = ExecuteScript("COMMIT;");
     // A read transaction has nothing to keep: one whose COMMIT failed (no
     // memory, say) goes all the same, so that its lock does not outlive it.
@@ -320,27 +363,8 @@ int SqliteDatabase::OnProgress(void* state) noexcept {
     return static_cast<ConnectionState*>(state)->TimeLimitReached() ? 1 : 0;
 }
 
-bool SqliteDatabase::RefuseAfterTimeLimit(const wchar16* sql) noexcept {
-    if (!state_->TimeLimitReached()) return false;
-    try {
-        state_->SetError(
-            ("the time limit of " + std::to_string(state_->timeLimit()) + " ms ran out before: " + ToUtf8(sql)).c_str());
-    } catch (...) {
-        state_->ClearError();
-    }
-    return true;
-}
-
-void SqliteDatabase::SetTraceHook(TraceHook hook) noexcept {
-    traceHook_.swap(hook);
-}
-
-void SqliteDatabase::Trace(const wchar16* sql, HRESULT result, bool onRow) noexcept {
-    if (!traceHook_) return;
-    try {
-        traceHook_(TraceEvent{sql, result, onRow, state_->lastError().c_str()});
-    } catch (...) {
-    }
+void SqliteDatabase::SetStatementHook(StatementHook hook) noexcept {
+    state_->SetHook(std::move(hook));
 }
 
 }  // namespace appdetail::hostkit

@@ -36,9 +36,9 @@ bool ColumnText16(sqlite3_stmt* statement, int index, const wchar16** text, uint
 
 }  // namespace
 
-SqliteRecordset::SqliteRecordset(SqliteDatabase* database, ConnectionState* state,
-                                 PreparedStatement* statement) noexcept
-    : database_(database), state_(state), statement_(statement) {
+SqliteRecordset::SqliteRecordset(SqliteDatabase* database, ConnectionState* state, PreparedStatement* statement,
+                                 uint64_t number) noexcept
+    : database_(database), state_(state), statement_(statement), number_(number) {
     database_->AddRef();
 }
 
@@ -50,8 +50,8 @@ SqliteRecordset::~SqliteRecordset() {
 }
 
 HRESULT SqliteRecordset::Open(SqliteDatabase* database, ConnectionState* state, PreparedStatement* statement,
-                              SqliteRecordset** out) noexcept {
-    SqliteRecordset* made = new (std::nothrow) SqliteRecordset(database, state, statement);
+                              uint64_t number, SqliteRecordset** out) noexcept {
+    SqliteRecordset* made = new (std::nothrow) SqliteRecordset(database, state, statement, number);
     if (made == nullptr) {
         state->cache().Return(statement);
         state->SetError("no memory for a recordset");
@@ -113,15 +113,22 @@ HRESULT SqliteRecordset::Step() noexcept {
 }
 
 HRESULT APPDETAIL_CALL SqliteRecordset::MoveNext() noexcept {
+    HRESULT hr;
     if (!finished_ && state_->TimeLimitReached()) {
         // A statement too short for the progress handler to see the clock
         // would run on: it stops here instead.
         finished_ = true;
         onRow_ = false;
-        state_->SetError("the time limit ran out before the next row");
-        return E_HOSTKIT_SQL;
+        state_->SetTimeLimitError("the next row", nullptr);
+        hr = E_HOSTKIT_SQL;
+    } else {
+        hr = Step();
     }
-    return Step();
+    // A walk cut short is the one outcome of a later step a host cannot
+    // tell from the rows' end by itself.
+    if (hr < 0 && state_->hooked()) state_->Notify(StatementStage::MoveNext, number_, recognized_ ? &*recognized_ : nullptr, nullptr, nullptr, hr,
+                       false);
+    return hr;
 }
 
 int32_t APPDETAIL_CALL SqliteRecordset::IsEOF() noexcept {
@@ -144,6 +151,18 @@ HRESULT SqliteRecordset::RefuseClass(const wchar16* column, StorageClass type, C
     } catch (...) {
         return E_HOSTKIT_TYPE;
     }
+}
+
+HRESULT SqliteRecordset::RefuseForMemory(const wchar16* column) noexcept {
+    try {
+        state_->SetScriptError(("column '" + ToUtf8(column) + "': no memory for the text").c_str(), SQLITE_NOMEM);
+    } catch (...) {
+        state_->SetScriptError(nullptr, SQLITE_NOMEM);
+    }
+    const HRESULT hr = E_OUTOFMEMORY;
+    if (state_->hooked()) state_->Notify(StatementStage::Read, number_, recognized_ ? &*recognized_ : nullptr, nullptr, column, hr,
+                       false);
+    return hr;
 }
 
 HRESULT SqliteRecordset::Locate(const wchar16* column, const void* out, int* index, StorageClass* type) noexcept {
@@ -252,7 +271,7 @@ HRESULT APPDETAIL_CALL SqliteRecordset::GetDate(const wchar16* column, double* v
         case ReadRule::IsoDate: {
             const wchar16* text = nullptr;
             uint32_t units = 0;
-            if (!ColumnText16(raw, index, &text, &units)) return Refuse(E_OUTOFMEMORY, column, "no memory for the text");
+            if (!ColumnText16(raw, index, &text, &units)) return RefuseForMemory(column);
             double julianDay = 0;
             if (!HasIsoDateShape(text, units) || !state_->JulianDay(text, units, &julianDay))
                 return Refuse(E_HOSTKIT_TYPE, column, "a TEXT that is no ISO-8601 date");
@@ -278,8 +297,7 @@ HRESULT APPDETAIL_CALL SqliteRecordset::GetString(const wchar16* column, wchar16
     // column's text to another encoding.
     PreparedStatement& row = *statement_;
     if (row.textIndex != index) {
-        if (!ColumnText16(row.statement.get(), index, &row.text, &row.textUnits))
-            return Refuse(E_OUTOFMEMORY, column, "no memory for the text");
+        if (!ColumnText16(row.statement.get(), index, &row.text, &row.textUnits)) return RefuseForMemory(column);
         row.textIndex = index;
     }
     const wchar16* text = row.text;

@@ -81,6 +81,7 @@ StatementCache::~StatementCache() {
 }
 
 PreparedStatement* StatementCache::Acquire(const wchar16* sql, bool* hit) noexcept {
+    recognizedValid_ = false;
     // SetCapacity, the only writer, runs on this thread: no lock needed.
     if (capacity_ == 0) return nullptr;
     CachedTemplate* made = nullptr;
@@ -105,7 +106,8 @@ CachedTemplate* StatementCache::Recognize(const wchar16* sql) {
     if (sql == nullptr) return nullptr;
     const size_t units = std::char_traits<wchar16>::length(sql);
     for (size_t i = 0; i < knownCount_; ++i) {
-        if (!MatchTemplateShape(sql, units, known_[i].shape, shape_.literals)) continue;
+        if (!MatchTemplateShape(sql, units, known_[i].shape, shape_.literals, &recognized_)) continue;
+        recognizedValid_ = known_[i].shape.module;
         // The latest first: the next query is most likely of its shape.
         std::rotate(known_, known_ + i, known_ + i + 1);
         return known_[0].made;

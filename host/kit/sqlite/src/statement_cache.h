@@ -70,6 +70,9 @@ public:
     // null when the text runs uncached (see above). Nothing is written to the
     // connection's error state.
     PreparedStatement* Acquire(const wchar16* sql, bool* hit) noexcept;
+    // The module's statement the text given to the latest Acquire is, when
+    // its shape told (a known module shape); else null.
+    const ModuleStatement* Recognized() const noexcept { return recognizedValid_ ? &recognized_ : nullptr; }
 
     // Takes back a statement Acquire or Adopt handed out: a template's
     // statement is reset and kept as the most recently used (the least
@@ -137,6 +140,8 @@ private:
     Known known_[kKnownShapes];
     size_t knownCount_ = 0;  // known_[0] is the latest matched or made
     WideText literal_;       // a text literal with '' while it is bound
+    ModuleStatement recognized_;  // the latest text's, when recognizedValid_
+    bool recognizedValid_ = false;
     // Templates with a statement (idle or handed out) or a known shape, by key.
     std::unordered_map<std::basic_string_view<wchar16>, std::unique_ptr<CachedTemplate>> templates_;
     PreparedStatement* newest_ = nullptr;  // every idle statement, most recently kept first

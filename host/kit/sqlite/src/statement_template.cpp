@@ -1,6 +1,7 @@
 #include "statement_template.h"
 
 #include <cstring>
+#include <optional>
 
 namespace appdetail::hostkit {
 namespace {
@@ -65,7 +66,8 @@ const wchar16* SkipQuoted(const wchar16* at, wchar16 close, bool* doubled) {
     return nullptr;
 }
 
-Token ScanNumber(const wchar16* at, const wchar16** end) {
+// A number from `at`; an Integer's value goes to *integer.
+Token ScanNumber(const wchar16* at, const wchar16** end, int64_t* integer) {
     const wchar16* p = at;
     Token kind = Token::Integer;
     if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && IsHexDigit(p[2])) {
@@ -89,14 +91,16 @@ Token ScanNumber(const wchar16* at, const wchar16** end) {
             }
             kind = Token::OtherNumber;
         }
+        if (kind == Token::Integer) *integer = static_cast<int64_t>(value);
     }
     *end = p;
     // "12abc" is one illegal token to SQLite.
     return IsNameUnit(*p) ? Token::Unsure : kind;
 }
 
-// The token at `at`; *end is past it. *doubled tells whether a string holds ''.
-Token Scan(const wchar16* at, const wchar16** end, bool* doubled) {
+// The token at `at`; *end is past it. *doubled tells whether a string holds
+// '', *integer is an Integer's value.
+Token Scan(const wchar16* at, const wchar16** end, bool* doubled, int64_t* integer) {
     const wchar16 u = at[0];
     *end = at + 1;
     *doubled = false;
@@ -138,7 +142,7 @@ Token Scan(const wchar16* at, const wchar16** end, bool* doubled) {
         *end = p + 1;
         return Token::Blob;
     }
-    if (IsDigit(u) || (u == '.' && IsDigit(at[1]))) return ScanNumber(at, end);
+    if (IsDigit(u) || (u == '.' && IsDigit(at[1]))) return ScanNumber(at, end, integer);
     if (IsNameStart(u)) {
         const wchar16* p = at;
         while (IsNameUnit(*p)) ++p;
@@ -150,25 +154,6 @@ Token Scan(const wchar16* at, const wchar16** end, bool* doubled) {
     if (u == ';') return Token::Semicolon;
     if (IsOperator(u)) return Token::Operator;
     return Token::Unsure;  // parameters (? : @ $ #) and units SQLite refuses
-}
-
-// Whether the token at `at` is what Scan calls an Integer, and its value: a
-// run of digits that fits 64 bits, followed by no digit, '.' or name unit
-// (which would make it a longer number, a real, hex, an exponent or an
-// illegal token). The template's literal is then matched without Scan's
-// general dispatch.
-bool ScanInteger(const wchar16* at, const wchar16** end, int64_t* value) {
-    const wchar16* p = at;
-    uint64_t number = 0;
-    for (; IsDigit(*p); ++p) {
-        const uint64_t digit = static_cast<uint64_t>(*p - '0');
-        if (number > (static_cast<uint64_t>(INT64_MAX) - digit) / 10) return false;
-        number = number * 10 + digit;
-    }
-    if (p == at || *p == '.' || IsNameUnit(*p)) return false;
-    *end = p;
-    *value = static_cast<int64_t>(number);
-    return true;
 }
 
 // The words that steer a template; every other word is a name.
@@ -279,12 +264,50 @@ void AppendNumber(WideText& out, size_t number) {
     while (count > 0) out += digits[--count];
 }
 
+// The literals of a module statement, where the recognizer found them: the
+// ID (signed, minus sign and all) and a lookup's language literal. The
+// probes have none: their table name makes their template.
+void ModuleLiterals(const wchar16* sql, const ModuleStatement& statement, const ParameterSpans& spans,
+                    std::vector<TemplateLiteral>& literals) {
+    literals.clear();
+    if (spans.idUnits == 0) return;
+    literals.push_back(
+        {TemplateLiteral::Kind::Integer, statement.id, nullptr, 0, false, sql + spans.idAt, spans.idUnits});
+    if (spans.languageUnits == 0) return;
+    const wchar16* const token = sql + spans.languageAt;
+    const bool doubled = spans.languageUnits - 2 != statement.language.length;
+    literals.push_back({TemplateLiteral::Kind::Text, 0, token + 1, spans.languageUnits - 2, doubled, token,
+                        spans.languageUnits});
+}
+
+// The text with each literal made its parameter.
+void ModuleKey(const wchar16* sql, size_t units, const std::vector<TemplateLiteral>& literals, WideText& key) {
+    const wchar16* copied = sql;
+    for (size_t i = 0; i < literals.size(); ++i) {
+        key.append(copied, literals[i].token);
+        key += static_cast<wchar16>('?');
+        AppendNumber(key, i + 1);
+        copied = literals[i].token + literals[i].tokenUnits;
+    }
+    key.append(copied, sql + units);
+}
+
 }  // namespace
 
 bool MakeStatementTemplate(const wchar16* sql, StatementTemplate& out) {
     out.key.clear();
     out.literals.clear();
+    out.module = false;
     if (sql == nullptr) return false;
+    const size_t units = WideLength(sql);
+    ParameterSpans spans;
+    if (const std::optional<ModuleStatement> statement = RecognizeStatement(sql, units, &spans)) {
+        out.module = true;
+        out.statement = *statement;
+        ModuleLiterals(sql, *statement, spans, out.literals);
+        ModuleKey(sql, units, out.literals, out.key);
+        return true;
+    }
 
     Level levels[kMaxDepth];
     size_t depth = 0;
@@ -296,7 +319,8 @@ bool MakeStatementTemplate(const wchar16* sql, StatementTemplate& out) {
     for (;;) {
         const wchar16* end = nullptr;
         bool doubled = false;
-        const Token token = Scan(at, &end, &doubled);
+        int64_t integer = 0;
+        const Token token = Scan(at, &end, &doubled, &integer);
         if (token == Token::End) break;
         if (token == Token::Unsure) return false;
         if (token == Token::Blank) {
@@ -341,8 +365,7 @@ bool MakeStatementTemplate(const wchar16* sql, StatementTemplate& out) {
                                         static_cast<size_t>(end - at)};
                 if (token == Token::Integer) {
                     literal.kind = TemplateLiteral::Kind::Integer;
-                    for (const wchar16* digit = at; digit != end; ++digit)
-                        literal.integer = literal.integer * 10 + (*digit - '0');
+                    literal.integer = integer;
                 }
                 out.literals.push_back(literal);
                 out.key.append(copied, at);
@@ -375,6 +398,14 @@ void LiteralText(const TemplateLiteral& literal, WideText& out) {
 void RecordTemplateShape(const wchar16* sql, const StatementTemplate& made, TemplateShape& shape) {
     shape.between.clear();
     shape.kinds.clear();
+    shape.module = made.module;
+    shape.kind = made.statement.kind;
+    shape.table = made.statement.table;
+    if (made.module) {
+        // Up to the first literal, a text of this kind and table is this one.
+        shape.between.emplace_back(sql, made.literals.empty() ? sql + WideLength(sql) : made.literals[0].token);
+        return;
+    }
     const wchar16* copied = sql;
     for (const TemplateLiteral& literal : made.literals) {
         shape.between.emplace_back(copied, literal.token);
@@ -391,9 +422,28 @@ void RecordTemplateShape(const wchar16* sql, const StatementTemplate& made, Temp
 // recorded ones, which decided where the recorded literal ended, and decide
 // the same here (Scan looks at them alike).
 bool MatchTemplateShape(const wchar16* sql, size_t units, const TemplateShape& shape,
-                        std::vector<TemplateLiteral>& literals) {
+                        std::vector<TemplateLiteral>& literals, ModuleStatement* recognized) {
     literals.clear();
-    if (sql == nullptr || shape.between.empty()) return false;
+    if (sql == nullptr) return false;
+    if (shape.module) {
+        // The recorded prefix first: most texts of other shapes differ in it.
+        const WideText& prefix = shape.between[0];
+        if (units < prefix.size() || std::memcmp(sql, prefix.data(), prefix.size() * sizeof(wchar16)) != 0)
+            return false;
+        if (shape.kind == StatementKind::DetailProbe || shape.kind == StatementKind::PackageProbe) {
+            if (units != prefix.size()) return false;  // the very text: no literal
+            if (recognized != nullptr)
+                *recognized = shape.kind == StatementKind::DetailProbe ? DetailProbe(shape.table) : PackageProbe();
+            return true;
+        }
+        ParameterSpans spans;
+        const std::optional<ModuleStatement> statement = RecognizeStatementOf(shape.kind, sql, units, &spans);
+        if (!statement || statement->table != shape.table) return false;
+        ModuleLiterals(sql, *statement, spans, literals);
+        if (recognized != nullptr) *recognized = *statement;
+        return true;
+    }
+    if (shape.between.empty()) return false;
     const wchar16* at = sql;
     const wchar16* const end = sql + units;
     for (size_t i = 0;; ++i) {
@@ -409,9 +459,8 @@ bool MatchTemplateShape(const wchar16* sql, size_t units, const TemplateShape& s
         const wchar16* past = nullptr;
         bool doubled = false;
         int64_t integer = 0;
-        if (kind == TemplateLiteral::Kind::Integer ? !ScanInteger(at, &past, &integer)
-                                                   : Scan(at, &past, &doubled) != Token::String)
-            return false;
+        const Token token = Scan(at, &past, &doubled, &integer);
+        if (token != (kind == TemplateLiteral::Kind::Integer ? Token::Integer : Token::String)) return false;
         literals.push_back(TemplateLiteral{kind, integer, at + 1, static_cast<size_t>(past - at - 2), doubled, at,
                                            static_cast<size_t>(past - at)});
         at = past;

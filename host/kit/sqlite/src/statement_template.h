@@ -3,9 +3,14 @@
 // bind to them. Texts that differ only in those literals share one template,
 // so one prepared statement serves them all.
 //
-// Only a single SELECT is rewritten, and only where a bound value means what
-// the literal meant. A template is refused (the caller runs the text as it
-// stands) when:
+// The module's own statements (appdetail/hostkit/module_protocol.h) are
+// taken from the recognizer, with no lexing: the ID becomes ?1 (bound with
+// its sign) and a lookup's language ?2; a probe, whose only varying part is
+// the table name, is its own template. Any other text goes to the lexer.
+//
+// The lexer rewrites only a single SELECT, and only where a bound value
+// means what the literal meant. A template is refused (the caller runs the
+// text as it stands) when:
 //   - the text is not one SELECT (DDL, PRAGMA, DML, WITH, EXPLAIN, a second
 //     statement after a semicolon);
 //   - a literal stands in an ORDER BY or GROUP BY clause (an integer there is
@@ -27,6 +32,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "appdetail/hostkit/module_protocol.h"
 #include "appdetail/hostkit/text.h"
 
 namespace appdetail::hostkit {
@@ -46,6 +52,8 @@ struct TemplateLiteral {
 struct StatementTemplate {
     WideText key;                          // the rewritten text
     std::vector<TemplateLiteral> literals; // in parameter order
+    bool module = false;                   // the text is one of the module's statements:
+    ModuleStatement statement;             // this one
 };
 
 // Fills `out` (cleared first, its storage reused) with the template of
@@ -58,10 +66,16 @@ void LiteralText(const TemplateLiteral& literal, WideText& out);
 // What a text that made a template holds between its literals, and the
 // literals' kinds: a later text with the very same units between literals
 // of the same kinds makes the same template, which MatchTemplateShape tells
-// without lexing the text again (the module sends the same few shapes).
+// without lexing the text again. A module statement's shape is its kind and
+// table: every text the recognizer gives with both makes the same template;
+// its one run is the text before the first literal (a probe's whole text),
+// compared before the recognizer is asked.
 struct TemplateShape {
-    std::vector<WideText> between;                // literals + 1 runs of units
+    std::vector<WideText> between;                // literals + 1 runs of units (module: 1)
     std::vector<TemplateLiteral::Kind> kinds;
+    bool module = false;
+    StatementKind kind = StatementKind::DetailProbe;
+    int32_t table = 0;
 };
 
 // Records the shape of `sql`, for which MakeStatementTemplate filled `made`.
@@ -71,8 +85,10 @@ void RecordTemplateShape(const wchar16* sql, const StatementTemplate& made, Temp
 // True when `sql`, of `units` units before its terminator, has `shape`;
 // `literals` then holds its literals, exactly as MakeStatementTemplate would
 // give them (the template's key is the one the shape was recorded with).
-// False leaves `literals` unspecified. May throw std::bad_alloc.
+// False leaves `literals` unspecified. A module shape's match also gives
+// the statement the recognizer made of the text at *recognized (when not
+// null), so that nothing recognizes it twice. May throw std::bad_alloc.
 bool MatchTemplateShape(const wchar16* sql, size_t units, const TemplateShape& shape,
-                        std::vector<TemplateLiteral>& literals);
+                        std::vector<TemplateLiteral>& literals, ModuleStatement* recognized = nullptr);
 
 }  // namespace appdetail::hostkit

@@ -84,6 +84,7 @@ TEST(ReadColumnText, AnswersTheColumnsTextOrTheRecordsetsFailure) {
         {"NULL", Value::Null(), E_HOSTDB_NULLVALUE, untouched},
         {"a failing reader", Value::Fail(E_OUTOFMEMORY), E_OUTOFMEMORY, untouched},
         {"a copy without its terminator", Value::TextUnterminated(ToUtf16("abc")), E_FAIL, untouched},
+        {"a length longer than the text copied", Value::TextWithLength(ToUtf16("ab"), 5), E_FAIL, untouched},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,9 +1,17 @@
-// The appdetail module, loaded by path at run time (LoadLibraryW on Windows,
-// dlopen elsewhere) with its one export, CreateServiceObject, resolved by
-// name. A failure is no exception: loaded() answers false and error() says
-// what went wrong, naming the path.
+// The appdetail module, loaded at run time from one file and nowhere else,
+// with its one export, CreateServiceObject, resolved by name.
 //
-// Like every C++ helper of the kit, this may throw std::bad_alloc.
+// The path is made absolute first: a bare name or a relative path is taken
+// against the current folder, never looked up on the system's library or
+// DLL search path. On Windows the file is loaded with LoadLibraryExW and
+// LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32, so the
+// DLLs it imports come from its own folder or the system folder only (the
+// process's own DLL settings are the host's to choose: the kit leaves them
+// alone). Elsewhere it is opened by its absolute path with dlopen.
+//
+// A failure is no exception: loaded() answers false and error() says what
+// went wrong, naming the path. Like every C++ helper of the kit, this may
+// throw std::bad_alloc.
 #pragma once
 
 #include <string>
@@ -14,8 +22,7 @@ namespace appdetail::hostkit {
 
 class LoadedModule {
 public:
-    // Loads the module at the UTF-8 `path`. A path without a folder names a
-    // file in the current folder, never one on the system's library path.
+    // Loads the module at the UTF-8 `path`.
     explicit LoadedModule(const std::string& path);
     ~LoadedModule();
     LoadedModule(const LoadedModule&) = delete;
@@ -25,13 +32,13 @@ public:
     bool loaded() const noexcept { return factory_ != nullptr; }
     CreateServiceObjectFunction factory() const noexcept { return factory_; }
     // Empty when loaded; otherwise one line: "cannot load the module '<path>':
-    // <the system's reason>" or "the module '<path>' does not export
-    // CreateServiceObject".
+    // <the system's reason>" (dlerror's, or FormatMessageW's with the error
+    // code) or "the module '<path>' does not export CreateServiceObject".
+    // The path is quoted as given, unchanged: a host that shows the line
+    // makes it visible by its own rules.
     const std::string& error() const noexcept { return error_; }
+    // As given to the constructor.
     const std::string& path() const noexcept { return path_; }
-    // Resolves any exported name (null when absent), e.g. to show that
-    // nothing but CreateServiceObject is exported.
-    void* Symbol(const char* name) const noexcept;
 
 private:
     std::string path_;

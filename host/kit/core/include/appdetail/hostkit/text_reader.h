@@ -1,6 +1,7 @@
-// The two-call text protocol, read in one place: first the length (a null
+// The two-call text protocol for C++ hosts: first the length (a null
 // buffer), then the text into a buffer of that size. For the module's text
-// getters and for the host database's IHostRecordset::GetString.
+// getters and for the host database's IHostRecordset::GetString, both read by
+// the public appdetail/two_call_text.h, into a WideText here.
 //
 // Like every C++ helper of the kit, these may throw std::bad_alloc.
 #pragma once
@@ -12,6 +13,7 @@
 #include "appdetail/host_database.h"
 #include "appdetail/hostkit/text.h"
 #include "appdetail/interfaces.h"
+#include "appdetail/two_call_text.h"
 
 namespace appdetail::hostkit {
 
@@ -27,7 +29,9 @@ enum class TextCall { Length, Copy };
 //   S_OK:      *text holds the text;
 //   otherwise: the first answer that was not S_OK (E_FAIL: the record has no
 //              such value; S_FALSE from the read: the text grew between the
-//              calls), and *text is left as it was.
+//              calls), E_FAIL for a copy not terminated where the length
+//              said, E_OUTOFMEMORY for a length of 2^32 - 1; *text is left
+//              as it was.
 // *last (when not null) gets the call that answered last.
 template <class Interface>
 HRESULT ReadTextInto(Interface* object, TextGetter<Interface> getter, WideText& buffer, TextCall* last = nullptr);
@@ -40,17 +44,40 @@ HRESULT ReadText(Interface* object, TextGetter<Interface> getter, WideText* text
     return hr;
 }
 
+namespace detail {
+
+// A WideText as the room of appdetail/two_call_text.h: resized, never shrunk
+// in capacity, so that its room is reused from one read to the next.
+inline wchar16* WideTextRoom(void* owner, uint32_t units) {
+    WideText& text = *static_cast<WideText*>(owner);
+    text.assign(units, wchar16(0));
+    return &text[0];
+}
+
+// One module getter bound to its object, as an AppdetailTextCall.
+template <class Interface>
+struct BoundGetter {
+    Interface* object;
+    TextGetter<Interface> getter;
+
+    static HRESULT Call(void* bound, wchar16* buffer, uint32_t capacity, uint32_t* length) {
+        const BoundGetter& self = *static_cast<const BoundGetter*>(bound);
+        return (self.object->*self.getter)(buffer, capacity, length);
+    }
+};
+
+}  // namespace detail
+
 // The same read into `buffer`, whose room is reused from one read to the
 // next: S_OK leaves the text in it, any other answer leaves it unspecified.
 template <class Interface>
 HRESULT ReadTextInto(Interface* object, TextGetter<Interface> getter, WideText& buffer, TextCall* last) {
+    detail::BoundGetter<Interface> bound{object, getter};
     uint32_t length = 0;
-    if (last != nullptr) *last = TextCall::Length;
-    HRESULT hr = (object->*getter)(nullptr, 0, &length);
-    if (hr != S_OK) return hr;
-    buffer.assign(static_cast<size_t>(length) + 1, wchar16(0));
-    if (last != nullptr) *last = TextCall::Copy;
-    hr = (object->*getter)(&buffer[0], length + 1, &length);
+    int call = APPDETAIL_TEXT_LENGTH_CALL;
+    const HRESULT hr = AppdetailReadTextWith(&bound, &detail::BoundGetter<Interface>::Call, detail::WideTextRoom,
+                                             &buffer, &length, &call);
+    if (last != nullptr) *last = call == APPDETAIL_TEXT_COPY_CALL ? TextCall::Copy : TextCall::Length;
     if (hr != S_OK) return hr;
     buffer.resize(length);
     return S_OK;

@@ -12,23 +12,14 @@
 #include <cstdint>
 #include <string>
 
+#include "appdetail/hostkit/module_protocol.h"  // the table names and numbers
+
 namespace appdetail::hostkit {
 
 // The detail table number of the kit's sample catalogue and of the scripts'
 // defaults. It is no module default: a service starts with number 0 and reads
 // "Table_0_Detail" until the host calls SetDetailTableNumber.
 constexpr int32_t kSampleDetailTableNumber = 1000;
-// The localized-string table is the "Table_%d_Detail" table of this number.
-constexpr int32_t kStringTableNumber = 1002;
-
-// True for the numbers a catalogue can use for its detail table: 0 and up,
-// except 1002, whose name is the string table's. A negative number would
-// need a minus sign in the table name, which SQLite takes only quoted, and
-// the module writes table names unquoted.
-bool IsUsableDetailTableNumber(int32_t number) noexcept;
-
-// "Table_<number>_Detail".
-std::string DetailTableName(int32_t number);
 
 // The script that creates the three tables of an empty catalogue, or the
 // empty string for a number that IsUsableDetailTableNumber refuses.

@@ -1,27 +1,20 @@
 // Result codes of the SQLite host kit. They sit beside the host database's
 // E_HOSTDB_NULLVALUE (0x81040002, base_types.h) in the same facility, so a
 // host tells at a glance which layer answered; the module itself only tests
-// their sign.
+// their sign. Their values, names and meanings are public, in
+// appdetail/result_description.h (AppdetailFindResult, DescribeResult), which
+// says when each is answered.
 #pragma once
 
-#include "appdetail/base_types.h"
+#include "appdetail/result_description.h"
 
 namespace appdetail::hostkit {
 
-// A statement did not compile, held no statement or more than one, or a step
-// failed (ExecuteQuery, MoveNext, ExecuteScript).
-constexpr HRESULT E_HOSTKIT_SQL = static_cast<HRESULT>(0x81040101u);
-// A reader was called while the recordset stands on no row.
-constexpr HRESULT E_HOSTKIT_NOROW = static_cast<HRESULT>(0x81040102u);
-// No result column has the name asked for.
-constexpr HRESULT E_HOSTKIT_NOCOLUMN = static_cast<HRESULT>(0x81040103u);
-// The value's type cannot be read by that reader (text for GetInt32, a BLOB
-// for GetDate, a text that is not a date).
-constexpr HRESULT E_HOSTKIT_TYPE = static_cast<HRESULT>(0x81040104u);
-// An integer outside the reader's range.
-constexpr HRESULT E_HOSTKIT_RANGE = static_cast<HRESULT>(0x81040105u);
-// A catalogue could not be opened or built: missing, unreadable, not an
-// SQLite database, or its script failed.
-constexpr HRESULT E_HOSTKIT_OPEN = static_cast<HRESULT>(0x81040106u);
+constexpr HRESULT E_HOSTKIT_SQL = APPDETAIL_E_HOSTKIT_SQL;
+constexpr HRESULT E_HOSTKIT_NOROW = APPDETAIL_E_HOSTKIT_NOROW;
+constexpr HRESULT E_HOSTKIT_NOCOLUMN = APPDETAIL_E_HOSTKIT_NOCOLUMN;
+constexpr HRESULT E_HOSTKIT_TYPE = APPDETAIL_E_HOSTKIT_TYPE;
+constexpr HRESULT E_HOSTKIT_RANGE = APPDETAIL_E_HOSTKIT_RANGE;
+constexpr HRESULT E_HOSTKIT_OPEN = APPDETAIL_E_HOSTKIT_OPEN;
 
 }  // namespace appdetail::hostkit

@@ -52,6 +52,7 @@
 #include "appdetail/hostkit/ref_count.h"
 #include "appdetail/hostkit/result_codes.h"
 #include "appdetail/hostkit/sqlite_handles.h"
+#include "appdetail/hostkit/statement_event.h"
 #include "appdetail/hostkit/text.h"
 
 namespace appdetail::hostkit {
@@ -62,17 +63,6 @@ enum class OpenMode {
     Create,     // read-write; a missing file is made as an empty catalogue
 };
 
-// What the trace hook sees after every ExecuteQuery: the text as received,
-// the result answered, whether the recordset stands on a first row, and the
-// error text (empty on success). The pointers live for the hook call only.
-struct TraceEvent {
-    const wchar16* sql;
-    HRESULT result;
-    bool onRow;
-    const char* error;
-};
-using TraceHook = std::function<void(const TraceEvent&)>;
-
 // Idle statements a connection keeps unless told otherwise: far more than the
 // module's handful of query shapes.
 constexpr uint32_t kDefaultStatementCacheCapacity = 64;
@@ -80,6 +70,23 @@ constexpr uint32_t kDefaultStatementCacheCapacity = 64;
 // How long a statement waits for a lock another connection holds on the
 // catalogue file: long enough for a writer's short transaction to end.
 constexpr uint32_t kDefaultBusyTimeoutMilliseconds = 5000;
+
+// The longest value (text or BLOB, in bytes) a connection reads unless told
+// otherwise: far beyond any real catalogue text, far below what would
+// exhaust a 32-bit program's memory once converted.
+constexpr uint32_t kDefaultValueLengthLimit = 16u * 1024 * 1024;
+
+// How a connection treats its file from the first read on. Every catalogue
+// file is taken for untrusted input, as SQLite advises for files of unknown
+// origin: defensive mode (no statement can corrupt the file), an untrusted
+// schema (a view or trigger may call no function with side effects), and a
+// bound on the length of every value (longer ones fail the statement that
+// meets them, "string or blob too big").
+struct ConnectionSettings {
+    uint32_t busyTimeoutMilliseconds = kDefaultBusyTimeoutMilliseconds;
+    uint32_t timeLimitMilliseconds = 0;                  // 0: none (SetTimeLimit)
+    uint32_t valueLengthLimit = kDefaultValueLengthLimit;  // bytes (SetValueLengthLimit)
+};
 
 // What the statement cache did since the connection was opened. Every
 // ExecuteQuery that gets as far as compiling counts once in one of the three.
@@ -114,6 +121,10 @@ public:
     // the file before failing as "locked" (SetBusyTimeout).
     static HRESULT OpenFile(const char* path, OpenMode mode, SqliteDatabase** database,
                             std::string* error) noexcept;
+    // The same, with `settings` in force before the file is first read (the
+    // plain form takes the defaults).
+    static HRESULT OpenFile(const char* path, OpenMode mode, const ConnectionSettings& settings,
+                            SqliteDatabase** database, std::string* error) noexcept;
 
     // Builds a private in-memory catalogue by running `script` (UTF-8, any
     // number of statements). With OpenMode::ReadOnly the connection is made
@@ -142,7 +153,7 @@ public:
     // its end (IsEOF non-zero); a statement that changes the catalogue runs
     // at this first step.
     //   S_OK           a recordset was stored.
-    //   E_POINTER      sql or recordset is null; nothing written, no trace.
+    //   E_POINTER      sql or recordset is null; nothing written, no event.
     //   E_INVALIDARG   *recordset was not null on entry: it is left as it
     //                  was, so that no reference the caller holds is lost.
     //   E_HOSTKIT_SQL  the text does not compile, holds no statement, holds
@@ -166,10 +177,11 @@ public:
     // entry; a NULL value read is no failure and leaves it alone.
     const std::string& LastError() const noexcept;
 
-    // Installs the hook called after every ExecuteQuery (an empty one removes
-    // it), for a host program's SQL trace. The hook runs on the calling thread
-    // inside ExecuteQuery; an exception it throws is swallowed.
-    void SetTraceHook(TraceHook hook) noexcept;
+    // Installs the hook that sees every statement's outcome (statement_event.h;
+    // an empty one removes it): for a host's accounting and SQL trace. It
+    // runs on the calling thread inside ExecuteQuery, MoveNext and the
+    // readers; an exception it throws is swallowed.
+    void SetStatementHook(StatementHook hook) noexcept;
 
     // Sets how many idle statements the cache keeps, finalizing the least
     // recently used beyond that; 0 turns the cache off (statements then go
@@ -182,12 +194,19 @@ public:
     // fails as "locked"; 0 fails at once. Never fails.
     void SetBusyTimeout(uint32_t milliseconds) noexcept;
 
+    // The longest value, in bytes, a statement may read or make (at least 1;
+    // kDefaultValueLengthLimit from the open). A statement meeting a longer
+    // one fails. Never fails.
+    void SetValueLengthLimit(uint32_t bytes) noexcept;
+
     // One read transaction around a host's query, so that every statement
     // of it sees one state of the catalogue: Begin takes the read lock at
     // once (waiting up to the busy timeout for a writer), and keeps it, so
     // that no writer can commit in between, until End. Either answers S_OK
     // or E_HOSTKIT_SQL with LastError() set; Begin inside a transaction
-    // fails. Give every recordset back before End.
+    // fails. Give every recordset back before End. When SQLite ended the
+    // read itself after a failure (no memory, an I/O error), End fails with
+    // that failure as the reason.
     HRESULT BeginReadTransaction() noexcept;
     HRESULT EndReadTransaction() noexcept;
 
@@ -208,24 +227,21 @@ public:
 private:
     SqliteDatabase(Connection connection, std::unique_ptr<ConnectionState> state) noexcept;
     ~SqliteDatabase();
-    static HRESULT Adopt(Connection connection, SqliteDatabase** database, std::string* error) noexcept;
+    static HRESULT Adopt(Connection connection, const ConnectionSettings& settings, SqliteDatabase** database,
+                         std::string* error) noexcept;
 
     // Makes the recordset over the query's statement: a kept or template
     // statement from the cache, else the text compiled as it stands. A
     // cached statement whose first step fails gives way to the query's own
     // text, so that results and error texts are those of the uncached path.
-    HRESULT Run(const wchar16* sql, SqliteRecordset** made) noexcept;
+    HRESULT Run(const wchar16* sql, uint64_t number, SqliteRecordset** made) noexcept;
     HRESULT Compile(const wchar16* sql, Statement* statement) noexcept;
-    HRESULT RunOwnText(const wchar16* sql, SqliteRecordset** made) noexcept;
+    HRESULT RunOwnText(const wchar16* sql, uint64_t number, SqliteRecordset** made) noexcept;
 
-    void Trace(const wchar16* sql, HRESULT result, bool onRow) noexcept;
-    // Sets the error text and answers true when the time limit ran out.
-    bool RefuseAfterTimeLimit(const wchar16* sql) noexcept;
     static int OnProgress(void* state) noexcept;
 
     RefCount refs_;
     Connection connection_;
-    TraceHook traceHook_;
     std::unique_ptr<ConnectionState> state_;  // its statements go before the connection
 };
 

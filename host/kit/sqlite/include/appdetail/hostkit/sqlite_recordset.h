@@ -26,8 +26,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "appdetail/host_database.h"
+#include "appdetail/hostkit/module_protocol.h"
 #include "appdetail/hostkit/reader_rules.h"
 #include "appdetail/hostkit/ref_count.h"
 #include "appdetail/hostkit/result_codes.h"
@@ -58,7 +60,8 @@ public:
     //                  again);
     //   E_HOSTKIT_SQL  the step failed, or the database's time limit ran out;
     //                  the recordset is then at its end and the database's
-    //                  LastError() tells why.
+    //                  LastError() tells why. The statement hook sees it
+    //                  (StatementStage::MoveNext).
     HRESULT APPDETAIL_CALL MoveNext() noexcept override;
 
     HRESULT APPDETAIL_CALL Reserved6() noexcept override { return E_NOTIMPL; }
@@ -129,11 +132,14 @@ public:
     // kit's own types): takes over `statement`, takes a reference on
     // `database` and steps to the first row. On failure the statement is
     // given back and *out stays as it was.
+    // `number` is the ExecuteQuery's, which the statement hook's events carry.
     static HRESULT Open(SqliteDatabase* database, ConnectionState* state, PreparedStatement* statement,
-                        SqliteRecordset** out) noexcept;
+                        uint64_t number, SqliteRecordset** out) noexcept;
 
 private:
-    SqliteRecordset(SqliteDatabase* database, ConnectionState* state, PreparedStatement* statement) noexcept;
+    friend class SqliteDatabase;  // sets recognized_
+    SqliteRecordset(SqliteDatabase* database, ConnectionState* state, PreparedStatement* statement,
+                    uint64_t number) noexcept;
     ~SqliteRecordset();
 
     // Steps once.
@@ -146,11 +152,15 @@ private:
     HRESULT Refuse(HRESULT code, const wchar16* column, const char* why) noexcept;
     // E_HOSTKIT_TYPE for a storage class the reader refuses.
     HRESULT RefuseClass(const wchar16* column, StorageClass type, ColumnReader reader) noexcept;
+    // A value that could not be read for want of memory: the hook sees it.
+    HRESULT RefuseForMemory(const wchar16* column) noexcept;
 
     RefCount refs_;
     SqliteDatabase* database_;      // one reference, given back in the destructor
     ConnectionState* state_;        // the database's, alive while that reference is
     PreparedStatement* statement_;  // owned; back to the statement cache in the destructor
+    uint64_t number_;               // its ExecuteQuery's, for the statement hook
+    std::optional<ModuleStatement> recognized_;  // its text's, when a hook saw it run
     bool onRow_ = false;
     bool finished_ = false;  // the end was reached or a step failed
 };

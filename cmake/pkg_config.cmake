@@ -1,0 +1,47 @@
+# The pkg-config files of the SDK, in lib/pkgconfig/ (cmake/sdk_install.cmake):
+#   appdetail          the public headers (Cflags); the module's path as the
+#                      variable `module`, since the module is loaded, never
+#                      linked: pkg-config --variable=module appdetail
+#   appdetail-hostkit  the toolkit's static libraries with the headers
+#                      (Requires: appdetail): the SQLite adapter and the core
+#                      when the SDK has the host side, else the core alone.
+#                      Natively SQLite is a Requires.private (sqlite3) and the
+#                      loader's libdl a Libs.private, so a host links with
+#                      pkg-config --static --libs appdetail-hostkit; on
+#                      Windows SQLite is inside the adapter.
+#   sqlite3            (Windows SDKs only) the same SQLite as a plain C
+#                      library, for C hosts
+# The toolkit's headers need C++17, which pkg-config cannot state per
+# language: a host compiles them with -std=c++17 or later.
+set(APPDETAIL_PC_DIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+# The prefix as seen from the files themselves, so that a moved SDK works.
+file(RELATIVE_PATH pc_to_prefix /root/${APPDETAIL_PC_DIR} /root)
+string(REGEX REPLACE "/$" "" pc_to_prefix "${pc_to_prefix}")
+set(APPDETAIL_PC_PREFIX "\${pcfiledir}/${pc_to_prefix}")
+
+set(APPDETAIL_PC_HEADER_LIBS "")
+if(WIN32)
+  set(APPDETAIL_PC_HEADER_LIBS "-luuid")  # the system's interface IDs (IID_IUnknown)
+endif()
+
+set(APPDETAIL_PC_KIT_LIBS "-lappdetail_hostkit")
+set(APPDETAIL_PC_KIT_REQUIRES_PRIVATE "")
+set(APPDETAIL_PC_KIT_LIBS_PRIVATE "${CMAKE_DL_LIBS}")
+if(APPDETAIL_PC_KIT_LIBS_PRIVATE)
+  set(APPDETAIL_PC_KIT_LIBS_PRIVATE "-l${APPDETAIL_PC_KIT_LIBS_PRIVATE}")
+endif()
+if(APPDETAIL_BUILD_HOST)
+  set(APPDETAIL_PC_KIT_LIBS "-lappdetail_hostkit_sqlite ${APPDETAIL_PC_KIT_LIBS}")
+  if(NOT APPDETAIL_SQLITE_INSIDE)
+    set(APPDETAIL_PC_KIT_REQUIRES_PRIVATE "sqlite3")
+  endif()
+endif()
+
+set(pc_files appdetail appdetail-hostkit)
+if(APPDETAIL_BUILD_HOST AND APPDETAIL_SQLITE_INSIDE)
+  list(APPEND pc_files sqlite3)
+endif()
+foreach(name ${pc_files})
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/${name}.pc.in ${PROJECT_BINARY_DIR}/pkgconfig/${name}.pc @ONLY)
+  install(FILES ${PROJECT_BINARY_DIR}/pkgconfig/${name}.pc DESTINATION ${APPDETAIL_PC_DIR})
+endforeach()

@@ -1,0 +1,207 @@
+// What the module asks of a host database, declared once: the five
+// statements it sends (their exact texts and parameters), the columns it
+// reads from each answer with the reader it uses for each, the NULL rule,
+// and the names and numbers of the catalogue's tables.
+//
+// Every host-side part that must understand a statement (the SQLite
+// adapter's statement cache, the program's accounting, the test fakes, the
+// benchmark's and the fuzz targets' hosts) asks RecognizeStatement instead of
+// matching text. The module forms its texts on its own; the tests hold the
+// two together by passing every text the module sends through the recognizer.
+//
+// Like every C++ helper of the kit, the functions that return std::string or
+// WideText may throw std::bad_alloc; the rest are noexcept.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "appdetail/hostkit/text.h"
+
+namespace appdetail::hostkit {
+
+// ---- Tables ---------------------------------------------------------------
+
+// Table names come in two families, each formed from a number in signed
+// decimal: "Table_<n>_Detail" and "Table_<n>_Detail_Ext". The names stand
+// unquoted in the row queries.
+enum class TableFamily : uint8_t { Detail, DetailExt };
+
+// The package table is Table_1001_Detail_Ext; the localized-string table is
+// Table_1002_Detail. The detail table's number is the host's choice
+// (IServiceContext::SetDetailTableNumber; a service starts at 0).
+constexpr int32_t kPackageTableNumber = 1001;
+constexpr int32_t kStringTableNumber = 1002;
+
+std::string TableName(TableFamily family, int32_t number);
+std::string DetailTableName(int32_t number);  // "Table_<number>_Detail"
+std::string PackageTableName();               // "Table_1001_Detail_Ext"
+std::string StringTableName();                // "Table_1002_Detail"
+
+// True for the detail table numbers a host can use with SQLite: 0 to
+// INT32_MAX. The module writes any int32, but a negative one puts a minus
+// sign into an unquoted table name ("FROM Table_-5_Detail"), which SQLite
+// cannot parse, so every such query fails.
+bool IsNameableTableNumber(int32_t number) noexcept;
+
+// True for the numbers a new catalogue can give its detail table: the
+// nameable ones but 1002, whose name is the string table's.
+bool IsUsableDetailTableNumber(int32_t number) noexcept;
+
+// ---- Statements -----------------------------------------------------------
+
+enum class StatementKind : uint8_t {
+    DetailProbe,      // does the detail table exist?
+    DetailRows,       // the detail row of one application
+    LocalizedString,  // the text of one string ID in one language
+    PackageProbe,     // does the package table exist?
+    PackageRows,      // the package rows of one application
+};
+constexpr size_t kStatementKinds = 5;
+
+// The longest language the module places in a lookup: the request's 32
+// inline units (DetailQueryRequest::language; with no terminator among
+// them, all 32 are the language).
+constexpr size_t kMaxLanguageUnits = 32;
+
+// The language of a lookup as the host database must compare it: the units
+// the request gave, with no quote doubled; never a zero unit.
+struct StatementLanguage {
+    wchar16 units[kMaxLanguageUnits] = {};
+    uint8_t length = 0;
+    std::basic_string_view<wchar16> view() const noexcept { return {units, length}; }
+};
+
+// One statement with its parameters.
+struct ModuleStatement {
+    StatementKind kind = StatementKind::DetailProbe;
+    int32_t table = 0;            // the number of the table it reads
+    int32_t id = 0;               // application ID (row queries), string ID (lookup); 0 for the probes
+    StatementLanguage language;   // the lookup's; empty for the rest
+};
+
+// The statements the module forms. A lookup's language longer than
+// kMaxLanguageUnits, or holding a zero unit, is none the module sends: no
+// statement.
+ModuleStatement DetailProbe(int32_t detailTable) noexcept;
+ModuleStatement DetailRows(int32_t detailTable, int32_t applicationId) noexcept;
+std::optional<ModuleStatement> LocalizedString(int32_t stringId, std::basic_string_view<wchar16> language) noexcept;
+ModuleStatement PackageProbe() noexcept;
+ModuleStatement PackageRows(int32_t applicationId) noexcept;
+
+// The text the module sends for a statement, unit for unit:
+//   DetailProbe      SELECT count(*) as count FROM sqlite_master WHERE type='table' AND name = 'Table_<t>_Detail'
+//   DetailRows       SELECT * FROM Table_<t>_Detail where ApplicationID = <id>
+//   LocalizedString  SELECT * FROM Table_1002_Detail WHERE StringID = <id> AND Language = '<language>'
+//   PackageProbe     SELECT count(*) as count FROM sqlite_master WHERE type='table' AND name = 'Table_1001_Detail_Ext';
+//   PackageRows      SELECT * FROM Table_1001_Detail_Ext where ApplicationID = <id>
+// Numbers in signed decimal as %d writes them; the language as an SQL
+// string literal, every single quote in it doubled.
+WideText StatementText(const ModuleStatement& statement);
+
+// Where a recognized text holds its parameters, as offsets into it: the ID
+// as written (minus sign and all), and the lookup's language literal with
+// its quotes. Units 0 where the statement has none.
+struct ParameterSpans {
+    size_t idAt = 0, idUnits = 0;
+    size_t languageAt = 0, languageUnits = 0;
+};
+
+// The statement whose text is exactly the `units` units at `text` (no
+// terminator counted), or nothing: a text that differs from every form in
+// any unit (spacing, case, a semicolon, a number written otherwise than %d
+// writes an int32, "+5", "007", "-0", a language literal not closed at the
+// end or with a lone quote inside, a fixed table with another number) is
+// none of the module's. Reads exactly `units` units; a null text is none.
+// The parameters' places go to *spans when given.
+std::optional<ModuleStatement> RecognizeStatement(const wchar16* text, size_t units,
+                                                  ParameterSpans* spans = nullptr) noexcept;
+inline std::optional<ModuleStatement> RecognizeStatement(std::basic_string_view<wchar16> text) noexcept {
+    return RecognizeStatement(text.data(), text.size());
+}
+// RecognizeStatement for one kind only: the statement when the text is of
+// that kind, else nothing (cheaper where one kind is expected), with the
+// parameters' places in *spans when given.
+std::optional<ModuleStatement> RecognizeStatementOf(StatementKind kind, const wchar16* text, size_t units,
+                                                    ParameterSpans* spans = nullptr) noexcept;
+
+// ---- What the module reads ------------------------------------------------
+
+// The IHostRecordset readers, by the slot the module calls.
+enum class Reader : uint8_t { GetDate = 9, GetString = 11, GetDouble = 13, GetInt64 = 15, GetInt32 = 17, GetUInt32 = 19 };
+const char* ReaderName(Reader reader) noexcept;  // "GetInt32"
+
+// The NULL rule. A host answers a NULL value with E_HOSTDB_NULLVALUE from
+// whichever reader is asked. From GetString (its size query) the module
+// takes that as the empty text, a value it has; from every other reader it
+// is a failed read like any other negative result.
+constexpr bool NullIsEmptyText(Reader reader) noexcept {
+    return reader == Reader::GetString;
+}
+
+// What the module makes of a failed read of a column (a negative result;
+// for GetString also a size of 0; for every reader but GetString also NULL).
+enum class OnFailedRead : uint8_t {
+    CountKept,     // the probe's count stays as it was: 0 (the table counts as absent) unless an earlier attempt read one
+    ValueAbsent,   // the record's value stays absent: its getter answers E_FAIL
+    TextAbsent,    // a string ID: the record's text stays absent and nothing is reported missing
+    NextRow,       // the lookup tries the next row; with none left the string is reported missing
+};
+
+struct ColumnRead {
+    const wchar16* name;      // as the module passes it, matched by the host as SQLite matches names
+    Reader reader;
+    const char* holds;        // what the value is, in a few words
+    OnFailedRead onFailure;
+};
+
+// How the module walks an answer.
+enum class RowsRead : uint8_t {
+    FirstRow,        // the first row only (the probes, the detail row)
+    FirstUsableRow,  // rows until one whose String reads (the lookup)
+    EveryRow,        // every row, one package each
+};
+
+// What the module does when ExecuteQuery fails (a negative result) or
+// hands back no recordset.
+enum class OnFailedQuery : uint8_t {
+    Retried,        // asked again at once, 11 attempts at most; then the table counts as absent
+    IdSkipped,      // no record, and the ID is not reported missing
+    ResultIgnored,  // the result is not examined; with no recordset the string is reported missing
+    PackagesFail,   // GetPackages answers E_FAIL
+};
+
+struct StatementForm {
+    StatementKind kind;
+    const char* name;         // "detail probe"
+    TableFamily family;       // of the table named in the text
+    bool fixedTable;          // true: always `table`; false: the detail table number, any int32
+    int32_t table;
+    std::basic_string_view<wchar16> head;        // the text up to the table name
+    std::basic_string_view<wchar16> afterTable;  // after the table name, up to the ID or to the end
+    const char* idName;                          // "application ID", "string ID", or null: no ID follows
+    std::basic_string_view<wchar16> afterId;     // after the ID, up to the language or to the end
+    bool hasLanguage;         // a language literal ends the text
+    RowsRead rows;
+    OnFailedQuery onFailure;
+    const ColumnRead* columns;  // in the order the module reads them
+    size_t columnCount;
+};
+
+// The form of each kind, and all five in StatementKind's order.
+const StatementForm& FormOf(StatementKind kind) noexcept;
+const StatementForm* StatementForms() noexcept;  // kStatementKinds entries
+
+// The form with its parameters shown as <table>, <id> and '<language>':
+//   SELECT * FROM Table_<table>_Detail where ApplicationID = <id>
+std::string FormPattern(const StatementForm& form);
+
+// Names for the enumerations, as the host guide uses them.
+const char* Describe(OnFailedRead rule) noexcept;
+const char* Describe(RowsRead rows) noexcept;
+const char* Describe(OnFailedQuery rule) noexcept;
+
+}  // namespace appdetail::hostkit

@@ -1,0 +1,28 @@
+#include "cli/messages.h"
+
+#include "visible_text.h"
+
+namespace appdetail::host {
+
+void WriteMessage(std::ostream& err, const std::string& text) {
+    WriteVisibleLine(err, "appdetail-host: " + text);
+}
+
+void WriteVisibleLine(std::ostream& err, const std::string& line) {
+    // One write per line, so that lines of two writers never interleave.
+    err << VisibleText(line) + "\n";
+    err.flush();
+}
+
+void WriteVisibleLines(std::ostream& out, const std::string& text) {
+    std::string shown;
+    for (size_t start = 0; start < text.size();) {
+        const size_t end = text.find('\n', start);
+        const size_t stop = end == std::string::npos ? text.size() : end;
+        shown += VisibleText(text.substr(start, stop - start)) + "\n";
+        start = stop + 1;
+    }
+    out << shown;
+}
+
+}  // namespace appdetail::host

@@ -1,0 +1,388 @@
+#include "query/id_accounting.h"
+
+#include <utility>
+
+#include "appdetail/hostkit/text.h"
+
+namespace appdetail::host {
+namespace {
+
+using hostkit::StatementEvent;
+using hostkit::StatementOutcome;
+using hostkit::StatementStage;
+
+// Unanswered IDs name one of these at most; later reasons count as the last.
+constexpr size_t kMostReasons = 64;
+constexpr const char* kReasonsLeftOut = "a failure whose reason is not kept (too many different reasons)";
+
+const char* StageName(StatementStage stage) {
+    switch (stage) {
+        case StatementStage::Execute: return "execute";
+        case StatementStage::MoveNext: return "next row";
+        case StatementStage::Read: return "value read";
+    }
+    return "execute";
+}
+
+const char* OutcomeName(StatementOutcome outcome) {
+    switch (outcome) {
+        case StatementOutcome::Ok: return "ok";
+        case StatementOutcome::Failed: return "failed";
+        case StatementOutcome::Interrupted: return "interrupted";
+        case StatementOutcome::Busy: return "busy";
+    }
+    return "failed";
+}
+
+// "its row query failed: <reason>", "the table probe was stopped by the time limit: ...".
+std::string Because(const std::string& subject, StatementOutcome outcome, const char* reason) {
+    const char* verb = outcome == StatementOutcome::Interrupted ? " was stopped by the time limit: "
+                       : outcome == StatementOutcome::Busy      ? " met another program's lock: "
+                                                                : " failed: ";
+    return subject + verb + (reason != nullptr && reason[0] != 0 ? reason : "no reason given");
+}
+
+}  // namespace
+
+IdAccounting::IdAccounting(const std::vector<int32_t>& requested, int32_t detailTableNumber, bool detailTableExists)
+    : requested_(requested),
+      detailTable_(detailTableNumber),
+      tableExists_(detailTableExists),
+      slots_(requested.size(), Slot::Waiting),
+      reasonOf_(requested.size(), 0) {}
+
+uint16_t IdAccounting::Reason(const std::string& text) {
+    // IDs cut off together share their reason: the last one is tried first.
+    if (lastReason_ < reasons_.size() && reasons_[lastReason_] == text) return lastReason_;
+    for (uint16_t i = 0; i < reasons_.size(); ++i) {
+        if (reasons_[i] != text) continue;
+        lastReason_ = i;
+        return i;
+    }
+    return NewReason(text);
+}
+
+uint16_t IdAccounting::NewReason(const std::string& text) {
+    if (reasons_.size() + 1 < kMostReasons) {
+        reasons_.push_back(text);
+    } else if (reasons_.size() + 1 == kMostReasons) {
+        reasons_.push_back(kReasonsLeftOut);
+    }
+    return static_cast<uint16_t>(reasons_.size() - 1);
+}
+
+void IdAccounting::Unanswer(uint32_t position, const std::string& reason) {
+    slots_[position] = Slot::Unanswered;
+    reasonOf_[position] = Reason(reason);
+}
+
+void IdAccounting::Unreadable(uint32_t position, UnreadableValue value) {
+    std::vector<UnreadableValue>& list = unreadable_[position];
+    // A row has eleven values and three texts; more is a module asking twice.
+    if (list.size() < 16) list.push_back(std::move(value));
+}
+
+IdAccounting::Kind IdAccounting::KindOf(const hostkit::ModuleStatement* statement) const {
+    if (statement == nullptr) return Kind::Other;
+    switch (statement->kind) {
+        case hostkit::StatementKind::DetailProbe:
+            return statement->table == detailTable_ ? Kind::DetailProbe : Kind::Other;
+        case hostkit::StatementKind::DetailRows:
+            return statement->table == detailTable_ ? Kind::DetailRows : Kind::Other;
+        case hostkit::StatementKind::LocalizedString: return Kind::LocalizedString;
+        case hostkit::StatementKind::PackageProbe: return Kind::PackageProbe;
+        case hostkit::StatementKind::PackageRows: return Kind::PackageRows;
+    }
+    return Kind::Other;
+}
+
+void IdAccounting::Tally(Kind kind, const StatementEvent& event) {
+    if (event.outcome == StatementOutcome::Ok) return;
+    if (event.outcome == StatementOutcome::Interrupted) timedOut_ = true;
+    ++failures_.total;
+    const char* statement = kind == Kind::Other ? "other statement" : hostkit::FormOf(event.statement->kind).name;
+    const char* stage = StageName(event.stage);
+    const char* outcome = OutcomeName(event.outcome);
+    const std::string reason = event.reason != nullptr ? event.reason : "";
+    auto same = [&](const FailureCount& count) {
+        return count.statement == statement && count.stage == stage && count.outcome == outcome &&
+               count.reason == reason;
+    };
+    if (lastCount_ < failures_.counts.size() && same(failures_.counts[lastCount_])) {
+        ++failures_.counts[lastCount_].count;
+    } else {
+        size_t i = 0;
+        while (i < failures_.counts.size() && !same(failures_.counts[i])) ++i;
+        if (i == failures_.counts.size()) {
+            if (failures_.counts.size() + 1 < kMostFailureKinds) {
+                failures_.counts.push_back({statement, stage, outcome, reason, 0});
+            } else {
+                if (failures_.counts.size() + 1 == kMostFailureKinds)
+                    failures_.counts.push_back({"any statement", "any stage", "failed", kReasonsLeftOut, 0});
+                i = failures_.counts.size() - 1;
+            }
+        }
+        ++failures_.counts[i].count;
+        lastCount_ = i;
+    }
+    if (failures_.first.size() < kMostFailureExamples)
+        failures_.first.push_back({statement, event.sql != nullptr ? hostkit::ToUtf8(event.sql) : std::string(), stage,
+                                   outcome, reason});
+}
+
+void IdAccounting::Note(const StatementEvent& event) {
+    const Kind kind = KindOf(event.statement);
+    Tally(kind, event);
+    if (event.stage == StatementStage::Execute)
+        OnExecute(kind, event);
+    else
+        OnLater(kind, event);
+}
+
+void IdAccounting::OnExecute(Kind kind, const StatementEvent& event) {
+    const bool ok = event.outcome == StatementOutcome::Ok;
+    const int32_t id = event.statement != nullptr ? event.statement->id : 0;
+    switch (kind) {
+        case Kind::DetailProbe:
+            if (answered_) break;
+            probed_ = true;
+            probe_ = event.outcome;
+            probeReason_ = ok ? std::string() : Because("the table probe", event.outcome, event.reason);
+            break;
+        case Kind::DetailRows: {
+            if (answered_ || rowQueries_ >= requested_.size()) {
+                if (!ok) unaccounted_ = true;
+                break;
+            }
+            const uint32_t position = rowQueries_++;
+            if (id != requested_[position]) {
+                // Never the module's order: nothing it answers can be placed.
+                unaccounted_ = true;
+                Unanswer(position, "the module asked for ID " + std::to_string(id) + " in its place");
+            } else if (!ok) {
+                Unanswer(position, Because("its row query", event.outcome, event.reason));
+            } else if (event.onRow) {
+                slots_[position] = Slot::Found;
+                onRow_.push_back(position);
+            } else {
+                slots_[position] = Slot::Missing;
+            }
+            break;
+        }
+        case Kind::LocalizedString:
+            if (answered_ || rowQueries_ == 0) {
+                if (!ok) unaccounted_ = true;
+                break;
+            }
+            // The lookups of a row come before the next row query.
+            if (!ok) {
+                Unreadable(rowQueries_ - 1, {std::string(), id, Because("its lookup", event.outcome, event.reason)});
+            } else if (!event.onRow) {
+                missingStrings_.push_back(id);
+            }
+            break;
+        case Kind::PackageProbe:
+            if (!answered_) break;
+            packages_.probed = true;
+            packages_.probe = event.outcome;
+            packages_.probeReason = ok ? std::string() : Because("the package probe", event.outcome, event.reason);
+            packages_.timedOut = packages_.timedOut || event.outcome == StatementOutcome::Interrupted;
+            break;
+        case Kind::PackageRows:
+            if (!answered_) break;
+            packages_.queried = true;
+            packages_.query = event.outcome;
+            packages_.queryReason = ok ? std::string() : Because("the package query", event.outcome, event.reason);
+            packages_.timedOut = packages_.timedOut || event.outcome == StatementOutcome::Interrupted;
+            break;
+        case Kind::Other:
+            if (!ok) unaccounted_ = true;
+            break;
+    }
+}
+
+void IdAccounting::OnLater(Kind kind, const StatementEvent& event) {
+    if (event.outcome == StatementOutcome::Ok) return;
+    const std::string subject = event.stage == StatementStage::Read ? "reading its value" : "its next row";
+    // A row's values and lookups are read before the next row query.
+    const bool inRow = !answered_ && rowQueries_ > 0;
+    switch (kind) {
+        case Kind::DetailRows:
+            // The module reads the first row only; a later step changes nothing.
+            if (inRow && event.stage == StatementStage::Read && slots_[rowQueries_ - 1] == Slot::Found)
+                Unreadable(rowQueries_ - 1, {event.column != nullptr ? hostkit::ToUtf8(event.column) : std::string(),
+                                             0, Because(subject, event.outcome, event.reason)});
+            break;
+        case Kind::LocalizedString:
+            // A row of the lookup could not be used: the text is unreadable,
+            // though the module will report it missing.
+            if (inRow)
+                Unreadable(rowQueries_ - 1, {std::string(), event.statement->id,
+                                             Because("its lookup's " + subject, event.outcome, event.reason)});
+            else
+                unaccounted_ = true;
+            break;
+        case Kind::PackageRows:
+            if (packages_.walkReason.empty()) packages_.walkReason = Because(subject, event.outcome, event.reason);
+            packages_.timedOut = packages_.timedOut || event.outcome == StatementOutcome::Interrupted;
+            break;
+        case Kind::DetailProbe:
+        case Kind::PackageProbe:
+            break;  // the probe reads one row, and a failed count read counts as 0
+        case Kind::Other:
+            unaccounted_ = true;
+            break;
+    }
+}
+
+void IdAccounting::QueryAnswered(uint32_t records) {
+    answered_ = true;
+    records_ = records;
+    if (rowQueries_ == 0 && !requested_.empty()) {
+        // No row query: the probe said the table is absent, or never answered.
+        std::string reason;
+        if (!probed_)
+            reason = "the module made no table probe";
+        else if (probe_ != StatementOutcome::Ok)
+            reason = probeReason_;
+        else if (tableExists_)
+            reason = "the table probe ran, but the module made no row query though the table exists";
+        for (uint32_t p = 0; p < slots_.size(); ++p) {
+            if (reason.empty())
+                slots_[p] = Slot::Missing;
+            else
+                Unanswer(p, reason);
+        }
+        return;
+    }
+    for (uint32_t p = rowQueries_; p < slots_.size(); ++p) Unanswer(p, "the module sent no row query for it");
+    if (rowQueries_ < slots_.size()) unaccounted_ = true;
+}
+
+std::optional<uint32_t> IdAccounting::Match(const ApplicationValues& record) {
+    // As many records as rows: the k-th record is the k-th row's.
+    if (records_ == onRow_.size()) {
+        if (nextOnRow_ < onRow_.size()) return onRow_[nextOnRow_++];
+        return std::nullopt;
+    }
+    // The module dropped a record (no memory): a record is placed by its
+    // ApplicationID among the rows still open, in order; one whose ID cannot
+    // be read is placed only where no other place is left.
+    const size_t recordsLeft = records_ - recordsRead_;
+    if (!record.applicationId) {
+        if (onRow_.size() - nextOnRow_ == recordsLeft) return onRow_[nextOnRow_++];
+        return std::nullopt;
+    }
+    for (size_t i = nextOnRow_; i < onRow_.size(); ++i) {
+        if (requested_[onRow_[i]] != *record.applicationId) continue;
+        for (size_t skipped = nextOnRow_; skipped < i; ++skipped)
+            Unanswer(onRow_[skipped], "its row was found, but the module made no record of it");
+        nextOnRow_ = i + 1;
+        return onRow_[i];
+    }
+    return std::nullopt;
+}
+
+void IdAccounting::Account(const ApplicationValues& record, RecordAccount* account) {
+    const Packages& p = packages_;
+    std::string reason;
+    if (!p.probed) {
+        if (record.packagesResult != S_OK) reason = "GetPackages failed before any statement";
+    } else if (p.probe != StatementOutcome::Ok) {
+        reason = p.probeReason;
+    } else if (!p.queried) {
+        // The probe ran and found no package table: nothing to list, truly.
+    } else if (p.query != StatementOutcome::Ok) {
+        reason = p.queryReason;
+    } else if (!p.walkReason.empty()) {
+        reason = p.walkReason;
+    }
+    if (reason.empty()) return;
+    account->packages = PackageWalk::Incomplete;
+    account->packagesReason = std::move(reason);
+    account->packagesTimedOut = p.timedOut;
+    ++incompletePackages_;
+}
+
+RecordAccount IdAccounting::RecordRead(const ApplicationValues& record) {
+    RecordAccount account;
+    const std::optional<uint32_t> position = Match(record);
+    ++recordsRead_;
+    account.matched = position.has_value();
+    if (position) {
+        account.position = *position;
+        const auto found = unreadable_.find(*position);
+        if (found != unreadable_.end()) {
+            account.unreadable = std::move(found->second);
+            unreadable_.erase(found);
+            unreadableValues_ += account.unreadable.size();
+        }
+    } else {
+        unaccounted_ = true;
+    }
+    if (record.packagesAsked) {
+        Account(record, &account);
+        packages_ = Packages{};
+    }
+    return account;
+}
+
+void IdAccounting::Finish(const std::optional<MissingData>& posted, QueryOutcome* outcome) {
+    // A row found but never made a record (the walk stopped, or the module
+    // dropped it) answers nothing.
+    for (size_t i = nextOnRow_; i < onRow_.size(); ++i)
+        if (slots_[onRow_[i]] == Slot::Found) Unanswer(onRow_[i], "its row was found, but no record of it was read");
+    // Unreadable texts of records never read still count.
+    for (const auto& left : unreadable_) unreadableValues_ += left.second.size();
+    unreadable_.clear();
+
+    std::vector<int32_t> missingApplications;
+    outcome->unanswered.clear();
+    for (uint32_t p = 0; p < slots_.size(); ++p) {
+        if (slots_[p] == Slot::Missing) missingApplications.push_back(requested_[p]);
+        if (slots_[p] == Slot::Unanswered) outcome->unanswered.push_back({p, requested_[p], reasonOf_[p]});
+    }
+    outcome->reasons = reasons_;
+    outcome->failures = failures_;
+    outcome->unaccounted = unaccounted_;
+    outcome->timedOut = timedOut_;
+    outcome->unreadableValues = unreadableValues_;
+    outcome->incompletePackages = incompletePackages_;
+
+    const bool lacks = !missingApplications.empty() || !missingStrings_.empty();
+    const bool faithful = posted ? posted->applications == missingApplications && posted->strings == missingStrings_
+                                 : !lacks;
+    outcome->postedReport.reset();
+    outcome->missingData.reset();
+    if (faithful) {
+        outcome->missingData = posted;
+        return;
+    }
+    PostedReport report;
+    if (posted) {
+        report.applications = posted->applications;
+        report.strings = posted->strings;
+        report.why = "it lists " + std::to_string(posted->applications.size()) + " application IDs and " +
+                     std::to_string(posted->strings.size()) + " strings as missing, but the catalogue lacks " +
+                     std::to_string(missingApplications.size()) + " and " + std::to_string(missingStrings_.size()) +
+                     ": a statement that failed or was stopped is no proof that the catalogue lacks anything";
+    } else {
+        report.why = "the module posted no report, though the catalogue lacks " +
+                     std::to_string(missingApplications.size()) + " application IDs and " +
+                     std::to_string(missingStrings_.size()) + " strings";
+    }
+    outcome->postedReport = std::move(report);
+    if (lacks) {
+        MissingData truth = posted ? *posted : MissingData{};
+        if (!posted) {
+            truth.requestId = outcome->requestId;
+            truth.clientTag = outcome->query.clientTag;
+            truth.language = outcome->query.language;
+        }
+        truth.applications = std::move(missingApplications);
+        truth.strings = missingStrings_;
+        outcome->missingData = std::move(truth);
+    }
+}
+
+}  // namespace appdetail::host

@@ -1,0 +1,113 @@
+// The query's accounting: from the kit's statement events and the records
+// read, each requested ID, by its position, is exactly one of found,
+// reported missing or unanswered (with the reason), and each value either
+// read, absent in the catalogue, or unreadable (with the reason).
+//
+// The module asks in a fixed order: the detail table's probe (up to 11
+// attempts), then per requested ID, in turn, one row query and, for a row,
+// up to three localized lookups; later, for each record read with its
+// packages, the package table's probe and the package query with its walk.
+// So the k-th row query answers the k-th requested ID, the records come in
+// the order of the row queries that stood on a row, and the events between
+// two records' reads belong to the second one's packages. A record's own
+// ApplicationID is never needed to tell which ID it answers, so one whose
+// ApplicationID cannot be read is never matched to another ID. Which
+// statement an event is comes from the kit (the protocol's recognizer); a
+// statement on another detail table, or no statement of the module's, is
+// accounted as "other".
+//
+// Rules: a failed or interrupted probe or row query makes its IDs
+// unanswered, never missing; a failed or interrupted lookup makes its text
+// unreadable, never missing; a package walk that ended early makes the
+// record's packages incomplete. What the catalogue truly lacks is what a
+// statement that ran said it lacks; a report that lists more is kept apart
+// (QueryOutcome::postedReport). Memory stays bounded whatever the number of
+// failures: a few bytes per requested ID, failures tallied (FailureSummary).
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "appdetail/hostkit/module_protocol.h"
+#include "appdetail/hostkit/statement_event.h"
+#include "query_result.h"
+
+namespace appdetail::host {
+
+class IdAccounting {
+public:
+    // `detailTableExists`: the program's own look-up, in the query's read
+    // transaction, tells a probe that said "no table" from one that lied.
+    IdAccounting(const std::vector<int32_t>& requested, int32_t detailTableNumber, bool detailTableExists);
+
+    // Every statement event of the query and of the records' reading, in order.
+    void Note(const hostkit::StatementEvent& event);
+    // The module answered, with `records` records in its collection.
+    void QueryAnswered(uint32_t records);
+    // The next record of the collection was read (its packages too): which
+    // requested position it answers and what of it could not be read.
+    RecordAccount RecordRead(const ApplicationValues& record);
+    // Everything read: fills the outcome's accounting (unanswered, reasons,
+    // failures, missingData and postedReport from the report `posted`).
+    void Finish(const std::optional<MissingData>& posted, QueryOutcome* outcome);
+
+private:
+    enum class Slot : uint8_t { Waiting, Found, Missing, Unanswered };
+    // The module's statements of this query, and the rest.
+    enum class Kind : uint8_t { Other, DetailProbe, DetailRows, LocalizedString, PackageProbe, PackageRows };
+    struct Packages {  // one record's package statements
+        bool probed = false;
+        hostkit::StatementOutcome probe = hostkit::StatementOutcome::Ok;
+        std::string probeReason;
+        bool queried = false;
+        hostkit::StatementOutcome query = hostkit::StatementOutcome::Ok;
+        std::string queryReason;
+        std::string walkReason;  // a later step or read of the query failed
+        bool timedOut = false;
+    };
+
+    Kind KindOf(const hostkit::ModuleStatement* statement) const;
+    void Tally(Kind kind, const hostkit::StatementEvent& event);
+    uint16_t Reason(const std::string& text);
+    uint16_t NewReason(const std::string& text);
+    void Unanswer(uint32_t position, const std::string& reason);
+    void Unreadable(uint32_t position, UnreadableValue value);
+    void OnExecute(Kind kind, const hostkit::StatementEvent& event);
+    void OnLater(Kind kind, const hostkit::StatementEvent& event);
+    std::optional<uint32_t> Match(const ApplicationValues& record);
+    void Account(const ApplicationValues& record, RecordAccount* account);
+
+    const std::vector<int32_t>& requested_;
+    int32_t detailTable_;
+    bool tableExists_;
+    bool answered_ = false;  // QueryAnswered came: events now belong to records
+
+    std::vector<Slot> slots_;
+    std::vector<uint16_t> reasonOf_;  // per position, for Unanswered
+    std::vector<std::string> reasons_;
+    uint16_t lastReason_ = 0;
+    std::map<uint32_t, std::vector<UnreadableValue>> unreadable_;
+    std::vector<int32_t> missingStrings_;
+    uint32_t rowQueries_ = 0;
+    bool probed_ = false;
+    hostkit::StatementOutcome probe_ = hostkit::StatementOutcome::Ok;
+    std::string probeReason_;
+
+    std::vector<uint32_t> onRow_;  // positions whose row query stood on a row
+    uint32_t records_ = 0;
+    size_t nextOnRow_ = 0;
+    uint32_t recordsRead_ = 0;
+    Packages packages_;
+
+    FailureSummary failures_;
+    size_t lastCount_ = 0;
+    bool unaccounted_ = false;
+    bool timedOut_ = false;
+    size_t unreadableValues_ = 0;
+    size_t incompletePackages_ = 0;
+};
+
+}  // namespace appdetail::host
