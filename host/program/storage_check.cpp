@@ -58,7 +58,7 @@ std::string Refused(const std::string& c, hostkit::StorageClass type, const host
 
 }  // namespace
 
-std::string RefusedCondition(const std::string& c, ColumnReader reader) {
+std::string RefusedCondition(const std::string& c, Reader reader) {
     std::string condition;
     for (hostkit::StorageClass type : hostkit::kStorageClasses) {
         const std::string part = Refused(c, type, hostkit::RulesOf(reader));
@@ -69,7 +69,7 @@ std::string RefusedCondition(const std::string& c, ColumnReader reader) {
 
 namespace {
 
-std::string Refused(const std::string& column, ColumnReader reader) {
+std::string Refused(const std::string& column, Reader reader) {
     return RefusedCondition(Quoted(column), reader);
 }
 
@@ -89,7 +89,7 @@ bool Has(const std::vector<std::string>& names, const std::string& name) {
 
 }  // namespace
 
-std::string DescribeReader(ColumnReader reader) {
+std::string DescribeReader(Reader reader) {
     using hostkit::ReadRule;
     const hostkit::ReaderRules& rules = hostkit::RulesOf(reader);
     std::vector<std::string> refused;  // whole storage classes first, then kinds of values
@@ -112,9 +112,10 @@ std::string DescribeReader(ColumnReader reader) {
     }
     refused.insert(refused.end(), values.begin(), values.end());
     if (range) refused.push_back("out-of-range values");
+    const std::string name = hostkit::ReaderName(rules.reader);
     std::string text;
-    if (!refused.empty()) text = std::string(rules.getter) + " refuses " + Listed(refused) + "; the value is then absent";
-    if (misread) text += (text.empty() ? "" : "; ") + std::string("a BLOB: ") + rules.getter + " would misread its bytes as text";
+    if (!refused.empty()) text = name + " refuses " + Listed(refused) + "; the value is then absent";
+    if (misread) text += (text.empty() ? "" : "; ") + std::string("a BLOB: ") + name + " would misread its bytes as text";
     return text;
 }
 

@@ -1,12 +1,12 @@
 #include "catalogue/catalogue_tables.h"
 
-#include "appdetail/hostkit/catalogue.h"
+#include "appdetail/hostkit/module_protocol.h"
 #include "appdetail/hostkit/record_fields.h"
 
 namespace appdetail::host {
 namespace {
 
-using hostkit::ColumnReader;
+using hostkit::Reader;
 
 template <class Fields>
 void AddFieldColumns(std::vector<CatalogueColumn>& columns, const Fields& fields) {
@@ -24,14 +24,14 @@ std::vector<CatalogueTable> CatalogueTables(int32_t detailTableNumber) {
                            "ApplicationID", {"ApplicationID"}, {"ApplicationID"}};
     AddFieldColumns(details.columns, hostkit::kApplicationFields<std::string>);
 
-    CatalogueTable strings{hostkit::DetailTableName(hostkit::kStringTableNumber), "localized strings", "strings",
-                           {{"StringID", ColumnReader::Int32, false},
-                            {"Language", ColumnReader::Text, false},
-                            {"String", ColumnReader::Text, true}},
+    CatalogueTable strings{hostkit::StringTableName(), "localized strings", "strings",
+                           {{"StringID", Reader::GetInt32, false},
+                            {"Language", Reader::GetString, false},
+                            {"String", Reader::GetString, true}},
                            "StringID", {"StringID", "Language"}, {"StringID", "Language"}};
 
-    CatalogueTable packages{"Table_1001_Detail_Ext", "install packages", "packages",
-                            {{"ApplicationID", ColumnReader::Int32, false}},
+    CatalogueTable packages{hostkit::PackageTableName(), "install packages", "packages",
+                            {{"ApplicationID", Reader::GetInt32, false}},
                             "ApplicationID", {"ApplicationID"}, {}};
     AddFieldColumns(packages.columns, hostkit::kPackageFields<std::string>);
     return {std::move(details), std::move(strings), std::move(packages)};

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "appdetail/hostkit/column_reader.h"
+#include "appdetail/hostkit/module_protocol.h"
 
 namespace appdetail::host {
 
 struct CatalogueColumn {
     std::string name;
-    hostkit::ColumnReader reader;  // how the module reads it, or, for a key, what it holds
+    hostkit::Reader reader;  // how the module reads it, or, for a key, what it holds
     bool read;                     // false: a key the module's statements only compare
 };
 

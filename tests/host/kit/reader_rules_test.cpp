@@ -8,7 +8,7 @@
 #include <string>
 
 #include "kit_test_support.h"
-#include "support/column_reader_call.h"
+#include "support/reader_call.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ TEST(ReaderRules, EachReaderRefusesExactlyTheClassesItsRulesRefuse) {
     auto database = hostkit_test::OpenMemory("SELECT 1", hostkit_test::OpenMode::ReadOnly);
     for (const ReaderRules& rules : kReaderRules)
         for (StorageClass type : kStorageClasses) {
-            SCOPED_TRACE(std::string(rules.getter) + " on " + appdetail::hostkit::StorageClassName(type));
+            SCOPED_TRACE(std::string(appdetail::hostkit::ReaderName(rules.reader)) + " on " + appdetail::hostkit::StorageClassName(type));
             auto rows = hostkit_test::Query(database.get(), std::string("SELECT ") + PlainValue(type) + " AS x");
             EXPECT_EQ(testing_support::CallReader(rows.get(), AD_TEXT("x"), rules.reader), rules.For(type) == ReadRule::Refused ? E_HOSTKIT_TYPE : S_OK);
         }

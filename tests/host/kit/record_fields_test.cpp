@@ -10,6 +10,8 @@
 #include <tuple>
 
 #include "appdetail/hostkit/catalogue.h"
+#include "appdetail/hostkit/module_protocol.h"
+#include "appdetail/hostkit/text.h"
 #include "kit_test_support.h"
 
 namespace {
@@ -69,14 +71,31 @@ TEST(RecordFields, NameEachValueOnceAndNumberTheTextLinesOnce) {
     EXPECT_EQ(std::tuple_size_v<std::decay_t<decltype(kPackageFields<std::string>)>>, 6u);
 }
 
-// Localized values are string IDs in the catalogue, read as integers.
-TEST(RecordFields, LocalizedColumnsAreReadAsStringIds) {
-    ForEachField(kApplicationFields<std::string>, [](const auto& field) {
+// The columns and readers of the fields are those the module's statements
+// read (module_protocol.h): the detail row's and the package rows', each
+// once, a localized value being a string ID whose failed read leaves the
+// text absent.
+template <class Fields>
+void ExpectTheStatementsColumns(const Fields& fields, appdetail::hostkit::StatementKind kind) {
+    using appdetail::hostkit::ColumnRead;
+    const appdetail::hostkit::StatementForm& form = appdetail::hostkit::FormOf(kind);
+    size_t fieldsRead = 0;
+    ForEachField(fields, [&](const auto& field) {
         SCOPED_TRACE(field.name);
-        if (field.localized) {
-            EXPECT_EQ(field.reader, appdetail::hostkit::ColumnReader::Int32);
-        }
+        const ColumnRead* read = nullptr;
+        for (size_t i = 0; i < form.columnCount; ++i)
+            if (appdetail::hostkit::ToUtf8(form.columns[i].name) == field.column) read = &form.columns[i];
+        ASSERT_NE(read, nullptr) << "the statement reads no column " << field.column;
+        ++fieldsRead;
+        EXPECT_EQ(read->reader, field.reader);
+        EXPECT_EQ(read->onFailure == appdetail::hostkit::OnFailedRead::TextAbsent, field.localized);
     });
+    EXPECT_EQ(fieldsRead, form.columnCount);
+}
+
+TEST(RecordFields, AreTheColumnsTheModulesStatementsRead) {
+    ExpectTheStatementsColumns(kApplicationFields<std::string>, appdetail::hostkit::StatementKind::DetailRows);
+    ExpectTheStatementsColumns(kPackageFields<std::string>, appdetail::hostkit::StatementKind::PackageRows);
 }
 
 }  // namespace

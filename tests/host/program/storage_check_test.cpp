@@ -13,14 +13,14 @@
 #include "appdetail/hostkit/text.h"
 #include "appdetail/hostkit/text_reader.h"
 #include "appdetail/ref_ptr.h"
-#include "support/column_reader_call.h"
+#include "support/reader_call.h"
 
 namespace {
 
 using appdetail::RefPtr;
 using appdetail::host::ColumnFault;
 using appdetail::host::FindColumnFaults;
-using appdetail::hostkit::ColumnReader;
+using appdetail::hostkit::Reader;
 using appdetail::hostkit::kReaderRules;
 using appdetail::hostkit::ReadRule;
 using appdetail::hostkit::ReaderRules;
@@ -52,7 +52,7 @@ TEST(StorageCheck, CountsExactlyTheValuesTheReadersRefuseOrMisread) {
     ASSERT_EQ(SqliteDatabase::OpenMemory(kValues, appdetail::hostkit::OpenMode::ReadOnly, &raw, &error), S_OK) << error;
     RefPtr<SqliteDatabase> database = RefPtr<SqliteDatabase>::adopt(raw);
     for (const ReaderRules& rules : kReaderRules) {
-        SCOPED_TRACE(rules.getter);
+        SCOPED_TRACE(appdetail::hostkit::ReaderName(rules.reader));
         int64_t unreadable = 0;
         std::string ids;
         RefPtr<IHostRecordset> rows;
@@ -80,12 +80,12 @@ TEST(StorageCheck, CountsExactlyTheValuesTheReadersRefuseOrMisread) {
 // Each reader's description names what its rules refuse.
 TEST(StorageCheck, DescribesEachReaderFromItsRules) {
     using appdetail::host::DescribeReader;
-    EXPECT_EQ(DescribeReader(ColumnReader::Int32),
+    EXPECT_EQ(DescribeReader(Reader::GetInt32),
               "GetInt32 refuses TEXT, BLOB, fractional, infinite and out-of-range values; the value is then absent");
-    EXPECT_EQ(DescribeReader(ColumnReader::Double), "GetDouble refuses TEXT and BLOB; the value is then absent");
-    EXPECT_EQ(DescribeReader(ColumnReader::Date),
+    EXPECT_EQ(DescribeReader(Reader::GetDouble), "GetDouble refuses TEXT and BLOB; the value is then absent");
+    EXPECT_EQ(DescribeReader(Reader::GetDate),
               "GetDate refuses BLOB and TEXT that is no ISO-8601 date; the value is then absent");
-    EXPECT_EQ(DescribeReader(ColumnReader::Text), "a BLOB: GetString would misread its bytes as text");
+    EXPECT_EQ(DescribeReader(Reader::GetString), "a BLOB: GetString would misread its bytes as text");
 }
 
 }  // namespace

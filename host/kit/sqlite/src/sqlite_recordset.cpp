@@ -143,7 +143,7 @@ HRESULT SqliteRecordset::Refuse(HRESULT code, const wchar16* column, const char*
     return code;
 }
 
-HRESULT SqliteRecordset::RefuseClass(const wchar16* column, StorageClass type, ColumnReader reader) noexcept {
+HRESULT SqliteRecordset::RefuseClass(const wchar16* column, StorageClass type, Reader reader) noexcept {
     try {
         const std::string why = std::string("a ") + StorageClassName(type) + " where " + RulesOf(reader).reads +
                                 " is read";
@@ -180,7 +180,7 @@ HRESULT SqliteRecordset::Locate(const wchar16* column, const void* out, int* ind
     }
 }
 
-HRESULT SqliteRecordset::ReadInteger(const wchar16* column, ColumnReader reader, int64_t* value) noexcept {
+HRESULT SqliteRecordset::ReadInteger(const wchar16* column, Reader reader, int64_t* value) noexcept {
     int index = 0;
     StorageClass type = StorageClass::Blob;  // set by Locate when it answers S_OK
     HRESULT hr = Locate(column, value, &index, &type);
@@ -214,7 +214,7 @@ HRESULT SqliteRecordset::ReadInteger(const wchar16* column, ColumnReader reader,
 HRESULT APPDETAIL_CALL SqliteRecordset::GetInt32(const wchar16* column, int32_t* value) noexcept {
     if (value == nullptr) return E_POINTER;
     int64_t number = 0;
-    HRESULT hr = ReadInteger(column, ColumnReader::Int32, &number);
+    HRESULT hr = ReadInteger(column, Reader::GetInt32, &number);
     if (hr == S_OK) *value = static_cast<int32_t>(number);
     return hr;
 }
@@ -222,7 +222,7 @@ HRESULT APPDETAIL_CALL SqliteRecordset::GetInt32(const wchar16* column, int32_t*
 HRESULT APPDETAIL_CALL SqliteRecordset::GetUInt32(const wchar16* column, uint32_t* value) noexcept {
     if (value == nullptr) return E_POINTER;
     int64_t number = 0;
-    HRESULT hr = ReadInteger(column, ColumnReader::UInt32, &number);
+    HRESULT hr = ReadInteger(column, Reader::GetUInt32, &number);
     if (hr == S_OK) *value = static_cast<uint32_t>(number);
     return hr;
 }
@@ -230,7 +230,7 @@ HRESULT APPDETAIL_CALL SqliteRecordset::GetUInt32(const wchar16* column, uint32_
 HRESULT APPDETAIL_CALL SqliteRecordset::GetInt64(const wchar16* column, int64_t* value) noexcept {
     if (value == nullptr) return E_POINTER;
     int64_t number = 0;
-    HRESULT hr = ReadInteger(column, ColumnReader::Int64, &number);
+    HRESULT hr = ReadInteger(column, Reader::GetInt64, &number);
     if (hr == S_OK) std::memcpy(value, &number, sizeof number);
     return hr;
 }
@@ -242,7 +242,7 @@ HRESULT APPDETAIL_CALL SqliteRecordset::GetDouble(const wchar16* column, double*
     if (hr != S_OK) return hr;
     // A TEXT is refused: SQLite would read 'free' as 0.0, a price of
     // nothing, where the catalogue holds no number at all.
-    switch (RulesOf(ColumnReader::Double).For(type)) {
+    switch (RulesOf(Reader::GetDouble).For(type)) {
         case ReadRule::Real:
         case ReadRule::IntegerToReal: {
             const double number = sqlite3_column_double(statement_->statement.get(), index);
@@ -250,7 +250,7 @@ HRESULT APPDETAIL_CALL SqliteRecordset::GetDouble(const wchar16* column, double*
             return S_OK;
         }
         default:
-            return RefuseClass(column, type, ColumnReader::Double);
+            return RefuseClass(column, type, Reader::GetDouble);
     }
 }
 
@@ -261,7 +261,7 @@ HRESULT APPDETAIL_CALL SqliteRecordset::GetDate(const wchar16* column, double* v
     if (hr != S_OK) return hr;
     sqlite3_stmt* raw = statement_->statement.get();
     double date = 0;
-    switch (RulesOf(ColumnReader::Date).For(type)) {
+    switch (RulesOf(Reader::GetDate).For(type)) {
         case ReadRule::Real:
             date = sqlite3_column_double(raw, index);
             break;
@@ -279,7 +279,7 @@ HRESULT APPDETAIL_CALL SqliteRecordset::GetDate(const wchar16* column, double* v
             break;
         }
         default:
-            return RefuseClass(column, type, ColumnReader::Date);
+            return RefuseClass(column, type, Reader::GetDate);
     }
     std::memcpy(value, &date, sizeof date);
     return S_OK;

@@ -16,7 +16,7 @@
 #include <tuple>
 #include <utility>
 
-#include "appdetail/hostkit/column_reader.h"
+#include "appdetail/hostkit/module_protocol.h"
 #include "appdetail/hostkit/record_reader.h"
 
 namespace appdetail::hostkit {
@@ -39,7 +39,7 @@ struct Field {
     Getter getter;
     std::optional<Value> Values::*member;
     const char* column;    // the catalogue column it is read from
-    ColumnReader reader;   // how the module reads that column
+    Reader reader;   // how the module reads that column
     bool localized;        // the column holds a string ID, the text is the string table's
     const char* label;     // in the text output; null when shown with another value
     int line;              // its line in the text output's block (1, 2, ...); 0 for none
@@ -49,7 +49,7 @@ struct Field {
 template <class Values, class Interface, class Value, class Getter>
 constexpr Field<Values, Interface, Value, Getter> MakeField(const char* name, Getter getter,
                                                             std::optional<Value> Values::*member, const char* column,
-                                                            ColumnReader reader, bool localized, const char* label,
+                                                            Reader reader, bool localized, const char* label,
                                                             int line, ValueForm form) {
     return {name, getter, member, column, reader, localized, label, line, form};
 }
@@ -58,7 +58,7 @@ namespace field_detail {
 using D = IApplicationDetail;
 using P = IInstallPackage;
 using X = IInstallPackageEx;
-using R = ColumnReader;
+using R = Reader;
 using F = ValueForm;
 constexpr bool kLocalized = true;
 constexpr bool kPlain = false;
@@ -70,17 +70,17 @@ inline constexpr auto kApplicationFields = [] {
     using namespace field_detail;
     using A = ApplicationValuesOf<Text>;
     return std::make_tuple(
-        MakeField<A, D, int32_t>("ApplicationID", &D::GetApplicationID, &A::applicationId, "ApplicationID", R::Int32, kPlain, nullptr, 0, F::Plain),
-        MakeField<A, D, Text>("Name", &D::GetName, &A::name, "Name", R::Int32, kLocalized, "Name", 1, F::Plain),
-        MakeField<A, D, Text>("Company", &D::GetCompany, &A::company, "Company", R::Int32, kLocalized, "Company", 2, F::Plain),
-        MakeField<A, D, Text>("Version", &D::GetVersion, &A::version, "Version", R::Text, kPlain, "Version", 3, F::Plain),
-        MakeField<A, D, Text>("IconURL", &D::GetIconURL, &A::iconUrl, "IconURL", R::Text, kPlain, "Icon URL", 8, F::Plain),
-        MakeField<A, D, double>("ReleaseDate", &D::GetReleaseDate, &A::releaseDate, "ReleaseDate", R::Date, kPlain, "Release date", 4, F::Date),
-        MakeField<A, D, int32_t>("OrderIndex", &D::GetOrderIndex, &A::orderIndex, "OrderIndex", R::Int32, kPlain, "Order index", 6, F::Plain),
-        MakeField<A, D, Text>("Description", &D::GetDescription, &A::description, "Description", R::Int32, kLocalized, "Description", 7, F::Plain),
-        MakeField<A, D, Text>("PriceUnit", &D::GetPriceUnit, &A::priceUnit, "PriceUnit", R::Text, kPlain, nullptr, 0, F::Plain),
-        MakeField<A, D, double>("Price", &D::GetPrice, &A::price, "Price", R::Double, kPlain, "Price", 5, F::Amount),
-        MakeField<A, D, Text>("DetailURL", &D::GetDetailURL, &A::detailUrl, "DetailURL", R::Text, kPlain, "Detail URL", 9, F::Plain));
+        MakeField<A, D, int32_t>("ApplicationID", &D::GetApplicationID, &A::applicationId, "ApplicationID", R::GetInt32, kPlain, nullptr, 0, F::Plain),
+        MakeField<A, D, Text>("Name", &D::GetName, &A::name, "Name", R::GetInt32, kLocalized, "Name", 1, F::Plain),
+        MakeField<A, D, Text>("Company", &D::GetCompany, &A::company, "Company", R::GetInt32, kLocalized, "Company", 2, F::Plain),
+        MakeField<A, D, Text>("Version", &D::GetVersion, &A::version, "Version", R::GetString, kPlain, "Version", 3, F::Plain),
+        MakeField<A, D, Text>("IconURL", &D::GetIconURL, &A::iconUrl, "IconURL", R::GetString, kPlain, "Icon URL", 8, F::Plain),
+        MakeField<A, D, double>("ReleaseDate", &D::GetReleaseDate, &A::releaseDate, "ReleaseDate", R::GetDate, kPlain, "Release date", 4, F::Date),
+        MakeField<A, D, int32_t>("OrderIndex", &D::GetOrderIndex, &A::orderIndex, "OrderIndex", R::GetInt32, kPlain, "Order index", 6, F::Plain),
+        MakeField<A, D, Text>("Description", &D::GetDescription, &A::description, "Description", R::GetInt32, kLocalized, "Description", 7, F::Plain),
+        MakeField<A, D, Text>("PriceUnit", &D::GetPriceUnit, &A::priceUnit, "PriceUnit", R::GetString, kPlain, nullptr, 0, F::Plain),
+        MakeField<A, D, double>("Price", &D::GetPrice, &A::price, "Price", R::GetDouble, kPlain, "Price", 5, F::Amount),
+        MakeField<A, D, Text>("DetailURL", &D::GetDetailURL, &A::detailUrl, "DetailURL", R::GetString, kPlain, "Detail URL", 9, F::Plain));
 }();
 
 // The six values of a package, in slot order, IInstallPackage's then
@@ -90,12 +90,12 @@ inline constexpr auto kPackageFields = [] {
     using namespace field_detail;
     using K = PackageValuesOf<Text>;
     return std::make_tuple(
-        MakeField<K, P, Text>("Language", &P::GetLanguage, &K::language, "Language", R::Text, kPlain, "Language", 1, F::Plain),
-        MakeField<K, P, int64_t>("Size", &P::GetSize, &K::size, "Size", R::Int64, kPlain, "Size", 2, F::Bytes),
-        MakeField<K, P, uint8_t>("InstallMethod", &P::GetInstallMethod, &K::installMethod, "InstallMethod", R::Int32, kPlain, "Method", 4, F::Plain),
-        MakeField<K, P, Text>("PackageURL", &P::GetPackageURL, &K::packageUrl, "PackageURL", R::Text, kPlain, "URL", 5, F::Plain),
-        MakeField<K, X, int64_t>("InstallSize", &X::GetInstallSize, &K::installSize, "InstallSize", R::Int64, kPlain, "Install size", 3, F::Bytes),
-        MakeField<K, X, Text>("ConfigString", &X::GetConfigString, &K::configString, "ConfigString", R::Text, kPlain, "Config", 6, F::Plain));
+        MakeField<K, P, Text>("Language", &P::GetLanguage, &K::language, "Language", R::GetString, kPlain, "Language", 1, F::Plain),
+        MakeField<K, P, int64_t>("Size", &P::GetSize, &K::size, "Size", R::GetInt64, kPlain, "Size", 2, F::Bytes),
+        MakeField<K, P, uint8_t>("InstallMethod", &P::GetInstallMethod, &K::installMethod, "InstallMethod", R::GetInt32, kPlain, "Method", 4, F::Plain),
+        MakeField<K, P, Text>("PackageURL", &P::GetPackageURL, &K::packageUrl, "PackageURL", R::GetString, kPlain, "URL", 5, F::Plain),
+        MakeField<K, X, int64_t>("InstallSize", &X::GetInstallSize, &K::installSize, "InstallSize", R::GetInt64, kPlain, "Install size", 3, F::Bytes),
+        MakeField<K, X, Text>("ConfigString", &X::GetConfigString, &K::configString, "ConfigString", R::GetString, kPlain, "Config", 6, F::Plain));
 }();
 
 // Calls `visit(field)` for every field of `fields`, in order.

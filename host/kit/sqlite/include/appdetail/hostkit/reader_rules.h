@@ -12,7 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "appdetail/hostkit/column_reader.h"
+#include "appdetail/hostkit/module_protocol.h"
 
 namespace appdetail::hostkit {
 
@@ -40,8 +40,7 @@ enum class ReadRule : uint8_t {
 };
 
 struct ReaderRules {
-    ColumnReader reader;
-    const char* getter;  // "GetInt32"
+    Reader reader;       // its name: ReaderName (module_protocol.h)
     const char* reads;   // what it reads, for messages: "an integer"
     int64_t least;       // the range of Integer and WholeReal
     int64_t most;
@@ -50,41 +49,42 @@ struct ReaderRules {
     constexpr ReadRule For(StorageClass type) const { return rules[static_cast<size_t>(type)]; }
 };
 
-// By ColumnReader, in its order.
+// One row per reader the module uses, in slot order.
 constexpr ReaderRules kReaderRules[] = {
-    // reader, getter, what it reads, range; then the rules for INTEGER, REAL, TEXT, BLOB
-    {ColumnReader::Int32, "GetInt32", "an integer", INT32_MIN, INT32_MAX,
+    // reader, what it reads, range; then the rules for INTEGER, REAL, TEXT, BLOB
+    {Reader::GetInt32, "an integer", INT32_MIN, INT32_MAX,
      {ReadRule::Integer, ReadRule::WholeReal, ReadRule::Refused, ReadRule::Refused}},
-    {ColumnReader::UInt32, "GetUInt32", "an integer", 0, UINT32_MAX,
+    {Reader::GetUInt32, "an integer", 0, UINT32_MAX,
      {ReadRule::Integer, ReadRule::WholeReal, ReadRule::Refused, ReadRule::Refused}},
-    {ColumnReader::Int64, "GetInt64", "an integer", INT64_MIN, INT64_MAX,
+    {Reader::GetInt64, "an integer", INT64_MIN, INT64_MAX,
      {ReadRule::Integer, ReadRule::WholeReal, ReadRule::Refused, ReadRule::Refused}},
-    {ColumnReader::Double, "GetDouble", "a number", 0, 0,
+    {Reader::GetDouble, "a number", 0, 0,
      {ReadRule::IntegerToReal, ReadRule::Real, ReadRule::Refused, ReadRule::Refused}},
-    {ColumnReader::Date, "GetDate", "a date", 0, 0,
+    {Reader::GetDate, "a date", 0, 0,
      {ReadRule::UnixSeconds, ReadRule::Real, ReadRule::IsoDate, ReadRule::Refused}},
-    {ColumnReader::Text, "GetString", "a text", 0, 0,
+    {Reader::GetString, "a text", 0, 0,
      {ReadRule::AsText, ReadRule::AsText, ReadRule::AsText, ReadRule::BytesAsText}},
 };
 
-constexpr const ReaderRules& RulesOf(ColumnReader reader) {
-    return kReaderRules[static_cast<size_t>(reader)];
-}
+constexpr size_t kReaderRuleCount = sizeof(kReaderRules) / sizeof(kReaderRules[0]);
 
-// True for the rules that may leave a value absent or misread, depending on
-// the value (Refused and BytesAsText always, Integer, WholeReal and IsoDate
-// for some values).
-constexpr bool MayFail(ReadRule rule) {
-    return rule == ReadRule::Refused || rule == ReadRule::BytesAsText || rule == ReadRule::Integer ||
-           rule == ReadRule::WholeReal || rule == ReadRule::IsoDate;
-}
-
-constexpr bool OneRowPerReaderInOrder() {
+// The rules of `reader`; a constant argument is looked up at compile time.
+constexpr const ReaderRules& RulesOf(Reader reader) {
     size_t row = 0;
-    for (const ReaderRules& rules : kReaderRules)
-        if (static_cast<size_t>(rules.reader) != row++) return false;
-    return row == static_cast<size_t>(ColumnReader::Text) + 1;
+    while (row + 1 < kReaderRuleCount && kReaderRules[row].reader != reader) ++row;
+    return kReaderRules[row];
 }
-static_assert(OneRowPerReaderInOrder(), "kReaderRules holds one row per ColumnReader, in its order");
+
+constexpr bool OneRowPerReader() {
+    const Reader readers[] = {Reader::GetDate,  Reader::GetString, Reader::GetDouble,
+                              Reader::GetInt64, Reader::GetInt32,  Reader::GetUInt32};
+    for (Reader reader : readers) {
+        size_t rows = 0;
+        for (const ReaderRules& rules : kReaderRules) rows += rules.reader == reader ? 1 : 0;
+        if (rows != 1) return false;
+    }
+    return kReaderRuleCount == sizeof(readers) / sizeof(readers[0]);
+}
+static_assert(OneRowPerReader(), "kReaderRules holds one row for each reader of module_protocol.h");
 
 }  // namespace appdetail::hostkit

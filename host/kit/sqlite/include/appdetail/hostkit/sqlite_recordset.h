@@ -148,10 +148,10 @@ private:
     // the value's storage class.
     HRESULT Locate(const wchar16* column, const void* out, int* index, StorageClass* type) noexcept;
     // An integer reader's value, by its rules (reader_rules.h).
-    HRESULT ReadInteger(const wchar16* column, ColumnReader reader, int64_t* value) noexcept;
+    HRESULT ReadInteger(const wchar16* column, Reader reader, int64_t* value) noexcept;
     HRESULT Refuse(HRESULT code, const wchar16* column, const char* why) noexcept;
     // E_HOSTKIT_TYPE for a storage class the reader refuses.
-    HRESULT RefuseClass(const wchar16* column, StorageClass type, ColumnReader reader) noexcept;
+    HRESULT RefuseClass(const wchar16* column, StorageClass type, Reader reader) noexcept;
     // A value that could not be read for want of memory: the hook sees it.
     HRESULT RefuseForMemory(const wchar16* column) noexcept;
 
