@@ -6,6 +6,7 @@
 #include "appdetail/hostkit/sample_catalogue.h"
 #include "appdetail/hostkit/text.h"
 #include "appdetail/hostkit/text_reader.h"
+#include "catalogue/catalogue_tables.h"
 #include "catalogue_queries.h"
 #include "errors.h"
 #include "files/input_file.h"
@@ -18,39 +19,6 @@ namespace {
 using hostkit::OpenMode;
 using hostkit::SqliteDatabase;
 
-struct ExpectedTable {
-    const char* role;
-    std::vector<std::string> columns;
-    std::vector<ColumnRead> reads;          // how the module reads them
-    const char* idColumn;                   // what names a row in a fault
-    std::vector<std::string> indexColumns;  // what its queries look up
-};
-
-using R = ColumnReader;
-
-// The columns the module reads from each table, by name.
-const ExpectedTable kDetailTable = {
-    "application details",
-    {"ApplicationID", "Name", "Company", "Version", "IconURL", "ReleaseDate", "OrderIndex", "Description",
-     "PriceUnit", "Price", "DetailURL"},
-    {{"ApplicationID", R::Int32}, {"Name", R::Int32}, {"Company", R::Int32}, {"Version", R::Text},
-     {"IconURL", R::Text}, {"ReleaseDate", R::Date}, {"OrderIndex", R::Int32}, {"Description", R::Int32},
-     {"PriceUnit", R::Text}, {"Price", R::Double}, {"DetailURL", R::Text}},
-    "ApplicationID",
-    {"ApplicationID"}};
-const ExpectedTable kStringTable = {"localized strings",
-                                    {"StringID", "Language", "String"},
-                                    {{"String", R::Text}},
-                                    "StringID",
-                                    {"StringID", "Language"}};
-const ExpectedTable kPackageTable = {
-    "install packages",
-    {"ApplicationID", "Language", "Size", "InstallMethod", "PackageURL", "InstallSize", "ConfigString"},
-    {{"Language", R::Text}, {"Size", R::Int64}, {"InstallMethod", R::Int32}, {"PackageURL", R::Text},
-     {"InstallSize", R::Int64}, {"ConfigString", R::Text}},
-    "ApplicationID",
-    {"ApplicationID"}};
-
 void RefuseNumber(int32_t number) {
     if (!hostkit::IsUsableDetailTableNumber(number))
         throw UsageError("detail table number " + std::to_string(number) +
@@ -59,11 +27,12 @@ void RefuseNumber(int32_t number) {
 
 // Table names come from numbers and fixed texts only, so they are written
 // into the statements as they stand.
-TableCheck Check(SqliteDatabase* database, const std::string& name, const ExpectedTable& expected) {
+TableCheck Check(SqliteDatabase* database, const CatalogueTable& expected) {
+    const std::string& name = expected.name;
     TableCheck check;
     check.name = name;
     check.role = expected.role;
-    check.expectedColumns = expected.columns;
+    for (const CatalogueColumn& column : expected.columns) check.expectedColumns.push_back(column.name);
     check.present = HasTable(database, name);
     if (!check.present) return check;
     check.rows = ReadCount(database, "SELECT count(*) AS count FROM " + name);
@@ -71,12 +40,15 @@ TableCheck Check(SqliteDatabase* database, const std::string& name, const Expect
     for (RefPtr<IHostRecordset> rows = RunStatement(database, "SELECT name FROM pragma_table_info('" + name + "')");
          !rows->IsEOF(); rows->MoveNext())
         found.push_back(ReadText(rows.get(), AD_TEXT("name")));
-    for (const std::string& column : expected.columns) {
+    for (const std::string& column : check.expectedColumns) {
         bool present = false;
         for (const std::string& have : found) present = present || hostkit::SameAsciiName<char>(have, column);
         if (!present) check.missingColumns.push_back(column);
     }
-    check.faults = FindColumnFaults(database, name, expected.idColumn, expected.reads, found);
+    std::vector<ColumnRead> reads;
+    for (const CatalogueColumn& column : expected.columns)
+        if (column.read) reads.push_back({column.name.c_str(), column.reader});
+    check.faults = FindColumnFaults(database, name, expected.idColumn, reads, found);
     check.indexColumns = expected.indexColumns;
     check.indexed = HasIndexOn(database, name, expected.indexColumns);
     return check;
@@ -125,19 +97,37 @@ RefPtr<SqliteDatabase> OpenCatalogue(const std::string& path, int32_t detailTabl
     return RefPtr<SqliteDatabase>::adopt(database);
 }
 
-void CreateCatalogueFile(const std::string& path, int32_t detailTableNumber, bool replace) {
-    if (path.empty()) throw UsageError("catalogue create: the file name is empty");
+OutputFile NewCatalogueFile(const std::string& path, int32_t detailTableNumber, bool replace,
+                            std::vector<InputName> reads) {
+    if (path.empty()) throw UsageError("the new catalogue: the file name is empty");
     RefuseNumber(detailTableNumber);
-    const OutputFile output(path, "catalogue", replace, {});
+    return OutputFile(path, "catalogue", replace, std::move(reads));
+}
+
+void WriteNewCatalogue(const OutputFile& output, int32_t detailTableNumber,
+                       const std::function<void(SqliteDatabase*)>& fill) {
+    const std::string& path = output.path();
     output.Fill([&](const std::string& temporary) {
         SqliteDatabase* made = nullptr;
         std::string error;
         if (SqliteDatabase::OpenFile(temporary.c_str(), OpenMode::ReadWrite, &made, &error) < 0)
             throw RuntimeFailure("cannot write the catalogue " + Quoted(path) + ": " + error);
         RefPtr<SqliteDatabase> database = RefPtr<SqliteDatabase>::adopt(made);
-        const std::string script = "BEGIN;\n" + hostkit::CatalogueSchemaSql(detailTableNumber) +
-                                   hostkit::SampleCatalogueSql(detailTableNumber) + "COMMIT;\n";
-        if (database->ExecuteScript(script.c_str()) < 0)
+        const std::string schema = "BEGIN;\n" + hostkit::CatalogueSchemaSql(detailTableNumber);
+        if (database->ExecuteScript(schema.c_str()) < 0)
+            throw RuntimeFailure("cannot write the catalogue " + Quoted(path) + ": " + database->LastError());
+        fill(database.get());
+        if (database->ExecuteScript("COMMIT;") < 0)
+            throw RuntimeFailure("cannot write the catalogue " + Quoted(path) + ": " + database->LastError());
+    });
+}
+
+void CreateCatalogueFile(const std::string& path, int32_t detailTableNumber, bool replace, bool withSample) {
+    const OutputFile output = NewCatalogueFile(path, detailTableNumber, replace, {});
+    WriteNewCatalogue(output, detailTableNumber, [&](SqliteDatabase* database) {
+        if (!withSample) return;
+        const std::string sample = hostkit::SampleCatalogueSql(detailTableNumber);
+        if (database->ExecuteScript(sample.c_str()) < 0)
             throw RuntimeFailure("cannot write the catalogue " + Quoted(path) + ": " + database->LastError());
     });
 }
@@ -148,9 +138,9 @@ bool HasTable(SqliteDatabase* database, const std::string& table) {
 }
 
 std::vector<TableCheck> CheckCatalogue(SqliteDatabase* database, int32_t detailTableNumber) {
-    return {Check(database, hostkit::DetailTableName(detailTableNumber), kDetailTable),
-            Check(database, hostkit::StringTableName(), kStringTable),
-            Check(database, hostkit::PackageTableName(), kPackageTable)};
+    std::vector<TableCheck> checks;
+    for (const CatalogueTable& table : CatalogueTables(detailTableNumber)) checks.push_back(Check(database, table));
+    return checks;
 }
 
 void WriteCatalogueCheck(std::ostream& out, const std::string& path, const std::vector<TableCheck>& checks) {

@@ -1,15 +1,18 @@
 // The catalogue side of the program: opening the catalogue a query reads,
-// writing the sample to a file, and checking a file for the tables and
+// writing a new catalogue file (the sample, the schema alone, or what
+// catalogue import fills in), and checking a file for the tables and
 // columns the module reads.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "appdetail/hostkit/sqlite_database.h"
 #include "appdetail/ref_ptr.h"
+#include "files/output_file.h"
 #include "storage_check.h"
 
 namespace appdetail::host {
@@ -23,13 +26,23 @@ namespace appdetail::host {
 RefPtr<hostkit::SqliteDatabase> OpenCatalogue(const std::string& path, int32_t detailTableNumber,
                                               const hostkit::ConnectionSettings& settings = {});
 
-// Writes the sample catalogue (schema and rows) to `path` under the output
-// file rules (files/output_file.h; `replace`: --force): a failed create
+// The new catalogue `path`, checked at once under the output-file rules
+// (files/output_file.h; `replace`: --force; `reads`: the files the run
+// reads). Throws UsageError for a file that may not be written, an empty
+// name or a detail table number that cannot name a table.
+OutputFile NewCatalogueFile(const std::string& path, int32_t detailTableNumber, bool replace,
+                            std::vector<InputName> reads);
+
+// Writes it: the schema, then whatever `fill` writes, in one transaction,
+// in a temporary file put into place at the end, so that a failed write
 // leaves nothing behind. `path` is a plain name ("file:x.db" too, never a
-// URI). Throws UsageError for a file that may not be written (one that
-// exists, without `replace`), an empty name or an unusable number,
-// RuntimeFailure when the file cannot be written or appears meanwhile.
-void CreateCatalogueFile(const std::string& path, int32_t detailTableNumber, bool replace);
+// URI). Throws RuntimeFailure when the file cannot be written or appears
+// meanwhile (whatever `fill` throws passes through).
+void WriteNewCatalogue(const OutputFile& output, int32_t detailTableNumber,
+                       const std::function<void(hostkit::SqliteDatabase*)>& fill);
+
+// A new catalogue with the schema and, `withSample`, the sample's rows.
+void CreateCatalogueFile(const std::string& path, int32_t detailTableNumber, bool replace, bool withSample = true);
 
 // One table the module reads, as a catalogue holds it.
 struct TableCheck {

@@ -34,9 +34,10 @@ int QueryCommand(const QueryOptions& options, bool json, std::ostream& out, std:
     return QueryExitCode(outcome, err);
 }
 
-int CatalogueCreateCommand(const std::string& path, int32_t detailTableNumber, bool replace, std::ostream& out) {
-    CreateCatalogueFile(path, detailTableNumber, replace);
-    out << "Wrote the sample catalogue to " << VisibleText(path) << " (detail table "
+int CatalogueCreateCommand(const std::string& path, int32_t detailTableNumber, bool replace, bool empty,
+                           std::ostream& out) {
+    CreateCatalogueFile(path, detailTableNumber, replace, !empty);
+    out << (empty ? "Wrote an empty catalogue to " : "Wrote the sample catalogue to ") << VisibleText(path) << " (detail table "
         << hostkit::DetailTableName(detailTableNumber) << ")\n";
     return kExitSuccess;
 }

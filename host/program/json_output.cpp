@@ -3,8 +3,10 @@
 #include <cmath>
 #include <ostream>
 #include <string>
+#include <type_traits>
 
 #include "appdetail/hostkit/catalogue.h"
+#include "appdetail/hostkit/record_fields.h"
 #include "appdetail/hostkit/report_text.h"
 #include "result_names.h"
 #include "value_text.h"
@@ -26,14 +28,28 @@ Json Number(const std::optional<double>& value) {
     return *value;
 }
 
+// A value under its field's name; a date also as the OLE Automation date
+// it came from, under the name + "Value".
+template <class Values, class Fields>
+void AddFields(Json& json, const Values& values, const Fields& fields) {
+    hostkit::ForEachField(fields, [&](const auto& field) {
+        const auto& value = values.*field.member;
+        if constexpr (std::is_same_v<std::decay_t<decltype(value)>, std::optional<double>>) {
+            if (field.form == hostkit::ValueForm::Date) {
+                json[field.name] = value ? Optional(IsoDateFromOleDate(*value)) : Json(nullptr);
+                json[std::string(field.name) + "Value"] = Number(value);
+            } else {
+                json[field.name] = Number(value);
+            }
+        } else {
+            json[field.name] = Optional(value);
+        }
+    });
+}
+
 Json PackageJson(const PackageValues& package) {
     Json json;
-    json["Language"] = Optional(package.language);
-    json["Size"] = Optional(package.size);
-    json["InstallMethod"] = Optional(package.installMethod);
-    json["PackageURL"] = Optional(package.packageUrl);
-    json["InstallSize"] = Optional(package.installSize);
-    json["ConfigString"] = Optional(package.configString);
+    AddFields(json, package, hostkit::kPackageFields<std::string>);
     return json;
 }
 
@@ -58,19 +74,7 @@ void AccountJson(Json& json, const ApplicationValues& record, const RecordAccoun
 
 Json RecordJson(const ApplicationValues& record, const RecordAccount& account) {
     Json json;
-    json["ApplicationID"] = Optional(record.applicationId);
-    json["Name"] = Optional(record.name);
-    json["Company"] = Optional(record.company);
-    json["Version"] = Optional(record.version);
-    json["IconURL"] = Optional(record.iconUrl);
-    // The date as an ISO-8601 text, and the OLE Automation date it came from.
-    json["ReleaseDate"] = record.releaseDate ? Optional(IsoDateFromOleDate(*record.releaseDate)) : Json(nullptr);
-    json["ReleaseDateValue"] = Number(record.releaseDate);
-    json["OrderIndex"] = Optional(record.orderIndex);
-    json["Description"] = Optional(record.description);
-    json["PriceUnit"] = Optional(record.priceUnit);
-    json["Price"] = Number(record.price);
-    json["DetailURL"] = Optional(record.detailUrl);
+    AddFields(json, record, hostkit::kApplicationFields<std::string>);
     if (record.packagesAsked) {
         // null when GetPackages failed (the catalogue has no package table).
         Json packages = record.packagesResult == S_OK ? Json::array() : Json(nullptr);

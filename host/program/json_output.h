@@ -1,7 +1,8 @@
 // The program's JSON output: one document per run, its keys in a fixed
 // order. Record values use the names of the interfaces' values
-// (ApplicationID, Name, ..., DetailURL; Language, ..., ConfigString); an
-// absent value is null. The document's own keys are lower camel case.
+// (ApplicationID, Name, ..., DetailURL; Language, ..., ConfigString), in the
+// order of the field tables (appdetail/hostkit/record_fields.h); an absent
+// value is null. The document's own keys are lower camel case.
 #pragma once
 
 #include <memory>

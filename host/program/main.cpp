@@ -19,6 +19,7 @@
 #include "appdetail/hostkit/text.h"
 #endif
 
+#include "catalogue/catalogue_commands.h"
 #include "cli/messages.h"
 #include "commands.h"
 #include "errors.h"
@@ -39,6 +40,7 @@ constexpr const char* kExamples =
     "  seq 3001 3012 | appdetail-host query --ids - --save-report missing.bin\n"
     "  appdetail-host report decode missing.bin\n"
     "  appdetail-host catalogue create catalogue.db && appdetail-host query --db catalogue.db 3001\n"
+    "  appdetail-host catalogue export catalogue.db --to data.json && appdetail-host catalogue import copy.db --from data.json\n"
     "\n";
 constexpr const char* kExitCodes =
     "Exit codes: 0 success: every ID answered (found or reported missing) and every value read;\n"
@@ -50,10 +52,11 @@ constexpr const char* kQueryRules =
     "  Numbers are decimal only (01000 is 1000; 0x10, 1e3 and '' are refused); --table takes 0 or more.\n"
     "  Every argument must be valid UTF-8. '-' means standard input for --ids and report decode.\n"
     "  --db must name a regular file. The query reads it in one read transaction, within --timeout.\n"
-    "  Output files (--save-report, catalogue create) replace an existing file only with --force, only a\n"
-    "  regular file (through a symbolic link, its target), keeping its mode, and never the catalogue or\n"
-    "  the ID list read (standard input too). Each is written to a temporary file beside it and put into\n"
-    "  place once every byte is on disk, never over a file that appeared meanwhile (exit 1).\n"
+    "  Output files (--save-report, catalogue create and import, export --to) replace an existing file\n"
+    "  only with --force, only a regular file (through a symbolic link, its target), keeping its mode, and\n"
+    "  never the catalogue, the ID list or the document read (standard input too). Each is written to a\n"
+    "  temporary file beside it and put into place once every byte is on disk, never over a file that\n"
+    "  appeared meanwhile (exit 1).\n"
     "  Text output and every message show control characters (of catalogue text, paths, arguments) as\n"
     "  \\n, \\e, \\u{...}; JSON writes an infinite number as \"Infinity\" and turns text that is not\n"
     "  UTF-8 into U+FFFD.\n\n";
@@ -64,7 +67,10 @@ struct Arguments {
     std::string idsFile;
     bool json = false;
     std::string file;
-    bool replace = false;  // catalogue create --force
+    bool empty = false;
+    std::string from;
+    std::string to;
+    bool replace = false;  // --force: catalogue create and import, export --to
     std::string table = "1000";
     std::string queryTable = "1000";
     std::string clientTag = "0";
@@ -117,12 +123,31 @@ void AddQuery(CLI::App& app, Arguments& a) {
 }
 
 void AddCatalogue(CLI::App& app, Arguments& a) {
-    CLI::App* catalogue = app.add_subcommand("catalogue", "Write or check a catalogue file");
+    CLI::App* catalogue = app.add_subcommand("catalogue", "Write, check, import or export a catalogue file");
     catalogue->require_subcommand(1);
-    CLI::App* create = catalogue->add_subcommand("create", "Write the sample catalogue (schema and data) to a new file");
+    CLI::App* create = catalogue->add_subcommand(
+        "create", "Write a new catalogue file: the sample (schema and data), or with --empty the schema alone");
     create->add_option("FILE", a.file, "The file to write")->type_name("")->required();
     create->add_option("--table", a.table, "Detail table number")->type_name("N")->capture_default_str();
+    create->add_flag("--empty", a.empty, "Write the schema only, no rows");
     create->add_flag("--force", a.replace, "Replace an existing file");
+    CLI::App* import = catalogue->add_subcommand(
+        "import", "Write a new catalogue from a catalogue document (JSON, as catalogue export writes it)");
+    import->add_option("FILE", a.file, "The catalogue file to make")->type_name("")->required();
+    import->add_option("--from", a.from, "The document (schema: catalogue.schema.json; '-': standard input)")
+        ->type_name("DATA.json")
+        ->required();
+    import->add_option("--table", a.table, "Detail table number")->type_name("N")->capture_default_str();
+    import->add_flag("--force", a.replace, "Replace an existing file");
+    CLI::App* exporter = catalogue->add_subcommand(
+        "export", "Print a catalogue's detail, string and package tables as one catalogue document (JSON)");
+    exporter->add_option("FILE", a.file, "The catalogue file")->type_name("")->required();
+    exporter->add_option("--table", a.table, "Detail table number")->type_name("N")->capture_default_str();
+    exporter->add_option("--to", a.to, "Write the document to FILE instead of standard output")->type_name("FILE");
+    exporter->add_flag("--force", a.replace, "Let --to replace an existing file");
+    exporter->footer("Every value keeps its storage class and its bits; NULL is null. catalogue import makes a\n"
+                     "catalogue that answers every query as this one does, and refuses a document with the line and\n"
+                     "the reason, leaving no file behind.");
     CLI::App* check =
         catalogue->add_subcommand("check", "Say which expected tables and columns a catalogue has, and their rows");
     check->add_option("FILE", a.file, "The catalogue file")->type_name("")->required();
@@ -160,7 +185,10 @@ int Dispatch(CLI::App& app, Arguments& a, std::ostream& out) {
     }
     if (CLI::App* catalogue = app.get_subcommand("catalogue"); catalogue->parsed()) {
         const int32_t table = ParseDetailTableNumber(a.table);
-        if (catalogue->got_subcommand("create")) return CatalogueCreateCommand(a.file, table, a.replace, out);
+        if (catalogue->got_subcommand("create")) return CatalogueCreateCommand(a.file, table, a.replace, a.empty, out);
+        if (catalogue->got_subcommand("import"))
+            return CatalogueImportCommand(a.file, a.from, table, a.replace, out);
+        if (catalogue->got_subcommand("export")) return CatalogueExportCommand(a.file, table, a.to, a.replace, out);
         const auto seconds = static_cast<uint32_t>(ParseDecimal(a.timeout, "--timeout", 0, kMostTimeoutSeconds));
         return CatalogueCheckCommand(a.file, table, seconds, out, std::cerr);
     }

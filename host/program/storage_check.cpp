@@ -1,5 +1,8 @@
 #include "storage_check.h"
 
+#include <cstdio>
+
+#include "appdetail/hostkit/reader_rules.h"
 #include "appdetail/hostkit/text.h"
 #include "catalogue_queries.h"
 
@@ -13,28 +16,69 @@ std::string Quoted(const std::string& name) {
     return "\"" + name + "\"";
 }
 
-// The SQL condition true for a value the reader refuses or misreads, as the
-// kit's readers decide (sqlite_recordset.h).
-std::string Refused(const std::string& column, ColumnReader reader) {
-    const std::string c = Quoted(column);
-    const std::string textOrBlob = "typeof(" + c + ") IN ('text', 'blob')";
-    const std::string fractional = "(typeof(" + c + ") = 'real' AND " + c + " <> CAST(" + c + " AS INTEGER))";
-    switch (reader) {
-        case ColumnReader::Int32:
-            return textOrBlob + " OR " + fractional + " OR (typeof(" + c + ") IN ('integer', 'real') AND NOT (" + c +
-                   " BETWEEN -2147483648 AND 2147483647))";
-        case ColumnReader::Int64:
-            return textOrBlob + " OR " + fractional + " OR (typeof(" + c + ") = 'real' AND NOT (" + c +
-                   " >= -9223372036854775808.0 AND " + c + " < 9223372036854775808.0))";
-        case ColumnReader::Double:
-            return textOrBlob;
-        case ColumnReader::Date:
-            return "typeof(" + c + ") = 'blob' OR (typeof(" + c + ") = 'text' AND (julianday(" + c +
-                   ") IS NULL OR NOT " + c + " GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*'))";
-        case ColumnReader::Text:
-            return "typeof(" + c + ") = 'blob'";
+// A bound of an integer reader's range as an SQL REAL literal: exact, as
+// every bound (and 2^63) is a double.
+std::string RealLiteral(double value) {
+    char text[48];
+    std::snprintf(text, sizeof text, "%.1f", value);
+    return text;
+}
+
+// The SQL condition true for a value of one storage class that the rule
+// refuses or misreads.
+std::string Refused(const std::string& c, hostkit::StorageClass type, const hostkit::ReaderRules& rules) {
+    using hostkit::ReadRule;
+    std::string name = hostkit::StorageClassName(type);
+    for (char& letter : name) letter = static_cast<char>(letter - 'A' + 'a');
+    const std::string is = "typeof(" + c + ") = '" + name + "'";
+    switch (rules.For(type)) {
+        case ReadRule::Refused:
+        case ReadRule::BytesAsText:
+            return is;
+        case ReadRule::Integer:
+            if (rules.least == INT64_MIN && rules.most == INT64_MAX) return "";
+            return "(" + is + " AND NOT (" + c + " BETWEEN " + std::to_string(rules.least) + " AND " +
+                   std::to_string(rules.most) + "))";
+        case ReadRule::WholeReal:
+            return "(" + is + " AND (" + c + " <> CAST(" + c + " AS INTEGER) OR NOT (" + c +
+                   " >= " + RealLiteral(static_cast<double>(rules.least)) + " AND " + c + " < " +
+                   RealLiteral(static_cast<double>(rules.most) + 1.0) + ")))";
+        case ReadRule::IsoDate:
+            // As HasIsoDateShape (date_conversion.h), then julianday().
+            return "(" + is + " AND (julianday(" + c + ") IS NULL OR NOT (" + c + " GLOB '[0-9][0-9][0-9][0-9]-*' OR " +
+                   c + " GLOB '-[0-9][0-9][0-9][0-9]-*' OR " + c + " GLOB '[0-9][0-9]:*')))";
+        case ReadRule::Real:
+        case ReadRule::IntegerToReal:
+        case ReadRule::UnixSeconds:
+        case ReadRule::AsText:
+            return "";
     }
-    return "0";
+    return "";
+}
+
+}  // namespace
+
+std::string RefusedCondition(const std::string& c, Reader reader) {
+    std::string condition;
+    for (hostkit::StorageClass type : hostkit::kStorageClasses) {
+        const std::string part = Refused(c, type, hostkit::RulesOf(reader));
+        if (!part.empty()) condition += (condition.empty() ? "" : " OR ") + part;
+    }
+    return condition.empty() ? "0" : condition;
+}
+
+namespace {
+
+std::string Refused(const std::string& column, Reader reader) {
+    return RefusedCondition(Quoted(column), reader);
+}
+
+// "a, b and c".
+std::string Listed(const std::vector<std::string>& parts) {
+    std::string text;
+    for (size_t i = 0; i < parts.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == parts.size() ? " and " : ", ") + parts[i];
+    return text;
 }
 
 bool Has(const std::vector<std::string>& names, const std::string& name) {
@@ -45,17 +89,34 @@ bool Has(const std::vector<std::string>& names, const std::string& name) {
 
 }  // namespace
 
-std::string DescribeReader(ColumnReader reader) {
-    switch (reader) {
-        case ColumnReader::Int32:
-            return "GetInt32 refuses TEXT, BLOB, fractional, infinite and out-of-range values; the value is then absent";
-        case ColumnReader::Int64:
-            return "GetInt64 refuses TEXT, BLOB, fractional, infinite and out-of-range values; the value is then absent";
-        case ColumnReader::Double: return "GetDouble refuses TEXT and BLOB; the value is then absent";
-        case ColumnReader::Date: return "GetDate refuses BLOB and TEXT that is no ISO-8601 date; the value is then absent";
-        case ColumnReader::Text: return "a BLOB: GetString would misread its bytes as text";
+std::string DescribeReader(Reader reader) {
+    using hostkit::ReadRule;
+    const hostkit::ReaderRules& rules = hostkit::RulesOf(reader);
+    std::vector<std::string> refused;  // whole storage classes first, then kinds of values
+    std::vector<std::string> values;
+    bool misread = false;
+    bool range = false;
+    for (hostkit::StorageClass type : hostkit::kStorageClasses) {
+        switch (rules.For(type)) {
+            case ReadRule::Refused: refused.push_back(hostkit::StorageClassName(type)); break;
+            case ReadRule::BytesAsText: misread = true; break;
+            case ReadRule::IsoDate: values.push_back("TEXT that is no ISO-8601 date"); break;
+            case ReadRule::Integer: range = range || rules.least != INT64_MIN || rules.most != INT64_MAX; break;
+            case ReadRule::WholeReal:
+                values.push_back("fractional");
+                values.push_back("infinite");
+                range = true;
+                break;
+            default: break;
+        }
     }
-    return "";
+    refused.insert(refused.end(), values.begin(), values.end());
+    if (range) refused.push_back("out-of-range values");
+    const std::string name = hostkit::ReaderName(rules.reader);
+    std::string text;
+    if (!refused.empty()) text = name + " refuses " + Listed(refused) + "; the value is then absent";
+    if (misread) text += (text.empty() ? "" : "; ") + std::string("a BLOB: ") + name + " would misread its bytes as text";
+    return text;
 }
 
 std::vector<ColumnFault> FindColumnFaults(hostkit::SqliteDatabase* database, const std::string& table,

@@ -9,28 +9,24 @@
 #include <string>
 #include <vector>
 
+#include "appdetail/hostkit/module_protocol.h"
 #include "appdetail/hostkit/sqlite_database.h"
 
 namespace appdetail::host {
 
-// How the module reads a column, and so which values the kit refuses.
-enum class ColumnReader {
-    Int32,   // GetInt32: TEXT, BLOB, a fractional or non-finite REAL, outside 32 bits
-    Int64,   // GetInt64: TEXT, BLOB, a fractional or non-finite REAL, outside 64 bits
-    Double,  // GetDouble: TEXT, BLOB
-    Date,    // GetDate: BLOB, a TEXT that is no ISO-8601 date
-    Text,    // GetString: a BLOB, whose bytes would be taken for UTF-16 text
-};
+// How the module reads a column; which values each reader refuses is the
+// kit's table of reader rules (appdetail/hostkit/reader_rules.h).
+using hostkit::Reader;
 
 struct ColumnRead {
     const char* column;
-    ColumnReader reader;
+    Reader reader;
 };
 
 // The rows of one column whose values would be refused or misread.
 struct ColumnFault {
     std::string column;
-    ColumnReader reader;
+    Reader reader;
     int64_t rows = 0;
     std::vector<std::string> firstIds;  // of the first few such rows, as text
 };
@@ -45,8 +41,13 @@ std::vector<ColumnFault> FindColumnFaults(hostkit::SqliteDatabase* database, con
 // with `columns`, in that order.
 bool HasIndexOn(hostkit::SqliteDatabase* database, const std::string& table, const std::vector<std::string>& columns);
 
+// The SQL condition, on the value of the SQL `expression` (a quoted column
+// name, a parameter ?1), true when `reader` refuses or misreads that value,
+// by the kit's reader rules.
+std::string RefusedCondition(const std::string& expression, Reader reader);
+
 // What the reader does with such values: "GetDouble refuses TEXT and BLOB;
 // the value is then absent".
-std::string DescribeReader(ColumnReader reader);
+std::string DescribeReader(Reader reader);
 
 }  // namespace appdetail::host

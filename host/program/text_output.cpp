@@ -2,8 +2,10 @@
 
 #include <iomanip>
 #include <string>
+#include <type_traits>
 
 #include "appdetail/hostkit/catalogue.h"
+#include "appdetail/hostkit/record_fields.h"
 #include "appdetail/hostkit/report_text.h"
 #include "result_names.h"
 #include "value_text.h"
@@ -52,6 +54,26 @@ std::string Size(const std::optional<int64_t>& bytes) {
     return HumanSize(*bytes) + " (" + std::to_string(*bytes) + " bytes)";
 }
 
+// A value as its field's form shows it; an amount with the record's unit.
+template <class Field, class Values>
+std::string Shown(const Field& field, const Values& values) {
+    const auto& value = values.*field.member;
+    using Value = typename Field::ValueType;
+    if constexpr (std::is_same_v<Value, std::string>) {
+        return Text(value);
+    } else if constexpr (std::is_same_v<Value, double>) {
+        if (field.form == hostkit::ValueForm::Date) return Date(value);
+        if constexpr (std::is_same_v<Values, ApplicationValues>) {
+            if (field.form == hostkit::ValueForm::Amount) return Price(value, values.priceUnit);
+        }
+        return value ? ShortestNumber(*value) : kAbsent;
+    } else if constexpr (std::is_same_v<Value, int64_t>) {
+        return field.form == hostkit::ValueForm::Bytes ? Size(value) : Number(value);
+    } else {
+        return Number(value);
+    }
+}
+
 std::string Plural(size_t count, const char* one, const char* many) {
     return std::to_string(count) + " " + (count == 1 ? one : many);
 }
@@ -72,12 +94,11 @@ void WritePackages(std::ostream& out, const ApplicationValues& record, const Rec
     for (const PackageValues& package : record.packages) {
         const std::string first = "    " + std::to_string(++number) + ". ";
         const std::string indent(first.size(), ' ');
-        Line(out, first, "Language", Text(package.language));
-        Line(out, indent, "Size", Size(package.size));
-        Line(out, indent, "Install size", Size(package.installSize));
-        Line(out, indent, "Method", package.installMethod ? std::to_string(*package.installMethod) : kAbsent);
-        Line(out, indent, "URL", Text(package.packageUrl));
-        Line(out, indent, "Config", Text(package.configString));
+        bool firstLine = true;
+        hostkit::ForEachFieldByLine(hostkit::kPackageFields<std::string>, [&](const auto& field) {
+            Line(out, firstLine ? first : indent, field.label, Shown(field, package));
+            firstLine = false;
+        });
     }
 }
 
@@ -91,15 +112,8 @@ void WriteUnreadable(std::ostream& out, const RecordAccount& account) {
 
 void WriteRecord(std::ostream& out, const ApplicationValues& record, const RecordAccount& account) {
     out << "Application " << Number(record.applicationId) << "\n";
-    Line(out, "  ", "Name", Text(record.name));
-    Line(out, "  ", "Company", Text(record.company));
-    Line(out, "  ", "Version", Text(record.version));
-    Line(out, "  ", "Release date", Date(record.releaseDate));
-    Line(out, "  ", "Price", Price(record.price, record.priceUnit));
-    Line(out, "  ", "Order index", Number(record.orderIndex));
-    Line(out, "  ", "Description", Text(record.description));
-    Line(out, "  ", "Icon URL", Text(record.iconUrl));
-    Line(out, "  ", "Detail URL", Text(record.detailUrl));
+    hostkit::ForEachFieldByLine(hostkit::kApplicationFields<std::string>,
+                                [&](const auto& field) { Line(out, "  ", field.label, Shown(field, record)); });
     WriteUnreadable(out, account);
     if (record.packagesAsked) WritePackages(out, record, account);
 }

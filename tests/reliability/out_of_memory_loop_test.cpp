@@ -13,6 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <type_traits>
+
+#include "appdetail/hostkit/record_fields.h"
 
 #include "reliability_scenario.h"
 
@@ -36,37 +39,43 @@ int Degradation(const char* name, const std::optional<T>& got, const std::option
     return 0;
 }
 
+template <class Field>
+constexpr bool kIsText = std::is_same_v<typename std::decay_t<Field>::ValueType, WideText>;
+
 // A record keeps its texts in one block: when that block cannot be had,
 // every text of the record is absent at once, which counts as one thing lost.
-bool TextsAbsent(const DetailValues& v) {
-    return !v.name && !v.company && !v.version && !v.iconUrl && !v.description && !v.priceUnit && !v.detailUrl;
+template <class Values, class Fields>
+bool TextsAbsent(const Values& v, const Fields& fields) {
+    bool absent = true;
+    appdetail::hostkit::ForEachField(fields, [&](const auto& field) {
+        if constexpr (kIsText<decltype(field)>) absent = absent && !(v.*field.member);
+    });
+    return absent;
 }
-bool TextsAbsent(const PackageValues& v) {
-    return !v.language && !v.packageUrl && !v.configString;
+
+// Numbers never degrade; texts one by one, or all at once. A localized
+// text may also come back empty.
+template <class Values, class Fields>
+int Degradations(const Values& got, const Values& full, const Fields& fields) {
+    int numbers = 0;
+    appdetail::hostkit::ForEachField(fields, [&](const auto& field) {
+        if constexpr (!kIsText<decltype(field)>) numbers += Degradation(field.name, got.*field.member, full.*field.member);
+    });
+    if (TextsAbsent(got, fields) && !TextsAbsent(full, fields)) return numbers + 1;
+    int texts = 0;
+    appdetail::hostkit::ForEachField(fields, [&](const auto& field) {
+        if constexpr (kIsText<decltype(field)>)
+            texts += Degradation(field.name, got.*field.member, full.*field.member, field.localized);
+    });
+    return numbers + texts;
 }
 
 int Degradations(const DetailValues& got, const DetailValues& full) {
-    const int numbers = Degradation("ApplicationID", got.applicationId, full.applicationId) +
-                        Degradation("ReleaseDate", got.releaseDate, full.releaseDate) +
-                        Degradation("OrderIndex", got.orderIndex, full.orderIndex) +
-                        Degradation("Price", got.price, full.price);
-    if (TextsAbsent(got) && !TextsAbsent(full)) return numbers + 1;
-    return numbers + Degradation("Name", got.name, full.name, true) +
-           Degradation("Company", got.company, full.company, true) +
-           Degradation("Version", got.version, full.version) + Degradation("IconURL", got.iconUrl, full.iconUrl) +
-           Degradation("Description", got.description, full.description, true) +
-           Degradation("PriceUnit", got.priceUnit, full.priceUnit) +
-           Degradation("DetailURL", got.detailUrl, full.detailUrl);
+    return Degradations(got, full, appdetail::hostkit::kApplicationFields<WideText>);
 }
 
 int Degradations(const PackageValues& got, const PackageValues& full) {
-    const int numbers = Degradation("Size", got.size, full.size) +
-                        Degradation("InstallMethod", got.installMethod, full.installMethod) +
-                        Degradation("InstallSize", got.installSize, full.installSize);
-    if (TextsAbsent(got) && !TextsAbsent(full)) return numbers + 1;
-    return numbers + Degradation("Language", got.language, full.language) +
-           Degradation("PackageURL", got.packageUrl, full.packageUrl) +
-           Degradation("ConfigString", got.configString, full.configString);
+    return Degradations(got, full, appdetail::hostkit::kPackageFields<WideText>);
 }
 
 // Got must be the full list less some items, in order; `key` tells items

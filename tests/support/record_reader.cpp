@@ -5,6 +5,8 @@
 #include <cstring>
 #include <type_traits>
 
+#include "appdetail/hostkit/record_fields.h"
+
 namespace appdetail::hostkit {
 namespace {
 
@@ -22,33 +24,21 @@ void PrintValue(std::ostream* out, const char* name, const std::optional<T>& val
     }
 }
 
-}  // namespace
-
-void PrintTo(const ApplicationValues& v, std::ostream* out) {
+template <class Values, class Fields>
+void PrintFields(const Values& values, const Fields& fields, std::ostream* out) {
     *out << '{';
-    PrintValue(out, "ApplicationID", v.applicationId);
-    PrintValue(out, "Name", v.name);
-    PrintValue(out, "Company", v.company);
-    PrintValue(out, "Version", v.version);
-    PrintValue(out, "IconURL", v.iconUrl);
-    PrintValue(out, "ReleaseDate", v.releaseDate);
-    PrintValue(out, "OrderIndex", v.orderIndex);
-    PrintValue(out, "Description", v.description);
-    PrintValue(out, "PriceUnit", v.priceUnit);
-    PrintValue(out, "Price", v.price);
-    PrintValue(out, "DetailURL", v.detailUrl);
+    ForEachField(fields, [&](const auto& field) { PrintValue(out, field.name, values.*field.member); });
     *out << " }";
 }
 
+}  // namespace
+
+void PrintTo(const ApplicationValues& v, std::ostream* out) {
+    PrintFields(v, kApplicationFields<WideText>, out);
+}
+
 void PrintTo(const PackageValues& v, std::ostream* out) {
-    *out << '{';
-    PrintValue(out, "Language", v.language);
-    PrintValue(out, "Size", v.size);
-    PrintValue(out, "InstallMethod", v.installMethod);
-    PrintValue(out, "PackageURL", v.packageUrl);
-    PrintValue(out, "InstallSize", v.installSize);
-    PrintValue(out, "ConfigString", v.configString);
-    *out << " }";
+    PrintFields(v, kPackageFields<WideText>, out);
 }
 
 }  // namespace appdetail::hostkit

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "appdetail/hostkit/record_fields.h"
 #include "appdetail/hostkit/recording_sink.h"
 #include "appdetail/hostkit/report_decoder.h"
 #include "appdetail/hostkit/sample_catalogue.h"
@@ -39,6 +40,20 @@ std::string Show(const std::optional<testing_support::WideText>& text) {
 template <class Number>
 std::string Show(const std::optional<Number>& number) {
     return number ? std::to_string(*number) : "absent";
+}
+// Doubles by their bits.
+std::string Show(const std::optional<double>& number) {
+    return Show(testing_support::Bits(number));
+}
+
+// Every value, in the field table's order.
+template <class Values, class Fields>
+std::string ShowFields(const Values& values, const Fields& fields) {
+    std::string line;
+    appdetail::hostkit::ForEachField(fields, [&](const auto& field) {
+        line += (line.empty() ? "" : " ") + Show(values.*field.member);
+    });
+    return line;
 }
 
 // Everything a host reads from one query, as lines to compare.
@@ -91,17 +106,12 @@ Answer QueryEverything(uint32_t capacity, const wchar16* language) {
         item->Release();
         if (detail == nullptr) continue;
         const testing_support::DetailValues v = testing_support::ReadDetail(detail);
-        answer.lines.push_back(Show(v.applicationId) + " " + Show(v.name) + " " + Show(v.company) + " " +
-                               Show(v.version) + " " + Show(v.iconUrl) + " " + Show(testing_support::Bits(v.releaseDate)) + " " +
-                               Show(v.orderIndex) + " " + Show(v.description) + " " + Show(v.priceUnit) + " " +
-                               Show(testing_support::Bits(v.price)) + " " + Show(v.detailUrl));
+        answer.lines.push_back(ShowFields(v, appdetail::hostkit::kApplicationFields<testing_support::WideText>));
         IRecordCollection* packages = nullptr;
         answer.lines.push_back("  packages " + std::to_string(detail->GetPackages(&packages)));
         if (packages != nullptr) {
             for (const testing_support::PackageValues& p : testing_support::ReadPackages(packages)) {
-                answer.lines.push_back("  " + Show(p.language) + " " + Show(p.size) + " " + Show(p.installMethod) +
-                                       " " + Show(p.packageUrl) + " " + Show(p.installSize) + " " +
-                                       Show(p.configString));
+                answer.lines.push_back("  " + ShowFields(p, appdetail::hostkit::kPackageFields<testing_support::WideText>));
             }
             packages->Release();
         }

@@ -47,6 +47,14 @@ CATALOGUES = {
     "INSERT INTO Table_1000_Detail VALUES (1, 7, 0, 'v', 'u', 1.0, 1, 0, 'EUR', 1.5, 'd');"
     "CREATE VIEW Table_1002_Detail AS WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
     "WHERE i < 10000000000) SELECT i + 100 AS StringID, 'en-US' AS Language, 'x' AS String FROM n;",
+    # Every kind of stored value a catalogue document writes.
+    "values.db": DETAIL + STRINGS +
+    "CREATE TABLE Table_1001_Detail_Ext (ApplicationID, Language, Size, InstallMethod, PackageURL, InstallSize, "
+    "ConfigString);"
+    "INSERT INTO Table_1002_Detail VALUES (1, 'en-US', 'One'), (1, 'de-DE', NULL);"
+    "INSERT INTO Table_1000_Detail VALUES (1, 1, 0, 'v', NULL, 44927.5, 1, 0, 'EUR', 9e999, 'd'),"
+    " (2, 1, 1, X'00ff', 'u', 1688169600, -5, 1, NULL, -1e999, '2023-04-18');"
+    "INSERT INTO Table_1001_Detail_Ext VALUES (1, NULL, 5000000000, 1, 'p', 29.0, '');",
     # A text longer than --value-limit: unreadable, and the report as posted
     # (which calls it missing) shown apart.
     "long.db": DETAIL + STRINGS +
@@ -67,6 +75,7 @@ CASES = [
                                                   "{dir}/long.db", "1"], "query", 1),
     ("a saved report read back", ["report", "decode", "--json", "{dir}/report.bin"], "report-decode", 0),
     ("an empty report file", ["report", "decode", "--json", "{dir}/empty.bin"], "report-decode", 0),
+    ("a catalogue exported", ["catalogue", "export", "{dir}/values.db"], "catalogue", 0),
 ]
 
 
@@ -138,6 +147,19 @@ def main(program, schema_folder):
         if checks[schema].is_valid(document):
             wrong.append(change)
     failures += [f"the query schema accepts {change}" for change in wrong]
+
+    schema, exported = documents["a catalogue exported"]
+    wrong = []
+    for change, edit in [("a row without a column", lambda d: d["applications"][0].pop("Price")),
+                         ("an unknown column", lambda d: d["packages"][0].update(Extra=1)),
+                         ("a value of no storage class", lambda d: d["strings"][0].update(String=True)),
+                         ("a finite REAL as an object", lambda d: d["applications"][0].update(Price={"real": "1.5"})),
+                         ("a BLOB of odd hex", lambda d: d["applications"][1].update(Version={"blob": "abc"}))]:
+        document = copy.deepcopy(exported)
+        edit(document)
+        if checks[schema].is_valid(document):
+            wrong.append(change)
+    failures += [f"the catalogue schema accepts {change}" for change in wrong]
 
     for failure in failures:
         print(failure, file=sys.stderr)

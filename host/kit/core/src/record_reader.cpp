@@ -2,8 +2,10 @@
 
 #include <cstring>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 
+#include "appdetail/hostkit/record_fields.h"
 #include "appdetail/hostkit/text_reader.h"
 #include "appdetail/ref_ptr.h"
 
@@ -13,6 +15,13 @@ namespace {
 void Note(ReadFault* fault, const char* method, HRESULT result) {
     if (fault->happened()) return;
     fault->method = method;
+    fault->result = result;
+}
+
+// A getter's failure, named "Get" + the value's name (built only then).
+void NoteGetter(ReadFault* fault, const char* name, HRESULT result) {
+    if (fault->happened()) return;
+    fault->method = std::string("Get") + name;
     fault->result = result;
 }
 
@@ -31,28 +40,33 @@ std::string Converted<std::string>(WideText& text) {
     return ToUtf8(text);  // the buffer keeps its room for the next text
 }
 
-// A record's texts, read through one buffer. E_FAIL from the length query
-// is an absent value; S_FALSE from the copy would mean the text no longer
-// fits: records never change once handed out, so that is a fault like any
-// other answer.
-template <class Text, class Interface>
-std::optional<Text> Read(Interface* object, TextGetter<Interface> getter, const char* method, ReadFault* fault,
-                         WideText& buffer) {
-    TextCall last;
-    const HRESULT hr = ReadTextInto(object, getter, buffer, &last);
-    if (hr == S_OK) return Converted<Text>(buffer);
-    if (hr != E_FAIL || last != TextCall::Length) Note(fault, method, hr);
-    return std::nullopt;
-}
-
-template <class Value, class Interface>
-std::optional<Value> Read(Interface* object, HRESULT (APPDETAIL_CALL Interface::*getter)(Value*), const char* method,
-                          ReadFault* fault) {
-    Value value{};
-    const HRESULT hr = (object->*getter)(&value);
-    if (hr == S_OK) return value;
-    if (hr != E_FAIL) Note(fault, method, hr);
-    return std::nullopt;
+// One value by its field. Texts are read through one buffer: E_FAIL from
+// the length query is an absent value; S_FALSE from the copy would mean the
+// text no longer fits: records never change once handed out, so that is a
+// fault like any other answer. For other values E_FAIL is an absent value.
+template <class Field, class Interface>
+void ReadField(const Field& field, Interface* object, typename Field::ValuesType& values, ReadFault* fault,
+               WideText& buffer) {
+    using Value = typename Field::ValueType;
+    std::optional<Value>& target = values.*field.member;
+    if constexpr (std::is_same_v<Value, WideText> || std::is_same_v<Value, std::string>) {
+        TextCall last;
+        const HRESULT hr = ReadTextInto(object, field.getter, buffer, &last);
+        if (hr == S_OK) {
+            target = Converted<Value>(buffer);
+            return;
+        }
+        if (hr != E_FAIL || last != TextCall::Length) NoteGetter(fault, field.name, hr);
+    } else {
+        Value value{};
+        const HRESULT hr = (object->*field.getter)(&value);
+        if (hr == S_OK) {
+            target = value;
+            return;
+        }
+        if (hr != E_FAIL) NoteGetter(fault, field.name, hr);
+    }
+    target.reset();
 }
 
 // The collection's items from First to the S_FALSE of Next, each asked for
@@ -85,35 +99,46 @@ bool SameBits(const std::optional<double>& a, const std::optional<double>& b) {
     return !a || std::memcmp(&*a, &*b, sizeof(double)) == 0;
 }
 
+// Every field alike, doubles to the bit.
+template <class Values, class Fields>
+bool SameFields(const Values& a, const Values& b, const Fields& fields) {
+    bool same = true;
+    ForEachField(fields, [&](const auto& field) {
+        const auto& x = a.*field.member;
+        const auto& y = b.*field.member;
+        if constexpr (std::is_same_v<std::decay_t<decltype(x)>, std::optional<double>>)
+            same = same && SameBits(x, y);
+        else
+            same = same && x == y;
+    });
+    return same;
+}
+
 }  // namespace
 
 template <class Text>
 bool operator==(const PackageValuesOf<Text>& a, const PackageValuesOf<Text>& b) {
-    return std::tie(a.language, a.size, a.installMethod, a.packageUrl, a.installSize, a.configString) ==
-           std::tie(b.language, b.size, b.installMethod, b.packageUrl, b.installSize, b.configString);
+    return SameFields(a, b, kPackageFields<Text>);
 }
 
 template <class Text>
 bool operator==(const ApplicationValuesOf<Text>& a, const ApplicationValuesOf<Text>& b) {
-    return std::tie(a.applicationId, a.name, a.company, a.version, a.iconUrl, a.orderIndex, a.description,
-                    a.priceUnit, a.detailUrl, a.packagesAsked, a.packagesResult, a.packages) ==
-               std::tie(b.applicationId, b.name, b.company, b.version, b.iconUrl, b.orderIndex, b.description,
-                        b.priceUnit, b.detailUrl, b.packagesAsked, b.packagesResult, b.packages) &&
-           SameBits(a.releaseDate, b.releaseDate) && SameBits(a.price, b.price);
+    return SameFields(a, b, kApplicationFields<Text>) &&
+           std::tie(a.packagesAsked, a.packagesResult, a.packages) ==
+               std::tie(b.packagesAsked, b.packagesResult, b.packages);
 }
 
 template <class Text>
 PackageValuesOf<Text> ReadPackage(IInstallPackage* package, IInstallPackageEx* extra, ReadFault* fault) {
-    using P = IInstallPackage;
-    using X = IInstallPackageEx;
     PackageValuesOf<Text> values;
     WideText buffer;
-    values.language = Read<Text>(package, &P::GetLanguage, "GetLanguage", fault, buffer);
-    values.size = Read(package, &P::GetSize, "GetSize", fault);
-    values.installMethod = Read(package, &P::GetInstallMethod, "GetInstallMethod", fault);
-    values.packageUrl = Read<Text>(package, &P::GetPackageURL, "GetPackageURL", fault, buffer);
-    values.installSize = Read(extra, &X::GetInstallSize, "GetInstallSize", fault);
-    values.configString = Read<Text>(extra, &X::GetConfigString, "GetConfigString", fault, buffer);
+    ForEachField(kPackageFields<Text>, [&](const auto& field) {
+        using Interface = typename std::decay_t<decltype(field)>::InterfaceType;
+        if constexpr (std::is_same_v<Interface, IInstallPackageEx>)
+            ReadField(field, extra, values, fault, buffer);
+        else
+            ReadField(field, package, values, fault, buffer);
+    });
     return values;
 }
 
@@ -133,20 +158,10 @@ std::vector<PackageValuesOf<Text>> ReadPackages(IRecordCollection* collection, R
 
 template <class Text>
 ApplicationValuesOf<Text> ReadApplication(IApplicationDetail* record, bool withPackages, ReadFault* fault) {
-    using D = IApplicationDetail;
     ApplicationValuesOf<Text> values;
     WideText buffer;
-    values.applicationId = Read(record, &D::GetApplicationID, "GetApplicationID", fault);
-    values.name = Read<Text>(record, &D::GetName, "GetName", fault, buffer);
-    values.company = Read<Text>(record, &D::GetCompany, "GetCompany", fault, buffer);
-    values.version = Read<Text>(record, &D::GetVersion, "GetVersion", fault, buffer);
-    values.iconUrl = Read<Text>(record, &D::GetIconURL, "GetIconURL", fault, buffer);
-    values.releaseDate = Read(record, &D::GetReleaseDate, "GetReleaseDate", fault);
-    values.orderIndex = Read(record, &D::GetOrderIndex, "GetOrderIndex", fault);
-    values.description = Read<Text>(record, &D::GetDescription, "GetDescription", fault, buffer);
-    values.priceUnit = Read<Text>(record, &D::GetPriceUnit, "GetPriceUnit", fault, buffer);
-    values.price = Read(record, &D::GetPrice, "GetPrice", fault);
-    values.detailUrl = Read<Text>(record, &D::GetDetailURL, "GetDetailURL", fault, buffer);
+    ForEachField(kApplicationFields<Text>,
+                 [&](const auto& field) { ReadField(field, record, values, fault, buffer); });
     if (!withPackages) return values;
 
     values.packagesAsked = true;

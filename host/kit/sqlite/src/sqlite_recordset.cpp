@@ -5,8 +5,10 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <string>
 #include <utility>
 
+#include "appdetail/hostkit/reader_rules.h"
 #include "appdetail/hostkit/sqlite_database.h"
 #include "connection_state.h"
 #include "date_conversion.h"
@@ -133,6 +135,16 @@ HRESULT SqliteRecordset::Refuse(HRESULT code, const wchar16* column, const char*
     return code;
 }
 
+HRESULT SqliteRecordset::RefuseClass(const wchar16* column, StorageClass type, Reader reader) noexcept {
+    try {
+        const std::string why = std::string("a ") + StorageClassName(type) + " where " + RulesOf(reader).reads +
+                                " is read";
+        return Refuse(E_HOSTKIT_TYPE, column, why.c_str());
+    } catch (...) {
+        return E_HOSTKIT_TYPE;
+    }
+}
+
 HRESULT SqliteRecordset::RefuseForMemory(const wchar16* column) noexcept {
     try {
         state_->SetScriptError(("column '" + ToUtf8(column) + "': no memory for the text").c_str(), SQLITE_NOMEM);
@@ -145,40 +157,48 @@ HRESULT SqliteRecordset::RefuseForMemory(const wchar16* column) noexcept {
     return hr;
 }
 
-HRESULT SqliteRecordset::Locate(const wchar16* column, const void* out, int* index) noexcept {
+HRESULT SqliteRecordset::Locate(const wchar16* column, const void* out, int* index, StorageClass* type) noexcept {
     if (column == nullptr || out == nullptr) return E_POINTER;
     if (!onRow_) return Refuse(E_HOSTKIT_NOROW, column, "the recordset stands on no row");
     const int found = statement_->Find(column, row_.asks++);
     if (found < 0) return Refuse(E_HOSTKIT_NOCOLUMN, column, "no result column has this name");
     *index = found;
-    return row_.TypeOf(statement_->statement.get(), found) == SQLITE_NULL ? E_HOSTDB_NULLVALUE : S_OK;
+    switch (row_.TypeOf(statement_->statement.get(), found)) {
+        case SQLITE_INTEGER: *type = StorageClass::Integer; return S_OK;
+        case SQLITE_FLOAT: *type = StorageClass::Real; return S_OK;
+        case SQLITE_TEXT: *type = StorageClass::Text; return S_OK;
+        case SQLITE_BLOB: *type = StorageClass::Blob; return S_OK;
+        default: return E_HOSTDB_NULLVALUE;
+    }
 }
 
-HRESULT SqliteRecordset::ReadInteger(const wchar16* column, int64_t least, int64_t most, int64_t* value) noexcept {
+HRESULT SqliteRecordset::ReadInteger(const wchar16* column, Reader reader, int64_t* value) noexcept {
     int index = 0;
-    HRESULT hr = Locate(column, value, &index);
+    StorageClass type = StorageClass::Blob;  // set by Locate when it answers S_OK
+    HRESULT hr = Locate(column, value, &index, &type);
     if (hr != S_OK) return hr;
+    const ReaderRules& rules = RulesOf(reader);
     sqlite3_stmt* raw = statement_->statement.get();
     int64_t number = 0;
-    switch (row_.TypeOf(raw, index)) {
-        case SQLITE_INTEGER:
+    switch (rules.For(type)) {
+        case ReadRule::Integer:
             number = sqlite3_column_int64(raw, index);
             break;
-        case SQLITE_FLOAT: {
+        case ReadRule::WholeReal: {
             double real = sqlite3_column_double(raw, index);
             if (!std::isfinite(real)) return Refuse(E_HOSTKIT_RANGE, column, "a REAL that is not finite");
             if (real != std::floor(real)) return Refuse(E_HOSTKIT_RANGE, column, "a REAL that is no whole number");
             // least and most + 1 are exact doubles (most + 1 rounds to 2^63 for
             // int64): comparing before converting keeps the conversion defined.
-            if (!(real >= static_cast<double>(least) && real < static_cast<double>(most) + 1.0))
+            if (!(real >= static_cast<double>(rules.least) && real < static_cast<double>(rules.most) + 1.0))
                 return Refuse(E_HOSTKIT_RANGE, column, "outside the reader's range");
             number = static_cast<int64_t>(real);
             break;
         }
         default:
-            return Refuse(E_HOSTKIT_TYPE, column, "a TEXT or BLOB where an integer is read");
+            return RefuseClass(column, type, reader);
     }
-    if (number < least || number > most) return Refuse(E_HOSTKIT_RANGE, column, "outside the reader's range");
+    if (number < rules.least || number > rules.most) return Refuse(E_HOSTKIT_RANGE, column, "outside the reader's range");
     *value = number;
     return S_OK;
 }
@@ -186,7 +206,7 @@ HRESULT SqliteRecordset::ReadInteger(const wchar16* column, int64_t least, int64
 HRESULT APPDETAIL_CALL SqliteRecordset::GetInt32(const wchar16* column, int32_t* value) noexcept {
     if (value == nullptr) return E_POINTER;
     int64_t number = 0;
-    HRESULT hr = ReadInteger(column, INT32_MIN, INT32_MAX, &number);
+    HRESULT hr = ReadInteger(column, Reader::GetInt32, &number);
     if (hr == S_OK) *value = static_cast<int32_t>(number);
     return hr;
 }
@@ -194,7 +214,7 @@ HRESULT APPDETAIL_CALL SqliteRecordset::GetInt32(const wchar16* column, int32_t*
 HRESULT APPDETAIL_CALL SqliteRecordset::GetUInt32(const wchar16* column, uint32_t* value) noexcept {
     if (value == nullptr) return E_POINTER;
     int64_t number = 0;
-    HRESULT hr = ReadInteger(column, 0, UINT32_MAX, &number);
+    HRESULT hr = ReadInteger(column, Reader::GetUInt32, &number);
     if (hr == S_OK) *value = static_cast<uint32_t>(number);
     return hr;
 }
@@ -202,39 +222,45 @@ HRESULT APPDETAIL_CALL SqliteRecordset::GetUInt32(const wchar16* column, uint32_
 HRESULT APPDETAIL_CALL SqliteRecordset::GetInt64(const wchar16* column, int64_t* value) noexcept {
     if (value == nullptr) return E_POINTER;
     int64_t number = 0;
-    HRESULT hr = ReadInteger(column, INT64_MIN, INT64_MAX, &number);
+    HRESULT hr = ReadInteger(column, Reader::GetInt64, &number);
     if (hr == S_OK) std::memcpy(value, &number, sizeof number);
     return hr;
 }
 
 HRESULT APPDETAIL_CALL SqliteRecordset::GetDouble(const wchar16* column, double* value) noexcept {
     int index = 0;
-    HRESULT hr = Locate(column, value, &index);
+    StorageClass type = StorageClass::Blob;  // set by Locate when it answers S_OK
+    HRESULT hr = Locate(column, value, &index, &type);
     if (hr != S_OK) return hr;
-    const int type = row_.TypeOf(statement_->statement.get(), index);
-    // SQLite would read 'free' as 0.0: a price of nothing, where the
-    // catalogue holds no number at all.
-    if (type != SQLITE_FLOAT && type != SQLITE_INTEGER)
-        return Refuse(E_HOSTKIT_TYPE, column, "a TEXT or BLOB where a number is read");
-    const double number = sqlite3_column_double(statement_->statement.get(), index);
-    std::memcpy(value, &number, sizeof number);
-    return S_OK;
+    // A TEXT is refused: SQLite would read 'free' as 0.0, a price of
+    // nothing, where the catalogue holds no number at all.
+    switch (RulesOf(Reader::GetDouble).For(type)) {
+        case ReadRule::Real:
+        case ReadRule::IntegerToReal: {
+            const double number = sqlite3_column_double(statement_->statement.get(), index);
+            std::memcpy(value, &number, sizeof number);
+            return S_OK;
+        }
+        default:
+            return RefuseClass(column, type, Reader::GetDouble);
+    }
 }
 
 HRESULT APPDETAIL_CALL SqliteRecordset::GetDate(const wchar16* column, double* value) noexcept {
     int index = 0;
-    HRESULT hr = Locate(column, value, &index);
+    StorageClass type = StorageClass::Blob;  // set by Locate when it answers S_OK
+    HRESULT hr = Locate(column, value, &index, &type);
     if (hr != S_OK) return hr;
     sqlite3_stmt* raw = statement_->statement.get();
     double date = 0;
-    switch (row_.TypeOf(raw, index)) {
-        case SQLITE_FLOAT:
+    switch (RulesOf(Reader::GetDate).For(type)) {
+        case ReadRule::Real:
             date = sqlite3_column_double(raw, index);
             break;
-        case SQLITE_INTEGER:
+        case ReadRule::UnixSeconds:
             date = OleDateFromUnixSeconds(sqlite3_column_int64(raw, index));
             break;
-        case SQLITE_TEXT: {
+        case ReadRule::IsoDate: {
             const wchar16* text = nullptr;
             uint32_t units = 0;
             if (!ColumnText16(raw, index, &text, &units)) return RefuseForMemory(column);
@@ -245,15 +271,18 @@ HRESULT APPDETAIL_CALL SqliteRecordset::GetDate(const wchar16* column, double* v
             break;
         }
         default:
-            return Refuse(E_HOSTKIT_TYPE, column, "a BLOB where a date is read");
+            return RefuseClass(column, type, Reader::GetDate);
     }
     std::memcpy(value, &date, sizeof date);
     return S_OK;
 }
 
 HRESULT APPDETAIL_CALL SqliteRecordset::GetString(const wchar16* column, wchar16* buffer, uint32_t* length) noexcept {
+    // Every storage class reads as its text (kReaderRules); a BLOB's bytes
+    // are taken for UTF-8.
     int index = 0;
-    HRESULT hr = Locate(column, length, &index);
+    StorageClass type = StorageClass::Blob;  // set by Locate when it answers S_OK
+    HRESULT hr = Locate(column, length, &index, &type);
     if (hr != S_OK) return hr;
     // The size query and the read that follows it ask for one text: SQLite's
     // pointer stays valid until the next step, as no reader converts a

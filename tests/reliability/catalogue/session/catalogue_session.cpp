@@ -4,8 +4,10 @@
 #include <cstring>
 #include <mutex>
 #include <optional>
+#include <type_traits>
 
 #include "appdetail/hostkit/catalogue.h"
+#include "appdetail/hostkit/record_fields.h"
 #include "appdetail/hostkit/recording_sink.h"
 #include "appdetail/hostkit/report_decoder.h"
 #include "appdetail/hostkit/sample_catalogue.h"
@@ -169,17 +171,7 @@ public:
         Value(name, bits(healthy), bits(run));
     }
     void Record(const ApplicationValues& healthy, const ApplicationValues& run) {
-        Value("ApplicationID", healthy.applicationId, run.applicationId);
-        Value("Name", healthy.name, run.name);
-        Value("Company", healthy.company, run.company);
-        Value("Version", healthy.version, run.version);
-        Value("IconURL", healthy.iconUrl, run.iconUrl);
-        Doubles("ReleaseDate", healthy.releaseDate, run.releaseDate);
-        Value("OrderIndex", healthy.orderIndex, run.orderIndex);
-        Value("Description", healthy.description, run.description);
-        Value("PriceUnit", healthy.priceUnit, run.priceUnit);
-        Doubles("Price", healthy.price, run.price);
-        Value("DetailURL", healthy.detailUrl, run.detailUrl);
+        Fields(healthy, run, appdetail::hostkit::kApplicationFields<appdetail::hostkit::WideText>, "");
         if (run.packagesResult < 0) {
             if (!failed_) Violate("GetPackages failed with no kit failure");
             return;
@@ -189,16 +181,23 @@ public:
         for (size_t i = 0; i < run.packages.size() && i < healthy.packages.size(); ++i) {
             const auto& h = healthy.packages[i];
             const auto& r = run.packages[i];
-            Value("package Language", h.language, r.language);
-            Value("package Size", h.size, r.size);
-            Value("package InstallMethod", h.installMethod, r.installMethod);
-            Value("package URL", h.packageUrl, r.packageUrl);
-            Value("package InstallSize", h.installSize, r.installSize);
-            Value("package ConfigString", h.configString, r.configString);
+            Fields(h, r, appdetail::hostkit::kPackageFields<appdetail::hostkit::WideText>, "package ");
         }
     }
 
 private:
+    // Every value of `fields`, doubles by their bits.
+    template <class Values, class Table>
+    void Fields(const Values& healthy, const Values& run, const Table& fields, const std::string& prefix) {
+        appdetail::hostkit::ForEachField(fields, [&](const auto& field) {
+            const std::string name = prefix + field.name;
+            if constexpr (std::is_same_v<typename std::decay_t<decltype(field)>::ValueType, double>)
+                Doubles(name.c_str(), healthy.*field.member, run.*field.member);
+            else
+                Value(name.c_str(), healthy.*field.member, run.*field.member);
+        });
+    }
+
     void Violate(const std::string& what) { violations_->push_back("ID " + std::to_string(id_) + ": " + what); }
 
     int32_t id_;

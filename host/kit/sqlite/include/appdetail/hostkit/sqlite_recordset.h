@@ -19,7 +19,8 @@
 //   E_HOSTKIT_NOROW     no current row (IsEOF non-zero);
 //   E_HOSTKIT_NOCOLUMN  no column of that name;
 //   E_HOSTDB_NULLVALUE  the value is NULL (0x81040002);
-// then its own rules below. The type a reader goes by is the value's storage
+// then its own rules below, as kReaderRules declares them
+// (appdetail/hostkit/reader_rules.h). The type a reader goes by is the value's storage
 // class as the row was stepped to (INTEGER, REAL, TEXT, BLOB), unaffected by
 // conversions an earlier read made.
 #pragma once
@@ -32,6 +33,7 @@
 #include "appdetail/host_database.h"
 #include "appdetail/hostkit/host_database_base.h"
 #include "appdetail/hostkit/module_protocol.h"
+#include "appdetail/hostkit/reader_rules.h"
 #include "appdetail/hostkit/ref_count.h"
 #include "appdetail/hostkit/result_codes.h"
 #include "appdetail/hostkit/sqlite_handles.h"
@@ -161,11 +163,14 @@ private:
 
     // Steps once.
     HRESULT Step() noexcept;
-    // The reader's common checks (see above), giving the column's index.
-    HRESULT Locate(const wchar16* column, const void* out, int* index) noexcept;
-    // An integer reader's value, checked against [least, most].
-    HRESULT ReadInteger(const wchar16* column, int64_t least, int64_t most, int64_t* value) noexcept;
+    // The reader's common checks (see above), giving the column's index and
+    // the value's storage class.
+    HRESULT Locate(const wchar16* column, const void* out, int* index, StorageClass* type) noexcept;
+    // An integer reader's value, by its rules (reader_rules.h).
+    HRESULT ReadInteger(const wchar16* column, Reader reader, int64_t* value) noexcept;
     HRESULT Refuse(HRESULT code, const wchar16* column, const char* why) noexcept;
+    // E_HOSTKIT_TYPE for a storage class the reader refuses.
+    HRESULT RefuseClass(const wchar16* column, StorageClass type, Reader reader) noexcept;
     // A value that could not be read for want of memory: the hook sees it.
     HRESULT RefuseForMemory(const wchar16* column) noexcept;
 

@@ -1,0 +1,90 @@
+// What each of the kit's readers (SqliteRecordset's getters) makes of each
+// SQLite storage class, declared once: the readers follow this table, and
+// `catalogue check` and `catalogue import` judge a catalogue's values by it.
+// NULL is the same for every reader (E_HOSTDB_NULLVALUE) and is not listed.
+//
+// The type a reader goes by is the value's storage class as the row was
+// stepped to: a column without a declared type keeps the class a value was
+// written with (the catalogue's ReleaseDate), a typed column converts by its
+// affinity (see catalogue_schema.sql).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "appdetail/hostkit/module_protocol.h"
+
+namespace appdetail::hostkit {
+
+enum class StorageClass : uint8_t { Integer, Real, Text, Blob };
+constexpr StorageClass kStorageClasses[] = {StorageClass::Integer, StorageClass::Real, StorageClass::Text,
+                                            StorageClass::Blob};
+
+// "INTEGER", "REAL", "TEXT", "BLOB"; typeof() answers them in lower case.
+constexpr const char* StorageClassName(StorageClass type) {
+    constexpr const char* kNames[] = {"INTEGER", "REAL", "TEXT", "BLOB"};
+    return kNames[static_cast<size_t>(type)];
+}
+
+// What a reader does with a value of one storage class.
+enum class ReadRule : uint8_t {
+    Refused,        // E_HOSTKIT_TYPE: the module leaves the value absent
+    Integer,        // the integer; outside the reader's range E_HOSTKIT_RANGE
+    WholeReal,      // a finite REAL holding a whole number within the range; else E_HOSTKIT_RANGE
+    Real,           // the double as it stands
+    IntegerToReal,  // the integer converted to a double
+    UnixSeconds,    // Unix seconds, as an OLE Automation date: 25569 + seconds / 86400
+    IsoDate,        // an ISO-8601 date or time as an OLE Automation date; other text E_HOSTKIT_TYPE
+    AsText,         // its text as SQLite writes it
+    BytesAsText,    // a BLOB's bytes taken for UTF-8 text: read, but misread
+};
+
+struct ReaderRules {
+    Reader reader;       // its name: ReaderName (module_protocol.h)
+    const char* reads;   // what it reads, for messages: "an integer"
+    int64_t least;       // the range of Integer and WholeReal
+    int64_t most;
+    ReadRule rules[4];   // by StorageClass
+
+    constexpr ReadRule For(StorageClass type) const { return rules[static_cast<size_t>(type)]; }
+};
+
+// One row per reader the module uses, in slot order.
+constexpr ReaderRules kReaderRules[] = {
+    // reader, what it reads, range; then the rules for INTEGER, REAL, TEXT, BLOB
+    {Reader::GetInt32, "an integer", INT32_MIN, INT32_MAX,
+     {ReadRule::Integer, ReadRule::WholeReal, ReadRule::Refused, ReadRule::Refused}},
+    {Reader::GetUInt32, "an integer", 0, UINT32_MAX,
+     {ReadRule::Integer, ReadRule::WholeReal, ReadRule::Refused, ReadRule::Refused}},
+    {Reader::GetInt64, "an integer", INT64_MIN, INT64_MAX,
+     {ReadRule::Integer, ReadRule::WholeReal, ReadRule::Refused, ReadRule::Refused}},
+    {Reader::GetDouble, "a number", 0, 0,
+     {ReadRule::IntegerToReal, ReadRule::Real, ReadRule::Refused, ReadRule::Refused}},
+    {Reader::GetDate, "a date", 0, 0,
+     {ReadRule::UnixSeconds, ReadRule::Real, ReadRule::IsoDate, ReadRule::Refused}},
+    {Reader::GetString, "a text", 0, 0,
+     {ReadRule::AsText, ReadRule::AsText, ReadRule::AsText, ReadRule::BytesAsText}},
+};
+
+constexpr size_t kReaderRuleCount = sizeof(kReaderRules) / sizeof(kReaderRules[0]);
+
+// The rules of `reader`; a constant argument is looked up at compile time.
+constexpr const ReaderRules& RulesOf(Reader reader) {
+    size_t row = 0;
+    while (row + 1 < kReaderRuleCount && kReaderRules[row].reader != reader) ++row;
+    return kReaderRules[row];
+}
+
+constexpr bool OneRowPerReader() {
+    const Reader readers[] = {Reader::GetDate,  Reader::GetString, Reader::GetDouble,
+                              Reader::GetInt64, Reader::GetInt32,  Reader::GetUInt32};
+    for (Reader reader : readers) {
+        size_t rows = 0;
+        for (const ReaderRules& rules : kReaderRules) rows += rules.reader == reader ? 1 : 0;
+        if (rows != 1) return false;
+    }
+    return kReaderRuleCount == sizeof(readers) / sizeof(readers[0]);
+}
+static_assert(OneRowPerReader(), "kReaderRules holds one row for each reader of module_protocol.h");
+
+}  // namespace appdetail::hostkit
