@@ -61,10 +61,18 @@ Verdict Judge(const std::string& path, bool replace, const std::vector<InputName
     }
     for (const InputName& read : reads) {
         FileStatus source;
-        if (InputIdentity(read, &source) && source.kind == FileKind::Regular && status.kind == FileKind::Regular &&
-            SameFile(source, status)) {
+        if (!InputIdentity(read, &source) || status.kind != FileKind::Regular) continue;
+        if (source.kind == FileKind::Regular && SameFile(source, status)) {
             *why = std::string("is the ") + InputRoleName(read.role) + " " + InputNameText(read) +
                    " that this run reads; it is never overwritten";
+            return Verdict::Refused;
+        }
+        // Read, but the system cannot say which file it is (Wine's handle
+        // for a standard input redirected from a file by a Unix shell): it
+        // may be this one, so this one is not replaced.
+        if (replace && source.kind == FileKind::Unknown) {
+            *why = std::string("may be the ") + InputRoleName(read.role) + " " + InputNameText(read) +
+                   " that this run reads (the system does not say which file that is); it is never overwritten";
             return Verdict::Refused;
         }
     }

@@ -5,6 +5,17 @@
 namespace appdetail::hostkit {
 namespace {
 
+// Whether the catalogue's header marks it as a WAL database (its read and
+// write versions, bytes 18 and 19, are 2).
+bool InWalMode(sqlite3* connection) {
+    sqlite3_file* file = nullptr;
+    if (sqlite3_file_control(connection, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || file == nullptr ||
+        file->pMethods == nullptr)
+        return false;
+    unsigned char versions[2] = {0, 0};
+    return file->pMethods->xRead(file, versions, 2, 18) == SQLITE_OK && versions[0] == 2 && versions[1] == 2;
+}
+
 // What a failure means for a catalogue read, where SQLite's words do not say
 // what is wrong or what to do; empty where they do.
 std::string Meaning(sqlite3* connection, int code) {
@@ -13,6 +24,11 @@ std::string Meaning(sqlite3* connection, int code) {
             return "the catalogue has a hot journal: a program stopped in the middle of changing it, and the "
                    "journal beside it must be rolled back before it can be read; open it once with write access "
                    "to it and its folder (the sqlite3 shell will do) to roll the change back";
+        // The catalogue itself is open: in WAL mode, what SQLite cannot
+        // open is its -wal or -shm file.
+        case SQLITE_CANTOPEN:
+            if (!InWalMode(connection)) return std::string();
+            [[fallthrough]];
         case SQLITE_READONLY_CANTINIT:
         case SQLITE_READONLY_RECOVERY:
         case SQLITE_READONLY_CANTLOCK:
