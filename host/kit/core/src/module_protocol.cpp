@@ -1,6 +1,7 @@
 #include "appdetail/hostkit/module_protocol.h"
 
 #include <cstring>
+#include <utility>
 
 namespace appdetail::hostkit {
 namespace {
@@ -95,115 +96,211 @@ constexpr bool InKindOrder() {
 }
 static_assert(InKindOrder(), "FormOf indexes the forms by kind");
 
-// Walks a text against the pieces of a form.
-class Cursor {
-public:
-    Cursor(const wchar16* text, size_t units) noexcept : at_(text), end_(text + units) {}
+// ---- Recognition ----------------------------------------------------------
+//
+// A text is read once, left to right: the units both heads share, then one
+// unit picks the head, the rest of the head and "Table_", the table number;
+// the table number then leaves one form of that head to try, or two (a fixed
+// table's form first, then the form of any table). Each form's tail is read
+// by code made for that form, so its pieces are compile-time constants.
 
-    bool AtEnd() const noexcept { return at_ == end_; }
-    const wchar16* at() const noexcept { return at_; }
+// Every piece is compared to a text as a whole run; none holds a zero unit,
+// so a run compared unit by unit over a terminated text stops at the
+// terminator at the latest.
+constexpr bool HoldsNoZero(Units piece) {
+    for (const wchar16 unit : piece) {
+        if (unit == 0) return false;
+    }
+    return true;
+}
+constexpr bool PiecesHoldNoZero() {
+    for (const StatementForm& form : kForms) {
+        if (!HoldsNoZero(form.head) || !HoldsNoZero(form.afterTable) || !HoldsNoZero(form.afterId)) return false;
+    }
+    return HoldsNoZero(kTableStart) && HoldsNoZero(kDetailEnd) && HoldsNoZero(kDetailExtEnd);
+}
+static_assert(PiecesHoldNoZero(), "a terminated text's comparison stops at a zero unit");
 
-    // The units of `piece` next.
-    bool Take(Units piece) noexcept {
-        if (piece.empty()) return true;  // memcmp is never given the empty piece's null pointer
-        if (static_cast<size_t>(end_ - at_) < piece.size() ||
-            std::memcmp(at_, piece.data(), piece.size() * sizeof(wchar16)) != 0)
-            return false;
-        at_ += piece.size();
+// The two heads: where they part, one unit tells which can follow.
+constexpr size_t CommonLength(Units a, Units b) {
+    size_t n = 0;
+    while (n < a.size() && n < b.size() && a[n] == b[n]) ++n;
+    return n;
+}
+constexpr size_t kSharedHead = CommonLength(kProbeHead, kRowsHead);
+static_assert(kSharedHead < kProbeHead.size() && kSharedHead < kRowsHead.size(), "the heads part at one unit");
+constexpr bool EveryFormHasAKnownHead() {
+    for (const StatementForm& form : kForms) {
+        if (form.head != kProbeHead && form.head != kRowsHead) return false;
+    }
+    return true;
+}
+static_assert(EveryFormHasAKnownHead(), "RecognizeText reads these two heads");
+
+// A text of known length: runs compared four units to a word.
+struct Counted {
+    const wchar16* end;
+
+    bool Take(const wchar16*& at, Units piece) const noexcept {
+        const size_t n = piece.size();
+        if (static_cast<size_t>(end - at) < n) return false;
+        size_t i = 0;
+        for (; i + 4 <= n; i += 4) {
+            uint64_t text = 0, want = 0;
+            std::memcpy(&text, at + i, sizeof text);
+            std::memcpy(&want, piece.data() + i, sizeof want);
+            if (text != want) return false;
+        }
+        for (; i < n; ++i) {
+            if (at[i] != piece[i]) return false;
+        }
+        at += n;
         return true;
     }
+    // The unit at `at`, 0 past the end (a zero unit and the end refuse alike).
+    wchar16 Peek(const wchar16* at) const noexcept { return at != end ? *at : 0; }
+    bool AtEnd(const wchar16* at) const noexcept { return at == end; }
+};
 
-    // An int32 as %d writes it: an optional minus, then "0" or digits that
-    // do not start with 0; never "-0".
-    bool TakeNumber(int32_t* number) noexcept {
-        const bool negative = at_ != end_ && *at_ == '-';
-        if (negative) ++at_;
-        if (at_ == end_ || !IsDigit(*at_)) return false;
-        const wchar16* const first = at_;
-        int64_t value = 0;
-        for (; at_ != end_ && IsDigit(*at_); ++at_) {
-            if (at_ - first == 10) return false;  // 11 digits exceed every int32
-            value = value * 10 + (*at_ - '0');
+// A text up to its terminator: no unit past the first zero is read.
+struct Terminated {
+    bool Take(const wchar16*& at, Units piece) const noexcept {
+        for (size_t i = 0; i < piece.size(); ++i) {
+            if (at[i] != piece[i]) return false;  // the terminator differs from every piece's units
         }
-        if (*first == '0' && (at_ - first > 1 || negative)) return false;
-        if (negative) value = -value;
-        if (value < INT32_MIN || value > INT32_MAX) return false;
-        *number = static_cast<int32_t>(value);
+        at += piece.size();
         return true;
     }
+    wchar16 Peek(const wchar16* at) const noexcept { return *at; }
+    bool AtEnd(const wchar16* at) const noexcept { return *at == 0; }
+};
 
-    // An SQL string literal that ends the text: a quote, units in which
-    // every quote is doubled, the closing quote as the last unit.
-    bool TakeLanguageLiteral(StatementLanguage* language) noexcept {
-        if (at_ == end_ || *at_ != kQuote) return false;
-        for (++at_; at_ != end_; ++at_) {
-            wchar16 unit = *at_;
-            if (unit == kQuote) {
-                if (at_ + 1 == end_) {
-                    ++at_;
-                    return true;
-                }
-                if (at_[1] != kQuote) return false;  // a lone quote ends the literal early
-                ++at_;
-            }
-            if (unit == 0 || language->length == kMaxLanguageUnits) return false;
-            language->units[language->length++] = unit;
-        }
-        return false;  // never closed
+// An int32 as %d writes it: an optional minus, then "0" or digits that do
+// not start with 0; never "-0". One pass.
+template <class Text>
+bool TakeNumber(const Text& text, const wchar16*& at, int32_t* number) noexcept {
+    const bool negative = text.Peek(at) == '-';
+    const wchar16* const first = at + (negative ? 1 : 0);
+    const wchar16* p = first;
+    uint64_t value = 0;
+    for (unsigned digit; (digit = static_cast<unsigned>(text.Peek(p)) - '0') <= 9; ++p) {
+        if (p - first == 10) return false;  // 11 digits exceed every int32
+        value = value * 10 + digit;
     }
-
-private:
-    static bool IsDigit(wchar16 unit) noexcept { return unit >= '0' && unit <= '9'; }
-
-    const wchar16* at_;
-    const wchar16* end_;
-};
-
-// The part every form starts with: its head, "Table_" and the table number.
-struct Prefix {
-    bool matched = false;
-    Cursor rest{nullptr, 0};  // after the number
-    int32_t table = 0;
-};
-
-Prefix ParsePrefix(Units head, const wchar16* text, size_t units) noexcept {
-    Prefix prefix;
-    prefix.rest = Cursor(text, units);
-    prefix.matched = prefix.rest.Take(head) && prefix.rest.Take(kTableStart) && prefix.rest.TakeNumber(&prefix.table);
-    return prefix;
+    const size_t digits = static_cast<size_t>(p - first);
+    if (digits == 0 || (*first == '0' && (digits > 1 || negative))) return false;
+    if (value > (negative ? uint64_t{1} << 31 : uint64_t{INT32_MAX})) return false;
+    *number = static_cast<int32_t>(negative ? -static_cast<int64_t>(value) : static_cast<int64_t>(value));
+    at = p;
+    return true;
 }
 
-// Reads the rest of the text as `form` into `statement`; false when it is
-// not of it.
-bool ParseRest(const StatementForm& form, const Prefix& prefix, const wchar16* text, ModuleStatement& statement,
-               ParameterSpans* spans) noexcept {
-    if (!prefix.matched || (form.fixedTable && prefix.table != form.table)) return false;
-    Cursor cursor = prefix.rest;
-    ParameterSpans found;
+// An SQL string literal that ends the text: a quote, units in which every
+// quote is doubled, the closing quote as the last unit.
+template <class Text>
+bool TakeLanguageLiteral(const Text& text, const wchar16*& at, StatementLanguage* language) noexcept {
+    if (text.Peek(at) != kQuote) return false;
+    uint8_t length = 0;
+    for (const wchar16* p = at + 1;; ++p) {
+        wchar16 unit = text.Peek(p);
+        if (unit == kQuote) {
+            ++p;
+            if (text.AtEnd(p)) {
+                language->length = length;
+                at = p;
+                return true;
+            }
+            if (text.Peek(p) != kQuote) return false;  // a lone quote ends the literal early
+        } else if (unit == 0) {
+            return false;  // a zero unit, or never closed
+        }
+        if (length == kMaxLanguageUnits) return false;
+        language->units[length++] = unit;
+    }
+}
+
+// Reads the text after the table number as the form of kind K.
+template <size_t K, class Text>
+bool TakeTail(const Text& text, const wchar16* start, const wchar16* at, ModuleStatement& statement,
+              ParameterSpans* spans) noexcept {
+    constexpr const StatementForm& form = kForms[K];
     statement.kind = form.kind;
-    statement.table = prefix.table;
     statement.id = 0;
     statement.language.length = 0;
-    if (!cursor.Take(FamilyEnd(form.family)) || !cursor.Take(form.afterTable)) return false;
-    found.idAt = static_cast<size_t>(cursor.at() - text);
-    if (form.idName != nullptr && !cursor.TakeNumber(&statement.id)) return false;
-    found.idUnits = static_cast<size_t>(cursor.at() - text) - found.idAt;
-    if (!cursor.Take(form.afterId)) return false;
-    found.languageAt = static_cast<size_t>(cursor.at() - text);
-    if (form.hasLanguage && !cursor.TakeLanguageLiteral(&statement.language)) return false;
-    found.languageUnits = static_cast<size_t>(cursor.at() - text) - found.languageAt;
-    if (!cursor.AtEnd()) return false;
+    if (!text.Take(at, FamilyEnd(form.family)) || !text.Take(at, form.afterTable)) return false;
+    ParameterSpans found;
+    found.idAt = static_cast<size_t>(at - start);
+    if constexpr (form.idName != nullptr) {
+        if (!TakeNumber(text, at, &statement.id)) return false;
+        found.idUnits = static_cast<size_t>(at - start) - found.idAt;
+    }
+    if (!text.Take(at, form.afterId)) return false;
+    found.languageAt = static_cast<size_t>(at - start);
+    if constexpr (form.hasLanguage) {
+        if (!TakeLanguageLiteral(text, at, &statement.language)) return false;
+        found.languageUnits = static_cast<size_t>(at - start) - found.languageAt;
+    }
+    if (!text.AtEnd(at)) return false;
     if (spans != nullptr) *spans = found;
     return true;
 }
 
-// The forms tried by RecognizeStatement, those of one head together (so
-// that the head and the table number are read once for them), the most
-// frequent first.
-constexpr StatementKind kRecognitionOrder[] = {StatementKind::DetailRows, StatementKind::LocalizedString,
-                                               StatementKind::PackageRows, StatementKind::DetailProbe,
-                                               StatementKind::PackageProbe};
-static_assert(sizeof kRecognitionOrder / sizeof kRecognitionOrder[0] == kStatementKinds, "every form is tried");
+constexpr size_t Index(StatementKind kind) {
+    return static_cast<size_t>(kind);
+}
+
+// The head from its unit kSharedHead on, "Table_" and the table number.
+template <class Text>
+bool TakeTable(const Text& text, Units head, const wchar16*& at, int32_t* table) noexcept {
+    return text.Take(at, head.substr(kSharedHead)) && text.Take(at, kTableStart) && TakeNumber(text, at, table);
+}
+
+template <size_t K, const Units& Head>
+constexpr bool kHasHead = kForms[K].head == Head;
+
+// The forms of one head with their fixed table first (the table number
+// picks at most one of them), then the forms of any table.
+template <const Units& Head, class Text, size_t... K>
+bool TakeFormOfHead(const Text& text, const wchar16* start, const wchar16* at, ModuleStatement& statement,
+                    ParameterSpans* spans, std::index_sequence<K...>) noexcept {
+    const int32_t table = statement.table;
+    return ((kHasHead<K, Head> && kForms[K].fixedTable && table == kForms[K].table &&
+             TakeTail<K>(text, start, at, statement, spans)) || ...) ||
+           ((kHasHead<K, Head> && !kForms[K].fixedTable && TakeTail<K>(text, start, at, statement, spans)) || ...);
+}
+
+// The text past the units both heads share, as one of `Head`'s forms.
+template <const Units& Head, class Text>
+std::optional<ModuleStatement> RecognizeWithHead(const Text& text, const wchar16* start, const wchar16* at,
+                                                 ParameterSpans* spans) noexcept {
+    std::optional<ModuleStatement> statement(std::in_place);
+    if (!TakeTable(text, Head, at, &statement->table) ||
+        !TakeFormOfHead<Head>(text, start, at, *statement, spans, std::make_index_sequence<kStatementKinds>()))
+        return std::nullopt;
+    return statement;
+}
+
+template <class Text>
+std::optional<ModuleStatement> RecognizeText(const Text& text, const wchar16* start, ParameterSpans* spans) noexcept {
+    const wchar16* at = start;
+    if (!text.Take(at, kRowsHead.substr(0, kSharedHead))) return std::nullopt;
+    const wchar16 unit = text.Peek(at);
+    if (unit == kRowsHead[kSharedHead]) return RecognizeWithHead<kRowsHead>(text, start, at, spans);
+    if (unit == kProbeHead[kSharedHead]) return RecognizeWithHead<kProbeHead>(text, start, at, spans);
+    return std::nullopt;
+}
+
+template <size_t K>
+std::optional<ModuleStatement> RecognizeFormOf(const wchar16* start, size_t units, ParameterSpans* spans) noexcept {
+    constexpr const StatementForm& form = kForms[K];
+    const Counted text{start + units};
+    const wchar16* at = start;
+    std::optional<ModuleStatement> statement(std::in_place);
+    if (!text.Take(at, form.head.substr(0, kSharedHead)) || !TakeTable(text, form.head, at, &statement->table) ||
+        (form.fixedTable && statement->table != form.table) || !TakeTail<K>(text, start, at, *statement, spans))
+        return std::nullopt;
+    return statement;
+}
 
 void AppendAscii(WideText& out, const std::string& text) {
     for (const char c : text) out += static_cast<wchar16>(static_cast<unsigned char>(c));
@@ -302,27 +399,27 @@ WideText StatementText(const ModuleStatement& statement) {
 
 std::optional<ModuleStatement> RecognizeStatement(const wchar16* text, size_t units, ParameterSpans* spans) noexcept {
     if (text == nullptr) return std::nullopt;
-    std::optional<ModuleStatement> statement(std::in_place);
-    Prefix prefix;
-    const wchar16* prefixHead = nullptr;
-    for (const StatementKind kind : kRecognitionOrder) {
-        const StatementForm& form = FormOf(kind);
-        if (form.head.data() != prefixHead) {
-            prefix = ParsePrefix(form.head, text, units);
-            prefixHead = form.head.data();
-        }
-        if (ParseRest(form, prefix, text, *statement, spans)) return statement;
-    }
-    return std::nullopt;
+    return RecognizeText(Counted{text + units}, text, spans);
+}
+
+std::optional<ModuleStatement> RecognizeTerminatedStatement(const wchar16* text, ParameterSpans* spans) noexcept {
+    if (text == nullptr) return std::nullopt;
+    return RecognizeText(Terminated{}, text, spans);
 }
 
 std::optional<ModuleStatement> RecognizeStatementOf(StatementKind kind, const wchar16* text, size_t units,
                                                     ParameterSpans* spans) noexcept {
     if (text == nullptr) return std::nullopt;
-    const StatementForm& form = FormOf(kind);
-    std::optional<ModuleStatement> statement(std::in_place);
-    if (!ParseRest(form, ParsePrefix(form.head, text, units), text, *statement, spans)) return std::nullopt;
-    return statement;
+    switch (kind) {
+        case StatementKind::DetailProbe: return RecognizeFormOf<Index(StatementKind::DetailProbe)>(text, units, spans);
+        case StatementKind::DetailRows: return RecognizeFormOf<Index(StatementKind::DetailRows)>(text, units, spans);
+        case StatementKind::LocalizedString:
+            return RecognizeFormOf<Index(StatementKind::LocalizedString)>(text, units, spans);
+        case StatementKind::PackageProbe:
+            return RecognizeFormOf<Index(StatementKind::PackageProbe)>(text, units, spans);
+        case StatementKind::PackageRows: return RecognizeFormOf<Index(StatementKind::PackageRows)>(text, units, spans);
+    }
+    return std::nullopt;
 }
 
 const char* ReaderName(Reader reader) noexcept {

@@ -126,6 +126,69 @@ TEST(ModuleProtocol, TellsWhereTheParametersStand) {
     EXPECT_EQ(spans.languageUnits, 0u);
 }
 
+// Every way to ask gives one answer for `text`: with its length, up to its
+// first zero unit (the terminated entry reads no further), and for one kind.
+// An accepted text is exactly the text of the statement given.
+void ExpectOneAnswer(const WideText& text) {
+    ParameterSpans spans;
+    const auto counted = RecognizeStatement(text.data(), text.size(), &spans);
+    if (counted) {
+        EXPECT_EQ(StatementText(*counted), text);
+    }
+    const size_t zero = text.find(static_cast<wchar16>(0));
+    const WideText terminated = text.substr(0, zero);
+    const auto expected = zero == WideText::npos ? counted : RecognizeStatement(terminated);
+    ParameterSpans terminatedSpans;
+    const auto read = RecognizeTerminatedStatement(text.c_str(), &terminatedSpans);
+    ASSERT_EQ(read.has_value(), expected.has_value());
+    if (read) {
+        ExpectSame(*read, *expected);
+        EXPECT_EQ(StatementText(*read), terminated);
+    }
+    if (read && counted) {
+        EXPECT_EQ(terminatedSpans.idAt, spans.idAt);
+        EXPECT_EQ(terminatedSpans.idUnits, spans.idUnits);
+        EXPECT_EQ(terminatedSpans.languageAt, spans.languageAt);
+        EXPECT_EQ(terminatedSpans.languageUnits, spans.languageUnits);
+    }
+    for (size_t k = 0; k < kStatementKinds; ++k) {
+        const auto kind = static_cast<StatementKind>(k);
+        ParameterSpans kindSpans;
+        const auto of = RecognizeStatementOf(kind, text.data(), text.size(), &kindSpans);
+        ASSERT_EQ(of.has_value(), counted && counted->kind == kind) << "kind " << k;
+        if (of) {
+            ExpectSame(*of, *counted);
+            EXPECT_EQ(kindSpans.idAt, spans.idAt);
+            EXPECT_EQ(kindSpans.languageAt + kindSpans.languageUnits, spans.languageAt + spans.languageUnits);
+        }
+    }
+}
+
+TEST(ModuleProtocol, EveryEntryPointGivesTheSameAnswer) {
+    size_t accepted = 0;
+    const wchar16 replacements[] = {0, ' ', '\'', '-', '0', '1', '9', '_', 'x', 0xFF0A};
+    for (const ModuleStatement& statement : testing_support::EdgeStatements()) {
+        const WideText text = StatementText(statement);
+        SCOPED_TRACE(testing_support::Narrow(text));
+        ExpectOneAnswer(text);
+        accepted += RecognizeStatement(text).has_value();
+        // Every cut, and every unit made another: a digit stays a number, the
+        // rest is refused, and the entry points agree throughout.
+        for (size_t at = 0; at < text.size(); ++at) {
+            ExpectOneAnswer(text.substr(0, at));
+            for (const wchar16 unit : replacements) {
+                WideText changed = text;
+                changed[at] = unit;
+                ExpectOneAnswer(changed);
+            }
+        }
+    }
+    for (const WideText& text : testing_support::NearMisses()) ExpectOneAnswer(text);
+    EXPECT_GT(accepted, 100u);
+    EXPECT_FALSE(RecognizeTerminatedStatement(nullptr).has_value());
+    EXPECT_FALSE(RecognizeStatementOf(StatementKind::DetailRows, nullptr, 0).has_value());
+}
+
 TEST(ModuleProtocol, NamesTheTablesAndTheirNumberRules) {
     EXPECT_EQ(DetailTableName(1000), "Table_1000_Detail");
     EXPECT_EQ(DetailTableName(INT32_MIN), "Table_-2147483648_Detail");

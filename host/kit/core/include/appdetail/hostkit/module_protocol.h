@@ -122,6 +122,11 @@ std::optional<ModuleStatement> RecognizeStatement(const wchar16* text, size_t un
 inline std::optional<ModuleStatement> RecognizeStatement(std::basic_string_view<wchar16> text) noexcept {
     return RecognizeStatement(text.data(), text.size());
 }
+// RecognizeStatement for a text that ends at its first zero unit, with no
+// separate pass to count its units (the statement's length is where its
+// last part, the ID or the language, ends). Reads no unit past that zero.
+std::optional<ModuleStatement> RecognizeTerminatedStatement(const wchar16* text,
+                                                            ParameterSpans* spans = nullptr) noexcept;
 // RecognizeStatement for one kind only: the statement when the text is of
 // that kind, else nothing (cheaper where one kind is expected), with the
 // parameters' places in *spans when given.
