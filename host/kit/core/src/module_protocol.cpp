@@ -137,23 +137,55 @@ constexpr bool EveryFormHasAKnownHead() {
 }
 static_assert(EveryFormHasAKnownHead(), "RecognizeText reads these two heads");
 
-// A text of known length: runs compared four units to a word.
+// The pieces of the forms as types, so that each comparison is code made for
+// its piece: a run of constant compares, stopping at the first unit that
+// differs.
+enum class Part { SharedHead, HeadRest, TableStart, FamilyEnd, AfterTable, AfterId };
+
+template <size_t K, Part P>
+constexpr Units PieceOf() {
+    switch (P) {
+        case Part::SharedHead: return kForms[K].head.substr(0, kSharedHead);
+        case Part::HeadRest: return kForms[K].head.substr(kSharedHead);
+        case Part::TableStart: return kTableStart;
+        case Part::FamilyEnd: return FamilyEnd(kForms[K].family);
+        case Part::AfterTable: return kForms[K].afterTable;
+        case Part::AfterId: return kForms[K].afterId;
+    }
+    return kNothing;
+}
+
+template <size_t K, Part P>
+struct FormPiece {
+    static constexpr Units value = PieceOf<K, P>();
+};
+
+inline uint64_t Word(const wchar16* at) noexcept {
+    uint64_t word = 0;
+    std::memcpy(&word, at, sizeof word);
+    return word;
+}
+
+template <class P, size_t From, size_t... I>
+bool SameUnits(const wchar16* at, std::index_sequence<I...>) noexcept {
+    return ((at[From + I] == P::value[From + I]) && ...);
+}
+
+template <class P, size_t... W>
+bool SameWords(const wchar16* at, std::index_sequence<W...>) noexcept {
+    return ((Word(at + 4 * W) == Word(P::value.data() + 4 * W)) && ...);
+}
+
+// A text of known length: a piece compared four units to a word.
 struct Counted {
     const wchar16* end;
 
-    bool Take(const wchar16*& at, Units piece) const noexcept {
-        const size_t n = piece.size();
-        if (static_cast<size_t>(end - at) < n) return false;
-        size_t i = 0;
-        for (; i + 4 <= n; i += 4) {
-            uint64_t text = 0, want = 0;
-            std::memcpy(&text, at + i, sizeof text);
-            std::memcpy(&want, piece.data() + i, sizeof want);
-            if (text != want) return false;
-        }
-        for (; i < n; ++i) {
-            if (at[i] != piece[i]) return false;
-        }
+    template <class P>
+    bool Take(const wchar16*& at) const noexcept {
+        constexpr size_t n = P::value.size();
+        if (static_cast<size_t>(end - at) < n || !SameWords<P>(at, std::make_index_sequence<n / 4>()) ||
+            !SameUnits<P, n / 4 * 4>(at, std::make_index_sequence<n % 4>()))
+            return false;
         at += n;
         return true;
     }
@@ -162,13 +194,14 @@ struct Counted {
     bool AtEnd(const wchar16* at) const noexcept { return at == end; }
 };
 
-// A text up to its terminator: no unit past the first zero is read.
+// A text up to its terminator: no unit past the first zero is read (it
+// differs from every piece's units, so a comparison stops there at the latest).
 struct Terminated {
-    bool Take(const wchar16*& at, Units piece) const noexcept {
-        for (size_t i = 0; i < piece.size(); ++i) {
-            if (at[i] != piece[i]) return false;  // the terminator differs from every piece's units
-        }
-        at += piece.size();
+    template <class P>
+    bool Take(const wchar16*& at) const noexcept {
+        constexpr size_t n = P::value.size();
+        if (!SameUnits<P, 0>(at, std::make_index_sequence<n>())) return false;
+        at += n;
         return true;
     }
     wchar16 Peek(const wchar16* at) const noexcept { return *at; }
@@ -176,22 +209,28 @@ struct Terminated {
 };
 
 // An int32 as %d writes it: an optional minus, then "0" or digits that do
-// not start with 0; never "-0". One pass.
+// not start with 0; never "-0". One pass, over at most the 10 digits an
+// int32 has (the loop has a fixed bound, so it is unrolled) and the unit
+// after them.
 template <class Text>
 bool TakeNumber(const Text& text, const wchar16*& at, int32_t* number) noexcept {
+    constexpr size_t kMostDigits = 10;
     const bool negative = text.Peek(at) == '-';
     const wchar16* const first = at + (negative ? 1 : 0);
-    const wchar16* p = first;
-    uint64_t value = 0;
-    for (unsigned digit; (digit = static_cast<unsigned>(text.Peek(p)) - '0') <= 9; ++p) {
-        if (p - first == 10) return false;  // 11 digits exceed every int32
+    unsigned digit = static_cast<unsigned>(text.Peek(first)) - '0';
+    if (digit > 9) return false;
+    uint64_t value = digit;
+    size_t digits = 1;
+    for (; digits < kMostDigits; ++digits) {
+        digit = static_cast<unsigned>(text.Peek(first + digits)) - '0';
+        if (digit > 9) break;
         value = value * 10 + digit;
     }
-    const size_t digits = static_cast<size_t>(p - first);
-    if (digits == 0 || (*first == '0' && (digits > 1 || negative))) return false;
+    if (digits == kMostDigits && static_cast<unsigned>(text.Peek(first + digits)) - '0' <= 9) return false;
+    if (*first == '0' && (digits > 1 || negative)) return false;
     if (value > (negative ? uint64_t{1} << 31 : uint64_t{INT32_MAX})) return false;
     *number = static_cast<int32_t>(negative ? -static_cast<int64_t>(value) : static_cast<int64_t>(value));
-    at = p;
+    at = first + digits;
     return true;
 }
 
@@ -227,14 +266,15 @@ bool TakeTail(const Text& text, const wchar16* start, const wchar16* at, ModuleS
     statement.kind = form.kind;
     statement.id = 0;
     statement.language.length = 0;
-    if (!text.Take(at, FamilyEnd(form.family)) || !text.Take(at, form.afterTable)) return false;
+    if (!text.template Take<FormPiece<K, Part::FamilyEnd>>(at) || !text.template Take<FormPiece<K, Part::AfterTable>>(at))
+        return false;
     ParameterSpans found;
     found.idAt = static_cast<size_t>(at - start);
     if constexpr (form.idName != nullptr) {
         if (!TakeNumber(text, at, &statement.id)) return false;
         found.idUnits = static_cast<size_t>(at - start) - found.idAt;
     }
-    if (!text.Take(at, form.afterId)) return false;
+    if (!text.template Take<FormPiece<K, Part::AfterId>>(at)) return false;
     found.languageAt = static_cast<size_t>(at - start);
     if constexpr (form.hasLanguage) {
         if (!TakeLanguageLiteral(text, at, &statement.language)) return false;
@@ -249,44 +289,50 @@ constexpr size_t Index(StatementKind kind) {
     return static_cast<size_t>(kind);
 }
 
-// The head from its unit kSharedHead on, "Table_" and the table number.
-template <class Text>
-bool TakeTable(const Text& text, Units head, const wchar16*& at, int32_t* table) noexcept {
-    return text.Take(at, head.substr(kSharedHead)) && text.Take(at, kTableStart) && TakeNumber(text, at, table);
+// The head of form K from its unit kSharedHead on, "Table_" and the table number.
+template <size_t K, class Text>
+bool TakeTable(const Text& text, const wchar16*& at, int32_t* table) noexcept {
+    return text.template Take<FormPiece<K, Part::HeadRest>>(at) && text.template Take<FormPiece<K, Part::TableStart>>(at) &&
+           TakeNumber(text, at, table);
 }
 
-template <size_t K, const Units& Head>
-constexpr bool kHasHead = kForms[K].head == Head;
+template <size_t K, size_t HeadOf>
+constexpr bool kSameHead = kForms[K].head == kForms[HeadOf].head;
 
-// The forms of one head with their fixed table first (the table number
-// picks at most one of them), then the forms of any table.
-template <const Units& Head, class Text, size_t... K>
+// The forms with the head of form HeadOf, those of a fixed table first (the
+// table number picks at most one of them), then those of any table.
+template <size_t HeadOf, class Text, size_t... K>
 bool TakeFormOfHead(const Text& text, const wchar16* start, const wchar16* at, ModuleStatement& statement,
                     ParameterSpans* spans, std::index_sequence<K...>) noexcept {
     const int32_t table = statement.table;
-    return ((kHasHead<K, Head> && kForms[K].fixedTable && table == kForms[K].table &&
+    return ((kSameHead<K, HeadOf> && kForms[K].fixedTable && table == kForms[K].table &&
              TakeTail<K>(text, start, at, statement, spans)) || ...) ||
-           ((kHasHead<K, Head> && !kForms[K].fixedTable && TakeTail<K>(text, start, at, statement, spans)) || ...);
+           ((kSameHead<K, HeadOf> && !kForms[K].fixedTable && TakeTail<K>(text, start, at, statement, spans)) ||
+            ...);
 }
 
-// The text past the units both heads share, as one of `Head`'s forms.
-template <const Units& Head, class Text>
+// The text past the units both heads share, as a form with the head of form HeadOf.
+template <size_t HeadOf, class Text>
 std::optional<ModuleStatement> RecognizeWithHead(const Text& text, const wchar16* start, const wchar16* at,
                                                  ParameterSpans* spans) noexcept {
     std::optional<ModuleStatement> statement(std::in_place);
-    if (!TakeTable(text, Head, at, &statement->table) ||
-        !TakeFormOfHead<Head>(text, start, at, *statement, spans, std::make_index_sequence<kStatementKinds>()))
+    if (!TakeTable<HeadOf>(text, at, &statement->table) ||
+        !TakeFormOfHead<HeadOf>(text, start, at, *statement, spans, std::make_index_sequence<kStatementKinds>()))
         return std::nullopt;
     return statement;
 }
 
+constexpr size_t kRowsForm = Index(StatementKind::DetailRows);    // a form with kRowsHead
+constexpr size_t kProbeForm = Index(StatementKind::DetailProbe);  // a form with kProbeHead
+static_assert(kForms[kRowsForm].head == kRowsHead && kForms[kProbeForm].head == kProbeHead, "one form of each head");
+
 template <class Text>
 std::optional<ModuleStatement> RecognizeText(const Text& text, const wchar16* start, ParameterSpans* spans) noexcept {
     const wchar16* at = start;
-    if (!text.Take(at, kRowsHead.substr(0, kSharedHead))) return std::nullopt;
+    if (!text.template Take<FormPiece<kRowsForm, Part::SharedHead>>(at)) return std::nullopt;
     const wchar16 unit = text.Peek(at);
-    if (unit == kRowsHead[kSharedHead]) return RecognizeWithHead<kRowsHead>(text, start, at, spans);
-    if (unit == kProbeHead[kSharedHead]) return RecognizeWithHead<kProbeHead>(text, start, at, spans);
+    if (unit == kRowsHead[kSharedHead]) return RecognizeWithHead<kRowsForm>(text, start, at, spans);
+    if (unit == kProbeHead[kSharedHead]) return RecognizeWithHead<kProbeForm>(text, start, at, spans);
     return std::nullopt;
 }
 
@@ -296,7 +342,7 @@ std::optional<ModuleStatement> RecognizeFormOf(const wchar16* start, size_t unit
     const Counted text{start + units};
     const wchar16* at = start;
     std::optional<ModuleStatement> statement(std::in_place);
-    if (!text.Take(at, form.head.substr(0, kSharedHead)) || !TakeTable(text, form.head, at, &statement->table) ||
+    if (!text.Take<FormPiece<K, Part::SharedHead>>(at) || !TakeTable<K>(text, at, &statement->table) ||
         (form.fixedTable && statement->table != form.table) || !TakeTail<K>(text, start, at, *statement, spans))
         return std::nullopt;
     return statement;
