@@ -258,16 +258,14 @@ bool TakeLanguageLiteral(const Text& text, const wchar16*& at, StatementLanguage
     }
 }
 
-// Reads the text after the table number as the form of kind K.
+// Reads the text from the ID on (where a form without one has its end) as
+// the form of kind K; statement.kind and statement.table are set.
 template <size_t K, class Text>
-bool TakeTail(const Text& text, const wchar16* start, const wchar16* at, ModuleStatement& statement,
-              ParameterSpans* spans) noexcept {
+bool TakeParameters(const Text& text, const wchar16* start, const wchar16* at, ModuleStatement& statement,
+                    ParameterSpans* spans) noexcept {
     constexpr const StatementForm& form = kForms[K];
-    statement.kind = form.kind;
     statement.id = 0;
     statement.language.length = 0;
-    if (!text.template Take<FormPiece<K, Part::FamilyEnd>>(at) || !text.template Take<FormPiece<K, Part::AfterTable>>(at))
-        return false;
     ParameterSpans found;
     found.idAt = static_cast<size_t>(at - start);
     if constexpr (form.idName != nullptr) {
@@ -283,6 +281,16 @@ bool TakeTail(const Text& text, const wchar16* start, const wchar16* at, ModuleS
     if (!text.AtEnd(at)) return false;
     if (spans != nullptr) *spans = found;
     return true;
+}
+
+// Reads the text after the table number as the form of kind K.
+template <size_t K, class Text>
+bool TakeTail(const Text& text, const wchar16* start, const wchar16* at, ModuleStatement& statement,
+              ParameterSpans* spans) noexcept {
+    statement.kind = kForms[K].kind;
+    return text.template Take<FormPiece<K, Part::FamilyEnd>>(at) &&
+           text.template Take<FormPiece<K, Part::AfterTable>>(at) &&
+           TakeParameters<K>(text, start, at, statement, spans);
 }
 
 constexpr size_t Index(StatementKind kind) {
@@ -347,6 +355,46 @@ std::optional<ModuleStatement> RecognizeFormOf(const wchar16* start, size_t unit
         return std::nullopt;
     return statement;
 }
+
+template <size_t K>
+std::optional<ModuleStatement> RecognizeFrom(int32_t table, const wchar16* start, size_t units, size_t idAt,
+                                             ParameterSpans* spans) noexcept {
+    if (idAt > units || (kForms[K].fixedTable && table != kForms[K].table)) return std::nullopt;
+    std::optional<ModuleStatement> statement(std::in_place);
+    statement->kind = kForms[K].kind;
+    statement->table = table;
+    if (!TakeParameters<K>(Counted{start + units}, start, start + idAt, *statement, spans)) return std::nullopt;
+    return statement;
+}
+
+// The entry for one kind given at run time: Recognize<K> for that kind.
+template <template <size_t> class Recognize, class... Arguments>
+std::optional<ModuleStatement> ForKind(StatementKind kind, Arguments... arguments) noexcept {
+    switch (kind) {
+        case StatementKind::DetailProbe: return Recognize<Index(StatementKind::DetailProbe)>::Run(arguments...);
+        case StatementKind::DetailRows: return Recognize<Index(StatementKind::DetailRows)>::Run(arguments...);
+        case StatementKind::LocalizedString:
+            return Recognize<Index(StatementKind::LocalizedString)>::Run(arguments...);
+        case StatementKind::PackageProbe: return Recognize<Index(StatementKind::PackageProbe)>::Run(arguments...);
+        case StatementKind::PackageRows: return Recognize<Index(StatementKind::PackageRows)>::Run(arguments...);
+    }
+    return std::nullopt;
+}
+
+template <size_t K>
+struct WholeText {
+    static std::optional<ModuleStatement> Run(const wchar16* text, size_t units, ParameterSpans* spans) noexcept {
+        return RecognizeFormOf<K>(text, units, spans);
+    }
+};
+
+template <size_t K>
+struct FromId {
+    static std::optional<ModuleStatement> Run(int32_t table, const wchar16* text, size_t units, size_t idAt,
+                                              ParameterSpans* spans) noexcept {
+        return RecognizeFrom<K>(table, text, units, idAt, spans);
+    }
+};
 
 void AppendAscii(WideText& out, const std::string& text) {
     for (const char c : text) out += static_cast<wchar16>(static_cast<unsigned char>(c));
@@ -456,16 +504,13 @@ std::optional<ModuleStatement> RecognizeTerminatedStatement(const wchar16* text,
 std::optional<ModuleStatement> RecognizeStatementOf(StatementKind kind, const wchar16* text, size_t units,
                                                     ParameterSpans* spans) noexcept {
     if (text == nullptr) return std::nullopt;
-    switch (kind) {
-        case StatementKind::DetailProbe: return RecognizeFormOf<Index(StatementKind::DetailProbe)>(text, units, spans);
-        case StatementKind::DetailRows: return RecognizeFormOf<Index(StatementKind::DetailRows)>(text, units, spans);
-        case StatementKind::LocalizedString:
-            return RecognizeFormOf<Index(StatementKind::LocalizedString)>(text, units, spans);
-        case StatementKind::PackageProbe:
-            return RecognizeFormOf<Index(StatementKind::PackageProbe)>(text, units, spans);
-        case StatementKind::PackageRows: return RecognizeFormOf<Index(StatementKind::PackageRows)>(text, units, spans);
-    }
-    return std::nullopt;
+    return ForKind<WholeText>(kind, text, units, spans);
+}
+
+std::optional<ModuleStatement> RecognizeStatementFrom(StatementKind kind, int32_t table, const wchar16* text,
+                                                      size_t units, size_t idAt, ParameterSpans* spans) noexcept {
+    if (text == nullptr) return std::nullopt;
+    return ForKind<FromId>(kind, table, text, units, idAt, spans);
 }
 
 const char* ReaderName(Reader reader) noexcept {

@@ -432,9 +432,11 @@ bool MatchTemplateShape(const wchar16* sql, size_t units, const TemplateShape& s
             return false;
         if (shape.kind == StatementKind::DetailProbe || shape.kind == StatementKind::PackageProbe)
             return units == prefix.size();  // the very text: no literal
+        // The prefix is the recorded text's up to its ID: only the rest is read.
         ParameterSpans spans;
-        const std::optional<ModuleStatement> statement = RecognizeStatementOf(shape.kind, sql, units, &spans);
-        if (!statement || statement->table != shape.table) return false;
+        const std::optional<ModuleStatement> statement =
+            RecognizeStatementFrom(shape.kind, shape.table, sql, units, prefix.size(), &spans);
+        if (!statement) return false;
         ModuleLiterals(sql, *statement, spans, literals);
         return true;
     }
