@@ -191,6 +191,8 @@ struct Counted {
     }
     // The unit at `at`, 0 past the end (a zero unit and the end refuse alike).
     wchar16 Peek(const wchar16* at) const noexcept { return at != end ? *at : 0; }
+    // A literal from `at` to the end can close: two units at least, the last a quote.
+    bool MayCloseALiteral(const wchar16* at) const noexcept { return end - at >= 2 && end[-1] == kQuote; }
     bool AtEnd(const wchar16* at) const noexcept { return at == end; }
 };
 
@@ -205,6 +207,7 @@ struct Terminated {
         return true;
     }
     wchar16 Peek(const wchar16* at) const noexcept { return *at; }
+    bool MayCloseALiteral(const wchar16*) const noexcept { return true; }
     bool AtEnd(const wchar16* at) const noexcept { return *at == 0; }
 };
 
@@ -235,23 +238,26 @@ bool TakeNumber(const Text& text, const wchar16*& at, int32_t* number) noexcept 
 }
 
 // An SQL string literal that ends the text: a quote, units in which every
-// quote is doubled, the closing quote as the last unit.
+// quote is doubled, the closing quote as the last unit. Where the text's end
+// is known, its last unit must be that quote; every read then stops there at
+// the latest, as over a terminated text it stops at the terminator.
 template <class Text>
 bool TakeLanguageLiteral(const Text& text, const wchar16*& at, StatementLanguage* language) noexcept {
-    if (text.Peek(at) != kQuote) return false;
+    if (!text.MayCloseALiteral(at) || *at != kQuote) return false;
     uint8_t length = 0;
     for (const wchar16* p = at + 1;; ++p) {
-        wchar16 unit = text.Peek(p);
+        const wchar16 unit = *p;
         if (unit == kQuote) {
-            ++p;
-            if (text.AtEnd(p)) {
+            if (text.AtEnd(p + 1)) {
                 language->length = length;
-                at = p;
+                at = p + 1;
                 return true;
             }
-            if (text.Peek(p) != kQuote) return false;  // a lone quote ends the literal early
+            if (p[1] != kQuote) return false;  // a lone quote ends the literal early
+            ++p;
+            if (text.AtEnd(p + 1)) return false;  // never closed
         } else if (unit == 0) {
-            return false;  // a zero unit, or never closed
+            return false;
         }
         if (length == kMaxLanguageUnits) return false;
         language->units[length++] = unit;
@@ -323,10 +329,10 @@ bool TakeFormOfHead(const Text& text, const wchar16* start, const wchar16* at, M
 template <size_t HeadOf, class Text>
 std::optional<ModuleStatement> RecognizeWithHead(const Text& text, const wchar16* start, const wchar16* at,
                                                  ParameterSpans* spans) noexcept {
-    std::optional<ModuleStatement> statement(std::in_place);
+    std::optional<ModuleStatement> statement(std::in_place);  // the one object returned: no copy
     if (!TakeTable<HeadOf>(text, at, &statement->table) ||
         !TakeFormOfHead<HeadOf>(text, start, at, *statement, spans, std::make_index_sequence<kStatementKinds>()))
-        return std::nullopt;
+        statement.reset();
     return statement;
 }
 
@@ -352,7 +358,7 @@ std::optional<ModuleStatement> RecognizeFormOf(const wchar16* start, size_t unit
     std::optional<ModuleStatement> statement(std::in_place);
     if (!text.Take<FormPiece<K, Part::SharedHead>>(at) || !TakeTable<K>(text, at, &statement->table) ||
         (form.fixedTable && statement->table != form.table) || !TakeTail<K>(text, start, at, *statement, spans))
-        return std::nullopt;
+        statement.reset();
     return statement;
 }
 
@@ -363,7 +369,7 @@ std::optional<ModuleStatement> RecognizeFrom(int32_t table, const wchar16* start
     std::optional<ModuleStatement> statement(std::in_place);
     statement->kind = kForms[K].kind;
     statement->table = table;
-    if (!TakeParameters<K>(Counted{start + units}, start, start + idAt, *statement, spans)) return std::nullopt;
+    if (!TakeParameters<K>(Counted{start + units}, start, start + idAt, *statement, spans)) statement.reset();
     return statement;
 }
 

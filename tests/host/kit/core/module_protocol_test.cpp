@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -129,17 +131,23 @@ TEST(ModuleProtocol, TellsWhereTheParametersStand) {
 // Every way to ask gives one answer for `text`: with its length, up to its
 // first zero unit (the terminated entry reads no further), and for one kind.
 // An accepted text is exactly the text of the statement given.
-void ExpectOneAnswer(const WideText& text) {
+void ExpectOneAnswer(const WideText& given) {
+    // The counted entries read a copy with no unit after it, so that a
+    // sanitizer build sees any read past the end.
+    const std::unique_ptr<wchar16[]> exact(new wchar16[given.size() + 1]);
+    std::copy(given.begin(), given.end(), exact.get());
+    const std::basic_string_view<wchar16> text(exact.get(), given.size());
+    exact[given.size()] = 0;  // for the terminated entry only; the view ends before it
     ParameterSpans spans;
     const auto counted = RecognizeStatement(text.data(), text.size(), &spans);
     if (counted) {
-        EXPECT_EQ(StatementText(*counted), text);
+        EXPECT_EQ(StatementText(*counted), given);
     }
-    const size_t zero = text.find(static_cast<wchar16>(0));
-    const WideText terminated = text.substr(0, zero);
+    const size_t zero = given.find(static_cast<wchar16>(0));
+    const WideText terminated = given.substr(0, zero);
     const auto expected = zero == WideText::npos ? counted : RecognizeStatement(terminated);
     ParameterSpans terminatedSpans;
-    const auto read = RecognizeTerminatedStatement(text.c_str(), &terminatedSpans);
+    const auto read = RecognizeTerminatedStatement(exact.get(), &terminatedSpans);
     ASSERT_EQ(read.has_value(), expected.has_value());
     if (read) {
         ExpectSame(*read, *expected);
