@@ -38,7 +38,8 @@ std::vector<Sample> ModuleTexts() {
     std::vector<Sample> samples;
     for (int32_t id = kFirstApplicationId; id < kFirstApplicationId + kIds; ++id) {
         std::vector<ModuleStatement> statements{appdetail::hostkit::DetailRows(kDetailTable, id)};
-        for (int32_t k = 1; k <= 3; ++k) statements.push_back(*appdetail::hostkit::LocalizedString(id * 3 + k, language));
+        for (int32_t k = 1; k <= 3; ++k)
+            statements.push_back(*appdetail::hostkit::LocalizedString(id * 3 + k, language));
         for (const ModuleStatement& statement : statements) {
             Sample sample{appdetail::hostkit::StatementText(statement), statement, 0};
             ParameterSpans spans;

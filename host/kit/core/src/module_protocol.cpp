@@ -306,8 +306,8 @@ constexpr size_t Index(StatementKind kind) {
 // The head of form K from its unit kSharedHead on, "Table_" and the table number.
 template <size_t K, class Text>
 bool TakeTable(const Text& text, const wchar16*& at, int32_t* table) noexcept {
-    return text.template Take<FormPiece<K, Part::HeadRest>>(at) && text.template Take<FormPiece<K, Part::TableStart>>(at) &&
-           TakeNumber(text, at, table);
+    return text.template Take<FormPiece<K, Part::HeadRest>>(at) &&
+           text.template Take<FormPiece<K, Part::TableStart>>(at) && TakeNumber(text, at, table);
 }
 
 template <size_t K, size_t HeadOf>
