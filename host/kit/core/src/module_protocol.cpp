@@ -216,7 +216,7 @@ struct Terminated {
 // int32 has (the loop has a fixed bound, so it is unrolled) and the unit
 // after them.
 template <class Text>
-bool TakeNumber(const Text& text, const wchar16*& at, int32_t* number) noexcept {
+[[gnu::always_inline]] inline bool TakeNumber(const Text& text, const wchar16*& at, int32_t* number) noexcept {
     constexpr size_t kMostDigits = 10;
     const bool negative = text.Peek(at) == '-';
     const wchar16* const first = at + (negative ? 1 : 0);
