@@ -13,6 +13,7 @@
 #include "bench/instant_database.h"
 #include "bench/module_allocations.h"
 #include "bench/sqlite_baselines.h"
+#include "bench/statement_recognizer.h"
 
 namespace bench {
 namespace {
@@ -249,6 +250,7 @@ void RegisterBenchmarks(const Scale& scale) {
         Register(names, PackagesName(variant, size),
                  [variant, size](benchmark::State& state) { Packages(state, variant, size); });
     }
+    RegisterRecognizerBenchmarks();
 }
 
 }  // namespace bench

@@ -114,7 +114,7 @@ HRESULT APPDETAIL_CALL InstantDatabase::ExecuteQuery(const wchar16* sql, IHostRe
     // A text that is none of the module's statements fails: the benchmark
     // then reports fewer records, never a figure for queries not answered.
     const std::optional<appdetail::hostkit::ModuleStatement> statement =
-        appdetail::hostkit::RecognizeStatement(sql, Length(sql));
+        appdetail::hostkit::RecognizeTerminatedStatement(sql);
     if (!statement) return E_FAIL;
     InstantRecordset* answer = &detail_;  // DetailRows, PackageRows: statement->table, statement->id
     if (statement->kind == StatementKind::DetailProbe || statement->kind == StatementKind::PackageProbe) {

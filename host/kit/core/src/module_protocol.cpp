@@ -1,6 +1,7 @@
 #include "appdetail/hostkit/module_protocol.h"
 
 #include <cstring>
+#include <utility>
 
 namespace appdetail::hostkit {
 namespace {
@@ -95,115 +96,311 @@ constexpr bool InKindOrder() {
 }
 static_assert(InKindOrder(), "FormOf indexes the forms by kind");
 
-// Walks a text against the pieces of a form.
-class Cursor {
-public:
-    Cursor(const wchar16* text, size_t units) noexcept : at_(text), end_(text + units) {}
+// ---- Recognition ----------------------------------------------------------
+//
+// A text is read once, left to right: the units both heads share, then one
+// unit picks the head, the rest of the head and "Table_", the table number;
+// the table number then leaves one form of that head to try, or two (a fixed
+// table's form first, then the form of any table). Each form's tail is read
+// by code made for that form, so its pieces are compile-time constants.
 
-    bool AtEnd() const noexcept { return at_ == end_; }
-    const wchar16* at() const noexcept { return at_; }
-
-    // The units of `piece` next.
-    bool Take(Units piece) noexcept {
-        if (piece.empty()) return true;  // memcmp is never given the empty piece's null pointer
-        if (static_cast<size_t>(end_ - at_) < piece.size() ||
-            std::memcmp(at_, piece.data(), piece.size() * sizeof(wchar16)) != 0)
-            return false;
-        at_ += piece.size();
-        return true;
+// Every piece is compared to a text as a whole run; none holds a zero unit,
+// so a run compared unit by unit over a terminated text stops at the
+// terminator at the latest.
+constexpr bool HoldsNoZero(Units piece) {
+    for (const wchar16 unit : piece) {
+        if (unit == 0) return false;
     }
-
-    // An int32 as %d writes it: an optional minus, then "0" or digits that
-    // do not start with 0; never "-0".
-    bool TakeNumber(int32_t* number) noexcept {
-        const bool negative = at_ != end_ && *at_ == '-';
-        if (negative) ++at_;
-        if (at_ == end_ || !IsDigit(*at_)) return false;
-        const wchar16* const first = at_;
-        int64_t value = 0;
-        for (; at_ != end_ && IsDigit(*at_); ++at_) {
-            if (at_ - first == 10) return false;  // 11 digits exceed every int32
-            value = value * 10 + (*at_ - '0');
-        }
-        if (*first == '0' && (at_ - first > 1 || negative)) return false;
-        if (negative) value = -value;
-        if (value < INT32_MIN || value > INT32_MAX) return false;
-        *number = static_cast<int32_t>(value);
-        return true;
+    return true;
+}
+constexpr bool PiecesHoldNoZero() {
+    for (const StatementForm& form : kForms) {
+        if (!HoldsNoZero(form.head) || !HoldsNoZero(form.afterTable) || !HoldsNoZero(form.afterId)) return false;
     }
+    return HoldsNoZero(kTableStart) && HoldsNoZero(kDetailEnd) && HoldsNoZero(kDetailExtEnd);
+}
+static_assert(PiecesHoldNoZero(), "a terminated text's comparison stops at a zero unit");
 
-    // An SQL string literal that ends the text: a quote, units in which
-    // every quote is doubled, the closing quote as the last unit.
-    bool TakeLanguageLiteral(StatementLanguage* language) noexcept {
-        if (at_ == end_ || *at_ != kQuote) return false;
-        for (++at_; at_ != end_; ++at_) {
-            wchar16 unit = *at_;
-            if (unit == kQuote) {
-                if (at_ + 1 == end_) {
-                    ++at_;
-                    return true;
-                }
-                if (at_[1] != kQuote) return false;  // a lone quote ends the literal early
-                ++at_;
-            }
-            if (unit == 0 || language->length == kMaxLanguageUnits) return false;
-            language->units[language->length++] = unit;
-        }
-        return false;  // never closed
+// The two heads: where they part, one unit tells which can follow.
+constexpr size_t CommonLength(Units a, Units b) {
+    size_t n = 0;
+    while (n < a.size() && n < b.size() && a[n] == b[n]) ++n;
+    return n;
+}
+constexpr size_t kSharedHead = CommonLength(kProbeHead, kRowsHead);
+static_assert(kSharedHead < kProbeHead.size() && kSharedHead < kRowsHead.size(), "the heads part at one unit");
+constexpr bool EveryFormHasAKnownHead() {
+    for (const StatementForm& form : kForms) {
+        if (form.head != kProbeHead && form.head != kRowsHead) return false;
     }
+    return true;
+}
+static_assert(EveryFormHasAKnownHead(), "RecognizeText reads these two heads");
 
-private:
-    static bool IsDigit(wchar16 unit) noexcept { return unit >= '0' && unit <= '9'; }
+// The pieces of the forms as types, so that each comparison is code made for
+// its piece: a run of constant compares, stopping at the first unit that
+// differs.
+enum class Part { SharedHead, HeadRest, TableStart, FamilyEnd, AfterTable, AfterId };
 
-    const wchar16* at_;
-    const wchar16* end_;
-};
-
-// The part every form starts with: its head, "Table_" and the table number.
-struct Prefix {
-    bool matched = false;
-    Cursor rest{nullptr, 0};  // after the number
-    int32_t table = 0;
-};
-
-Prefix ParsePrefix(Units head, const wchar16* text, size_t units) noexcept {
-    Prefix prefix;
-    prefix.rest = Cursor(text, units);
-    prefix.matched = prefix.rest.Take(head) && prefix.rest.Take(kTableStart) && prefix.rest.TakeNumber(&prefix.table);
-    return prefix;
+template <size_t K, Part P>
+constexpr Units PieceOf() {
+    switch (P) {
+        case Part::SharedHead: return kForms[K].head.substr(0, kSharedHead);
+        case Part::HeadRest: return kForms[K].head.substr(kSharedHead);
+        case Part::TableStart: return kTableStart;
+        case Part::FamilyEnd: return FamilyEnd(kForms[K].family);
+        case Part::AfterTable: return kForms[K].afterTable;
+        case Part::AfterId: return kForms[K].afterId;
+    }
+    return kNothing;
 }
 
-// Reads the rest of the text as `form` into `statement`; false when it is
-// not of it.
-bool ParseRest(const StatementForm& form, const Prefix& prefix, const wchar16* text, ModuleStatement& statement,
-               ParameterSpans* spans) noexcept {
-    if (!prefix.matched || (form.fixedTable && prefix.table != form.table)) return false;
-    Cursor cursor = prefix.rest;
-    ParameterSpans found;
-    statement.kind = form.kind;
-    statement.table = prefix.table;
+template <size_t K, Part P>
+struct FormPiece {
+    static constexpr Units value = PieceOf<K, P>();
+};
+
+inline uint64_t Word(const wchar16* at) noexcept {
+    uint64_t word = 0;
+    std::memcpy(&word, at, sizeof word);
+    return word;
+}
+
+template <class P, size_t From, size_t... I>
+bool SameUnits(const wchar16* at, std::index_sequence<I...>) noexcept {
+    return ((at[From + I] == P::value[From + I]) && ...);
+}
+
+template <class P, size_t... W>
+bool SameWords(const wchar16* at, std::index_sequence<W...>) noexcept {
+    return ((Word(at + 4 * W) == Word(P::value.data() + 4 * W)) && ...);
+}
+
+// A text of known length: a piece compared four units to a word.
+struct Counted {
+    const wchar16* end;
+
+    template <class P>
+    bool Take(const wchar16*& at) const noexcept {
+        constexpr size_t n = P::value.size();
+        if (static_cast<size_t>(end - at) < n || !SameWords<P>(at, std::make_index_sequence<n / 4>()) ||
+            !SameUnits<P, n / 4 * 4>(at, std::make_index_sequence<n % 4>()))
+            return false;
+        at += n;
+        return true;
+    }
+    // The unit at `at`, 0 past the end (a zero unit and the end refuse alike).
+    wchar16 Peek(const wchar16* at) const noexcept { return at != end ? *at : 0; }
+    // A literal from `at` to the end can close: two units at least, the last a quote.
+    bool MayCloseALiteral(const wchar16* at) const noexcept { return end - at >= 2 && end[-1] == kQuote; }
+    bool AtEnd(const wchar16* at) const noexcept { return at == end; }
+};
+
+// A text up to its terminator: no unit past the first zero is read (it
+// differs from every piece's units, so a comparison stops there at the latest).
+struct Terminated {
+    template <class P>
+    bool Take(const wchar16*& at) const noexcept {
+        constexpr size_t n = P::value.size();
+        if (!SameUnits<P, 0>(at, std::make_index_sequence<n>())) return false;
+        at += n;
+        return true;
+    }
+    wchar16 Peek(const wchar16* at) const noexcept { return *at; }
+    bool MayCloseALiteral(const wchar16*) const noexcept { return true; }
+    bool AtEnd(const wchar16* at) const noexcept { return *at == 0; }
+};
+
+// An int32 as %d writes it: an optional minus, then "0" or digits that do
+// not start with 0; never "-0". One pass, over at most the 10 digits an
+// int32 has (the loop has a fixed bound, so it is unrolled) and the unit
+// after them.
+template <class Text>
+[[gnu::always_inline]] inline bool TakeNumber(const Text& text, const wchar16*& at, int32_t* number) noexcept {
+    constexpr size_t kMostDigits = 10;
+    const bool negative = text.Peek(at) == '-';
+    const wchar16* const first = at + (negative ? 1 : 0);
+    unsigned digit = static_cast<unsigned>(text.Peek(first)) - '0';
+    if (digit > 9) return false;
+    uint64_t value = digit;
+    size_t digits = 1;
+    for (; digits < kMostDigits; ++digits) {
+        digit = static_cast<unsigned>(text.Peek(first + digits)) - '0';
+        if (digit > 9) break;
+        value = value * 10 + digit;
+    }
+    if (digits == kMostDigits && static_cast<unsigned>(text.Peek(first + digits)) - '0' <= 9) return false;
+    if (*first == '0' && (digits > 1 || negative)) return false;
+    if (value > (negative ? uint64_t{1} << 31 : uint64_t{INT32_MAX})) return false;
+    *number = static_cast<int32_t>(negative ? -static_cast<int64_t>(value) : static_cast<int64_t>(value));
+    at = first + digits;
+    return true;
+}
+
+// An SQL string literal that ends the text: a quote, units in which every
+// quote is doubled, the closing quote as the last unit. Where the text's end
+// is known, its last unit must be that quote; every read then stops there at
+// the latest, as over a terminated text it stops at the terminator.
+template <class Text>
+bool TakeLanguageLiteral(const Text& text, const wchar16*& at, StatementLanguage* language) noexcept {
+    if (!text.MayCloseALiteral(at) || *at != kQuote) return false;
+    uint8_t length = 0;
+    for (const wchar16* p = at + 1;; ++p) {
+        const wchar16 unit = *p;
+        if (unit == kQuote) {
+            if (text.AtEnd(p + 1)) {
+                language->length = length;
+                at = p + 1;
+                return true;
+            }
+            if (p[1] != kQuote) return false;  // a lone quote ends the literal early
+            ++p;
+            if (text.AtEnd(p + 1)) return false;  // never closed
+        } else if (unit == 0) {
+            return false;
+        }
+        if (length == kMaxLanguageUnits) return false;
+        language->units[length++] = unit;
+    }
+}
+
+// Reads the text from the ID on (where a form without one has its end) as
+// the form of kind K; statement.kind and statement.table are set.
+template <size_t K, class Text>
+bool TakeParameters(const Text& text, const wchar16* start, const wchar16* at, ModuleStatement& statement,
+                    ParameterSpans* spans) noexcept {
+    constexpr const StatementForm& form = kForms[K];
     statement.id = 0;
     statement.language.length = 0;
-    if (!cursor.Take(FamilyEnd(form.family)) || !cursor.Take(form.afterTable)) return false;
-    found.idAt = static_cast<size_t>(cursor.at() - text);
-    if (form.idName != nullptr && !cursor.TakeNumber(&statement.id)) return false;
-    found.idUnits = static_cast<size_t>(cursor.at() - text) - found.idAt;
-    if (!cursor.Take(form.afterId)) return false;
-    found.languageAt = static_cast<size_t>(cursor.at() - text);
-    if (form.hasLanguage && !cursor.TakeLanguageLiteral(&statement.language)) return false;
-    found.languageUnits = static_cast<size_t>(cursor.at() - text) - found.languageAt;
-    if (!cursor.AtEnd()) return false;
+    ParameterSpans found;
+    found.idAt = static_cast<size_t>(at - start);
+    if constexpr (form.idName != nullptr) {
+        if (!TakeNumber(text, at, &statement.id)) return false;
+        found.idUnits = static_cast<size_t>(at - start) - found.idAt;
+    }
+    if (!text.template Take<FormPiece<K, Part::AfterId>>(at)) return false;
+    found.languageAt = static_cast<size_t>(at - start);
+    if constexpr (form.hasLanguage) {
+        if (!TakeLanguageLiteral(text, at, &statement.language)) return false;
+        found.languageUnits = static_cast<size_t>(at - start) - found.languageAt;
+    }
+    if (!text.AtEnd(at)) return false;
     if (spans != nullptr) *spans = found;
     return true;
 }
 
-// The forms tried by RecognizeStatement, those of one head together (so
-// that the head and the table number are read once for them), the most
-// frequent first.
-constexpr StatementKind kRecognitionOrder[] = {StatementKind::DetailRows, StatementKind::LocalizedString,
-                                               StatementKind::PackageRows, StatementKind::DetailProbe,
-                                               StatementKind::PackageProbe};
-static_assert(sizeof kRecognitionOrder / sizeof kRecognitionOrder[0] == kStatementKinds, "every form is tried");
+// Reads the text after the table number as the form of kind K.
+template <size_t K, class Text>
+bool TakeTail(const Text& text, const wchar16* start, const wchar16* at, ModuleStatement& statement,
+              ParameterSpans* spans) noexcept {
+    statement.kind = kForms[K].kind;
+    return text.template Take<FormPiece<K, Part::FamilyEnd>>(at) &&
+           text.template Take<FormPiece<K, Part::AfterTable>>(at) &&
+           TakeParameters<K>(text, start, at, statement, spans);
+}
+
+constexpr size_t Index(StatementKind kind) {
+    return static_cast<size_t>(kind);
+}
+
+// The head of form K from its unit kSharedHead on, "Table_" and the table number.
+template <size_t K, class Text>
+bool TakeTable(const Text& text, const wchar16*& at, int32_t* table) noexcept {
+    return text.template Take<FormPiece<K, Part::HeadRest>>(at) &&
+           text.template Take<FormPiece<K, Part::TableStart>>(at) && TakeNumber(text, at, table);
+}
+
+template <size_t K, size_t HeadOf>
+constexpr bool kSameHead = kForms[K].head == kForms[HeadOf].head;
+
+// The forms with the head of form HeadOf, those of a fixed table first (the
+// table number picks at most one of them), then those of any table.
+template <size_t HeadOf, class Text, size_t... K>
+bool TakeFormOfHead(const Text& text, const wchar16* start, const wchar16* at, ModuleStatement& statement,
+                    ParameterSpans* spans, std::index_sequence<K...>) noexcept {
+    const int32_t table = statement.table;
+    return ((kSameHead<K, HeadOf> && kForms[K].fixedTable && table == kForms[K].table &&
+             TakeTail<K>(text, start, at, statement, spans)) || ...) ||
+           ((kSameHead<K, HeadOf> && !kForms[K].fixedTable && TakeTail<K>(text, start, at, statement, spans)) ||
+            ...);
+}
+
+// The text past the units both heads share, as a form with the head of form HeadOf.
+template <size_t HeadOf, class Text>
+std::optional<ModuleStatement> RecognizeWithHead(const Text& text, const wchar16* start, const wchar16* at,
+                                                 ParameterSpans* spans) noexcept {
+    std::optional<ModuleStatement> statement(std::in_place);  // the one object returned: no copy
+    if (!TakeTable<HeadOf>(text, at, &statement->table) ||
+        !TakeFormOfHead<HeadOf>(text, start, at, *statement, spans, std::make_index_sequence<kStatementKinds>()))
+        statement.reset();
+    return statement;
+}
+
+constexpr size_t kRowsForm = Index(StatementKind::DetailRows);    // a form with kRowsHead
+constexpr size_t kProbeForm = Index(StatementKind::DetailProbe);  // a form with kProbeHead
+static_assert(kForms[kRowsForm].head == kRowsHead && kForms[kProbeForm].head == kProbeHead, "one form of each head");
+
+template <class Text>
+std::optional<ModuleStatement> RecognizeText(const Text& text, const wchar16* start, ParameterSpans* spans) noexcept {
+    const wchar16* at = start;
+    if (!text.template Take<FormPiece<kRowsForm, Part::SharedHead>>(at)) return std::nullopt;
+    const wchar16 unit = text.Peek(at);
+    if (unit == kRowsHead[kSharedHead]) return RecognizeWithHead<kRowsForm>(text, start, at, spans);
+    if (unit == kProbeHead[kSharedHead]) return RecognizeWithHead<kProbeForm>(text, start, at, spans);
+    return std::nullopt;
+}
+
+template <size_t K>
+std::optional<ModuleStatement> RecognizeFormOf(const wchar16* start, size_t units, ParameterSpans* spans) noexcept {
+    constexpr const StatementForm& form = kForms[K];
+    const Counted text{start + units};
+    const wchar16* at = start;
+    std::optional<ModuleStatement> statement(std::in_place);
+    if (!text.Take<FormPiece<K, Part::SharedHead>>(at) || !TakeTable<K>(text, at, &statement->table) ||
+        (form.fixedTable && statement->table != form.table) || !TakeTail<K>(text, start, at, *statement, spans))
+        statement.reset();
+    return statement;
+}
+
+template <size_t K>
+std::optional<ModuleStatement> RecognizeFrom(int32_t table, const wchar16* start, size_t units, size_t idAt,
+                                             ParameterSpans* spans) noexcept {
+    if (idAt > units || (kForms[K].fixedTable && table != kForms[K].table)) return std::nullopt;
+    std::optional<ModuleStatement> statement(std::in_place);
+    statement->kind = kForms[K].kind;
+    statement->table = table;
+    if (!TakeParameters<K>(Counted{start + units}, start, start + idAt, *statement, spans)) statement.reset();
+    return statement;
+}
+
+// The entry for one kind given at run time: Recognize<K> for that kind.
+template <template <size_t> class Recognize, class... Arguments>
+std::optional<ModuleStatement> ForKind(StatementKind kind, Arguments... arguments) noexcept {
+    switch (kind) {
+        case StatementKind::DetailProbe: return Recognize<Index(StatementKind::DetailProbe)>::Run(arguments...);
+        case StatementKind::DetailRows: return Recognize<Index(StatementKind::DetailRows)>::Run(arguments...);
+        case StatementKind::LocalizedString:
+            return Recognize<Index(StatementKind::LocalizedString)>::Run(arguments...);
+        case StatementKind::PackageProbe: return Recognize<Index(StatementKind::PackageProbe)>::Run(arguments...);
+        case StatementKind::PackageRows: return Recognize<Index(StatementKind::PackageRows)>::Run(arguments...);
+    }
+    return std::nullopt;
+}
+
+template <size_t K>
+struct WholeText {
+    static std::optional<ModuleStatement> Run(const wchar16* text, size_t units, ParameterSpans* spans) noexcept {
+        return RecognizeFormOf<K>(text, units, spans);
+    }
+};
+
+template <size_t K>
+struct FromId {
+    static std::optional<ModuleStatement> Run(int32_t table, const wchar16* text, size_t units, size_t idAt,
+                                              ParameterSpans* spans) noexcept {
+        return RecognizeFrom<K>(table, text, units, idAt, spans);
+    }
+};
 
 void AppendAscii(WideText& out, const std::string& text) {
     for (const char c : text) out += static_cast<wchar16>(static_cast<unsigned char>(c));
@@ -302,27 +499,24 @@ WideText StatementText(const ModuleStatement& statement) {
 
 std::optional<ModuleStatement> RecognizeStatement(const wchar16* text, size_t units, ParameterSpans* spans) noexcept {
     if (text == nullptr) return std::nullopt;
-    std::optional<ModuleStatement> statement(std::in_place);
-    Prefix prefix;
-    const wchar16* prefixHead = nullptr;
-    for (const StatementKind kind : kRecognitionOrder) {
-        const StatementForm& form = FormOf(kind);
-        if (form.head.data() != prefixHead) {
-            prefix = ParsePrefix(form.head, text, units);
-            prefixHead = form.head.data();
-        }
-        if (ParseRest(form, prefix, text, *statement, spans)) return statement;
-    }
-    return std::nullopt;
+    return RecognizeText(Counted{text + units}, text, spans);
+}
+
+std::optional<ModuleStatement> RecognizeTerminatedStatement(const wchar16* text, ParameterSpans* spans) noexcept {
+    if (text == nullptr) return std::nullopt;
+    return RecognizeText(Terminated{}, text, spans);
 }
 
 std::optional<ModuleStatement> RecognizeStatementOf(StatementKind kind, const wchar16* text, size_t units,
                                                     ParameterSpans* spans) noexcept {
     if (text == nullptr) return std::nullopt;
-    const StatementForm& form = FormOf(kind);
-    std::optional<ModuleStatement> statement(std::in_place);
-    if (!ParseRest(form, ParsePrefix(form.head, text, units), text, *statement, spans)) return std::nullopt;
-    return statement;
+    return ForKind<WholeText>(kind, text, units, spans);
+}
+
+std::optional<ModuleStatement> RecognizeStatementFrom(StatementKind kind, int32_t table, const wchar16* text,
+                                                      size_t units, size_t idAt, ParameterSpans* spans) noexcept {
+    if (text == nullptr) return std::nullopt;
+    return ForKind<FromId>(kind, table, text, units, idAt, spans);
 }
 
 const char* ReaderName(Reader reader) noexcept {

@@ -436,9 +436,11 @@ bool MatchTemplateShape(const wchar16* sql, size_t units, const TemplateShape& s
                 *recognized = shape.kind == StatementKind::DetailProbe ? DetailProbe(shape.table) : PackageProbe();
             return true;
         }
+        // The prefix is the recorded text's up to its ID: only the rest is read.
         ParameterSpans spans;
-        const std::optional<ModuleStatement> statement = RecognizeStatementOf(shape.kind, sql, units, &spans);
-        if (!statement || statement->table != shape.table) return false;
+        const std::optional<ModuleStatement> statement =
+            RecognizeStatementFrom(shape.kind, shape.table, sql, units, prefix.size(), &spans);
+        if (!statement) return false;
         ModuleLiterals(sql, *statement, spans, literals);
         if (recognized != nullptr) *recognized = *statement;
         return true;

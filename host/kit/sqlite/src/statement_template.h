@@ -69,7 +69,7 @@ void LiteralText(const TemplateLiteral& literal, WideText& out);
 // without lexing the text again. A module statement's shape is its kind and
 // table: every text the recognizer gives with both makes the same template;
 // its one run is the text before the first literal (a probe's whole text),
-// compared before the recognizer is asked.
+// compared before the recognizer is asked to read the rest.
 struct TemplateShape {
     std::vector<WideText> between;                // literals + 1 runs of units (module: 1)
     std::vector<TemplateLiteral::Kind> kinds;

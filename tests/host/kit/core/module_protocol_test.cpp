@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -124,6 +126,105 @@ TEST(ModuleProtocol, TellsWhereTheParametersStand) {
     ASSERT_TRUE(RecognizeStatement(probe.data(), probe.size(), &spans).has_value());
     EXPECT_EQ(spans.idUnits, 0u);
     EXPECT_EQ(spans.languageUnits, 0u);
+}
+
+// Every way to ask gives one answer for `text`: with its length, up to its
+// first zero unit (the terminated entry reads no further), and for one kind.
+// An accepted text is exactly the text of the statement given.
+void ExpectOneAnswer(const WideText& given) {
+    // The counted entries read a copy with no unit after it, so that a
+    // sanitizer build sees any read past the end.
+    const std::unique_ptr<wchar16[]> exact(new wchar16[given.size() + 1]);
+    std::copy(given.begin(), given.end(), exact.get());
+    const std::basic_string_view<wchar16> text(exact.get(), given.size());
+    exact[given.size()] = 0;  // for the terminated entry only; the view ends before it
+    ParameterSpans spans;
+    const auto counted = RecognizeStatement(text.data(), text.size(), &spans);
+    if (counted) {
+        EXPECT_EQ(StatementText(*counted), given);
+    }
+    const size_t zero = given.find(static_cast<wchar16>(0));
+    const WideText terminated = given.substr(0, zero);
+    const auto expected = zero == WideText::npos ? counted : RecognizeStatement(terminated);
+    ParameterSpans terminatedSpans;
+    const auto read = RecognizeTerminatedStatement(exact.get(), &terminatedSpans);
+    ASSERT_EQ(read.has_value(), expected.has_value());
+    if (read) {
+        ExpectSame(*read, *expected);
+        EXPECT_EQ(StatementText(*read), terminated);
+    }
+    if (read && counted) {
+        EXPECT_EQ(terminatedSpans.idAt, spans.idAt);
+        EXPECT_EQ(terminatedSpans.idUnits, spans.idUnits);
+        EXPECT_EQ(terminatedSpans.languageAt, spans.languageAt);
+        EXPECT_EQ(terminatedSpans.languageUnits, spans.languageUnits);
+    }
+    if (counted) {
+        // Read from the ID on, with the prefix taken as known.
+        ParameterSpans fromSpans;
+        const auto from =
+            RecognizeStatementFrom(counted->kind, counted->table, text.data(), text.size(), spans.idAt, &fromSpans);
+        ASSERT_TRUE(from.has_value());
+        ExpectSame(*from, *counted);
+        EXPECT_EQ(fromSpans.idUnits, spans.idUnits);
+        EXPECT_EQ(fromSpans.languageAt, spans.languageAt);
+        EXPECT_EQ(fromSpans.languageUnits, spans.languageUnits);
+    }
+    for (size_t k = 0; k < kStatementKinds; ++k) {
+        const auto kind = static_cast<StatementKind>(k);
+        ParameterSpans kindSpans;
+        const auto of = RecognizeStatementOf(kind, text.data(), text.size(), &kindSpans);
+        ASSERT_EQ(of.has_value(), counted && counted->kind == kind) << "kind " << k;
+        if (of) {
+            ExpectSame(*of, *counted);
+            EXPECT_EQ(kindSpans.idAt, spans.idAt);
+            EXPECT_EQ(kindSpans.languageAt + kindSpans.languageUnits, spans.languageAt + spans.languageUnits);
+        }
+    }
+}
+
+TEST(ModuleProtocol, EveryEntryPointGivesTheSameAnswer) {
+    size_t accepted = 0;
+    const wchar16 replacements[] = {0, ' ', '\'', '-', '0', '1', '9', '_', 'x', 0xFF0A};
+    for (const ModuleStatement& statement : testing_support::EdgeStatements()) {
+        const WideText text = StatementText(statement);
+        SCOPED_TRACE(testing_support::Narrow(text));
+        ExpectOneAnswer(text);
+        accepted += RecognizeStatement(text).has_value();
+        // Every cut, and every unit made another: a digit stays a number, the
+        // rest is refused, and the entry points agree throughout.
+        ParameterSpans spans;
+        ASSERT_TRUE(RecognizeStatement(text.data(), text.size(), &spans).has_value());
+        for (size_t at = 0; at < text.size(); ++at) {
+            ExpectOneAnswer(text.substr(0, at));
+            for (const wchar16 unit : replacements) {
+                WideText changed = text;
+                changed[at] = unit;
+                ExpectOneAnswer(changed);
+                // A change past the ID's place leaves the prefix known: read
+                // from there, it is the answer of the whole text for that kind.
+                if (at < spans.idAt) continue;
+                const auto from = RecognizeStatementFrom(statement.kind, statement.table, changed.data(),
+                                                         changed.size(), spans.idAt);
+                const auto whole = RecognizeStatementOf(statement.kind, changed.data(), changed.size());
+                ASSERT_EQ(from.has_value(), whole.has_value());
+                if (from) ExpectSame(*from, *whole);
+            }
+        }
+        // A prefix longer than the text, or a fixed table's form on another table, is none.
+        EXPECT_FALSE(RecognizeStatementFrom(statement.kind, statement.table, text.data(), text.size(),
+                                            text.size() + 1).has_value());
+    }
+    for (const WideText& text : testing_support::NearMisses()) ExpectOneAnswer(text);
+    EXPECT_GT(accepted, 100u);
+    const WideText lookup = StatementText(*LocalizedString(7, Wide("en")));
+    ParameterSpans spans;
+    ASSERT_TRUE(RecognizeStatement(lookup.data(), lookup.size(), &spans).has_value());
+    EXPECT_FALSE(RecognizeStatementFrom(StatementKind::LocalizedString, 1000, lookup.data(), lookup.size(), spans.idAt)
+                     .has_value());
+    EXPECT_FALSE(RecognizeStatementFrom(StatementKind::LocalizedString, kStringTableNumber, nullptr, 0, 0).has_value());
+    EXPECT_FALSE(RecognizeTerminatedStatement(nullptr).has_value());
+    EXPECT_FALSE(RecognizeStatementOf(StatementKind::DetailRows, nullptr, 0).has_value());
 }
 
 TEST(ModuleProtocol, NamesTheTablesAndTheirNumberRules) {
