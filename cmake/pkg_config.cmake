@@ -37,6 +37,13 @@ if(APPDETAIL_BUILD_HOST)
   endif()
 endif()
 
+# A hardened Windows kit calls the stack protector's runtime (libssp), which
+# a host links as the package's CMake targets do: in Libs, since the kit's
+# libraries are static.
+if(WIN32 AND APPDETAIL_HARDENED)
+  string(APPEND APPDETAIL_PC_KIT_LIBS " -fstack-protector-strong")
+endif()
+
 set(pc_files appdetail appdetail-hostkit)
 if(APPDETAIL_BUILD_HOST AND APPDETAIL_SQLITE_INSIDE)
   list(APPEND pc_files sqlite3)
