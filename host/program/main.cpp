@@ -21,13 +21,13 @@
 
 #include "catalogue/catalogue_commands.h"
 #include "cli/messages.h"
-#include "commands.h"
-#include "errors.h"
-#include "id_list.h"
-#include "number_arguments.h"
+#include "cli/commands.h"
+#include "cli/errors.h"
+#include "cli/id_list.h"
+#include "cli/number_arguments.h"
 #include "query/default_module.h"
-#include "stdout_writer.h"
-#include "visible_text.h"
+#include "cli/stdout_writer.h"
+#include "cli/visible_text.h"
 
 namespace {
 

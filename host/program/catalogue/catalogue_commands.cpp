@@ -4,15 +4,15 @@
 #include <vector>
 
 #include "appdetail/hostkit/catalogue.h"
-#include "catalogue.h"
+#include "catalogue/catalogue.h"
 #include "catalogue/catalogue_export.h"
 #include "catalogue/catalogue_import.h"
-#include "catalogue_queries.h"
-#include "errors.h"
+#include "catalogue/catalogue_queries.h"
+#include "cli/errors.h"
 #include "files/input_file.h"
 #include "files/output_file.h"
 #include "query/sqlite_memory.h"
-#include "visible_text.h"
+#include "cli/visible_text.h"
 
 namespace appdetail::host {
 namespace {

@@ -1,13 +1,13 @@
 #include "catalogue/catalogue_export.h"
 
 #include "appdetail/hostkit/stored_value.h"
-#include "catalogue.h"
+#include "catalogue/catalogue.h"
 #include "catalogue/catalogue_tables.h"
 #include "catalogue/document_reader.h"
 #include "catalogue/document_values.h"
-#include "errors.h"
-#include "json_output.h"
-#include "visible_text.h"
+#include "cli/errors.h"
+#include "query/json_output.h"
+#include "cli/visible_text.h"
 
 namespace appdetail::host {
 namespace {

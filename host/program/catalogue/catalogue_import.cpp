@@ -5,13 +5,13 @@
 #include <cstring>
 
 #include "appdetail/hostkit/stored_value.h"
-#include "catalogue.h"
+#include "catalogue/catalogue.h"
 #include "catalogue/catalogue_tables.h"
 #include "catalogue/document_reader.h"
-#include "errors.h"
-#include "file_system.h"
+#include "cli/errors.h"
+#include "files/file_system.h"
 #include "files/input_file.h"
-#include "storage_check.h"
+#include "catalogue/storage_check.h"
 
 namespace appdetail::host {
 namespace {

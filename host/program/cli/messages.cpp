@@ -1,6 +1,6 @@
 #include "cli/messages.h"
 
-#include "visible_text.h"
+#include "cli/visible_text.h"
 
 namespace appdetail::host {
 

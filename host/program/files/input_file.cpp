@@ -3,8 +3,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "errors.h"
-#include "visible_text.h"
+#include "cli/errors.h"
+#include "cli/visible_text.h"
 
 namespace appdetail::host {
 namespace {

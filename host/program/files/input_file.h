@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "file_system.h"
+#include "files/file_system.h"
 
 namespace appdetail::host {
 

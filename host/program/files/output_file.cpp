@@ -9,9 +9,9 @@
 #include <unistd.h>
 #endif
 
-#include "errors.h"
-#include "stdout_writer.h"
-#include "visible_text.h"
+#include "cli/errors.h"
+#include "cli/stdout_writer.h"
+#include "cli/visible_text.h"
 
 namespace appdetail::host {
 namespace {

@@ -4,8 +4,8 @@
 #include <system_error>
 
 #include "appdetail/hostkit/program_folder.h"
-#include "errors.h"
-#include "visible_text.h"
+#include "cli/errors.h"
+#include "cli/visible_text.h"
 
 namespace appdetail::host {
 

@@ -33,7 +33,7 @@
 
 #include "appdetail/hostkit/module_protocol.h"
 #include "appdetail/hostkit/statement_event.h"
-#include "query_result.h"
+#include "query/query_result.h"
 
 namespace appdetail::host {
 

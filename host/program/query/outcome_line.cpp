@@ -1,6 +1,6 @@
 #include "query/outcome_line.h"
 
-#include "visible_text.h"
+#include "cli/visible_text.h"
 
 namespace appdetail::host {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "query_result.h"
+#include "query/query_result.h"
 
 namespace appdetail::host {
 

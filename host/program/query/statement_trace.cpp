@@ -4,8 +4,8 @@
 
 #include "appdetail/hostkit/text.h"
 #include "cli/messages.h"
-#include "result_names.h"
-#include "visible_text.h"
+#include "cli/result_names.h"
+#include "cli/visible_text.h"
 
 namespace appdetail::host {
 

@@ -1,7 +1,7 @@
 // StatementCache on its own: what Acquire hands out and binds, what runs
 // uncached, least recently returned first to go, and that every statement it
 // lets go is finalized.
-#include "statement_cache.h"
+#include "statement_cache/statement_cache.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>

@@ -1,6 +1,6 @@
 // MakeStatementTemplate: which texts become templates, the template text, and
 // the literals taken out of them.
-#include "statement_template.h"
+#include "statement_cache/statement_template.h"
 
 #include <gtest/gtest.h>
 

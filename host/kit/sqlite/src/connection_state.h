@@ -13,7 +13,7 @@
 #include "appdetail/hostkit/sqlite_handles.h"
 #include "appdetail/hostkit/statement_event.h"
 #include "appdetail/hostkit/text.h"
-#include "statement_cache.h"
+#include "statement_cache/statement_cache.h"
 
 namespace appdetail::hostkit {
 

@@ -16,8 +16,8 @@
 #include "appdetail/hostkit/system_error.h"
 #include "appdetail/hostkit/text.h"
 #include "connection_state.h"
-#include "prepared_statement.h"
-#include "statement_cache.h"
+#include "statement_cache/prepared_statement.h"
+#include "statement_cache/statement_cache.h"
 
 namespace appdetail::hostkit {
 

@@ -12,8 +12,8 @@
 #include "appdetail/hostkit/sqlite_database.h"
 #include "connection_state.h"
 #include "date_conversion.h"
-#include "prepared_statement.h"
-#include "statement_cache.h"
+#include "statement_cache/prepared_statement.h"
+#include "statement_cache/statement_cache.h"
 
 namespace appdetail::hostkit {
 namespace {

@@ -13,9 +13,9 @@
 #include <cstring>
 #include <filesystem>
 
-#include "errors.h"
+#include "cli/errors.h"
 #include "files/standard_input.h"
-#include "id_list.h"
+#include "cli/id_list.h"
 #include "program_runner.h"
 
 namespace {

@@ -23,7 +23,7 @@
 #include <fstream>
 #include <functional>
 
-#include "errors.h"
+#include "cli/errors.h"
 #include "files/standard_input.h"
 #include "program_runner.h"
 

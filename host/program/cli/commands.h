@@ -1,0 +1,22 @@
+// The program's sub-commands, each writing its output to `out` and its
+// diagnostics to `err`, answering the exit code or throwing UsageError or
+// RuntimeFailure (errors.h).
+#pragma once
+
+#include <ostream>
+#include <string>
+
+#include "query/query.h"
+
+namespace appdetail::host {
+
+int QueryCommand(const QueryOptions& options, bool json, std::ostream& out, std::ostream& err);
+// `replace`: --force; with `empty`, the schema alone, otherwise the sample.
+int CatalogueCreateCommand(const std::string& path, int32_t detailTableNumber, bool replace, bool empty,
+                           std::ostream& out);
+// The check's scans run within `timeLimitSeconds` (0: none).
+int CatalogueCheckCommand(const std::string& path, int32_t detailTableNumber, uint32_t timeLimitSeconds,
+                          std::ostream& out, std::ostream& err);
+int ReportDecodeCommand(const std::string& path, bool json, std::ostream& out);
+
+}  // namespace appdetail::host

@@ -1,0 +1,262 @@
+#include "query/json_output.h"
+
+#include <cmath>
+#include <ostream>
+#include <string>
+#include <type_traits>
+
+#include "appdetail/hostkit/catalogue.h"
+#include "appdetail/hostkit/record_fields.h"
+#include "appdetail/hostkit/report_text.h"
+#include "cli/result_names.h"
+#include "query/value_text.h"
+
+namespace appdetail::host {
+namespace {
+
+template <class Value>
+Json Optional(const std::optional<Value>& value) {
+    return value ? Json(*value) : Json(nullptr);
+}
+
+// JSON has no infinity or NaN (nlohmann writes null for them, like an
+// absent value): such a value is a string, "Infinity", "-Infinity", "NaN".
+Json Number(const std::optional<double>& value) {
+    if (!value) return Json(nullptr);
+    if (std::isnan(*value)) return "NaN";
+    if (std::isinf(*value)) return *value > 0 ? "Infinity" : "-Infinity";
+    return *value;
+}
+
+// A value under its field's name; a date also as the OLE Automation date
+// it came from, under the name + "Value".
+template <class Values, class Fields>
+void AddFields(Json& json, const Values& values, const Fields& fields) {
+    hostkit::ForEachField(fields, [&](const auto& field) {
+        const auto& value = values.*field.member;
+        if constexpr (std::is_same_v<std::decay_t<decltype(value)>, std::optional<double>>) {
+            if (field.form == hostkit::ValueForm::Date) {
+                json[field.name] = value ? Optional(IsoDateFromOleDate(*value)) : Json(nullptr);
+                json[std::string(field.name) + "Value"] = Number(value);
+            } else {
+                json[field.name] = Number(value);
+            }
+        } else {
+            json[field.name] = Optional(value);
+        }
+    });
+}
+
+Json PackageJson(const PackageValues& package) {
+    Json json;
+    AddFields(json, package, hostkit::kPackageFields<std::string>);
+    return json;
+}
+
+// What of a record could not be read: never shown as absent data. Only a
+// record that has such values carries "unreadable" (a key on every record
+// would cost every record its writing).
+void AccountJson(Json& json, const ApplicationValues& record, const RecordAccount& account) {
+    if (!account.unreadable.empty()) {
+        Json unreadable = Json::array();
+        for (const UnreadableValue& value : account.unreadable)
+            unreadable.push_back(Json{{"column", value.column.empty() ? Json(nullptr) : Json(value.column)},
+                                      {"stringId", value.column.empty() ? Json(value.stringId) : Json(nullptr)},
+                                      {"reason", value.reason}});
+        json["unreadable"] = std::move(unreadable);
+    }
+    if (record.packagesAsked)
+        json["packagesIncomplete"] =
+            account.packages == PackageWalk::Complete
+                ? Json(nullptr)
+                : Json{{"reason", account.packagesReason}, {"timedOut", account.packagesTimedOut}};
+}
+
+Json RecordJson(const ApplicationValues& record, const RecordAccount& account) {
+    Json json;
+    AddFields(json, record, hostkit::kApplicationFields<std::string>);
+    if (record.packagesAsked) {
+        // null when GetPackages failed (the catalogue has no package table).
+        Json packages = record.packagesResult == S_OK ? Json::array() : Json(nullptr);
+        for (const PackageValues& package : record.packages) packages.push_back(PackageJson(package));
+        json["Packages"] = std::move(packages);
+    }
+    AccountJson(json, record, account);
+    return json;
+}
+
+}  // namespace
+
+std::string JsonText(const Json& document) {
+    // Texts are UTF-8 from the kit (a lone surrogate is U+FFFD already);
+    // anything else becomes U+FFFD here rather than failing the document.
+    return document.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+}
+
+Json ResultJson(HRESULT result) {
+    return Json{{"name", ResultName(result)}, {"code", ResultHex(result)}, {"success", SUCCEEDED(result)}};
+}
+
+Json MissingDataJson(const MissingData& missing) {
+    Json json;
+    json["requestId"] = hostkit::FormatGuid(missing.requestId);
+    json["clientTag"] = missing.clientTag;
+    json["language"] = missing.language;
+    json["applications"] = missing.applications;
+    json["strings"] = missing.strings;
+    json["messages"] = missing.messages;
+    json["bytes"] = missing.bytes;
+    return json;
+}
+
+namespace {
+
+// The document's keys before "records".
+Json HeadJson(const QueryDescription& query, size_t found) {
+    Json json;
+    json["schemaVersion"] = kJsonSchemaVersion;
+    json["catalogue"] = Json{{"path", query.cataloguePath.empty() ? Json(nullptr) : Json(query.cataloguePath)},
+                             {"sample", query.cataloguePath.empty()},
+                             {"detailTable", hostkit::DetailTableName(query.detailTableNumber)}};
+    json["language"] = query.language;
+    json["clientTag"] = query.clientTag;
+    json["requested"] = query.requested;
+    json["found"] = found;
+    return json;
+}
+
+Json UnansweredJson(const QueryOutcome& outcome, const UnansweredId& id) {
+    return Json{{"id", id.id}, {"position", id.position}, {"reason", outcome.reasons.at(id.reason)}};
+}
+
+Json FailuresJson(const FailureSummary& failures) {
+    Json counts = Json::array();
+    for (const FailureCount& count : failures.counts)
+        counts.push_back(Json{{"statement", count.statement},
+                              {"stage", count.stage},
+                              {"outcome", count.outcome},
+                              {"reason", count.reason},
+                              {"count", count.count}});
+    Json first = Json::array();
+    for (const FailureExample& example : failures.first)
+        first.push_back(Json{{"statement", example.statement},
+                             {"sql", example.sql.empty() ? Json(nullptr) : Json(example.sql)},
+                             {"stage", example.stage},
+                             {"outcome", example.outcome},
+                             {"reason", example.reason}});
+    return Json{{"total", failures.total}, {"counts", std::move(counts)}, {"first", std::move(first)}};
+}
+
+// The document's keys after "records", before "unanswered".
+Json TailHeadJson(const QueryOutcome& outcome) {
+    Json json;
+    // All zeros from the call means that nothing was missing.
+    json["requestId"] = SameGuid(outcome.requestId, GUID{}) ? Json(nullptr) : Json(hostkit::FormatGuid(outcome.requestId));
+    json["missingData"] = outcome.missingData ? MissingDataJson(*outcome.missingData) : Json(nullptr);
+    json["postedReport"] = outcome.postedReport ? Json{{"applications", outcome.postedReport->applications},
+                                                       {"strings", outcome.postedReport->strings},
+                                                       {"saved", false},
+                                                       {"why", outcome.postedReport->why}}
+                                                 : Json(nullptr);
+    return json;
+}
+
+// The document's keys after "unanswered".
+Json TailEndJson(const QueryOutcome& outcome) {
+    Json json;
+    json["unreadableValues"] = outcome.unreadableValues;
+    json["incompletePackages"] = outcome.incompletePackages;
+    json["failures"] = FailuresJson(outcome.failures);
+    json["timedOut"] = outcome.timedOut;
+    json["readError"] = outcome.readError.empty() ? Json(nullptr) : Json(outcome.readError);
+    json["result"] = ResultJson(outcome.result);
+    return json;
+}
+
+// The document's keys after "records".
+Json TailJson(const QueryOutcome& outcome) {
+    Json json = TailHeadJson(outcome);
+    Json unanswered = Json::array();
+    for (const UnansweredId& id : outcome.unanswered) unanswered.push_back(UnansweredJson(outcome, id));
+    json["unanswered"] = std::move(unanswered);
+    const Json end = TailEndJson(outcome);
+    for (const auto& item : end.items()) json[item.key()] = item.value();
+    return json;
+}
+
+// An object's members as JsonText writes them inside the document: the
+// object's text without its braces and their line breaks.
+std::string MembersText(const Json& object) {
+    const std::string text = JsonText(object);  // "{\n" members "\n}\n"
+    return text.substr(2, text.size() - 5);
+}
+
+// Appends a value's text as it stands at `indent` in the document, a line
+// at a time.
+void AppendIndented(std::string& out, const std::string& text, const std::string& indent) {
+    size_t start = 0;
+    for (size_t end = text.find('\n'); end != std::string::npos; start = end + 1, end = text.find('\n', start)) {
+        out += indent;
+        out.append(text, start, end + 1 - start);
+    }
+    out += indent;
+    out.append(text, start, std::string::npos);
+}
+
+// The document in three pieces: the head and the opening of "records", each
+// record, then the rest (JsonText's indentation, two spaces a level).
+class JsonWriter final : public QueryWriter {
+    static inline const std::string kRecordIndent = "    ";
+
+public:
+    explicit JsonWriter(std::ostream& out) : out_(out) {}
+    void Begin(const QueryDescription& query, size_t found) override {
+        out_ << "{\n" << MembersText(HeadJson(query, found)) << ",\n  \"records\": [";
+    }
+    void Record(const ApplicationValues& record, const RecordAccount& account) override {
+        WriteItem(JsonText(RecordJson(record, account)), written_++ == 0);
+    }
+    void End(const QueryOutcome& outcome) override {
+        out_ << (written_ == 0 ? "]" : "\n  ]") << ",\n" << MembersText(TailHeadJson(outcome)) << ",\n";
+        // Each unanswered ID as it is formed: a million of them cost no more
+        // memory than one.
+        out_ << "  \"unanswered\": [";
+        for (size_t i = 0; i < outcome.unanswered.size(); ++i)
+            WriteItem(JsonText(UnansweredJson(outcome, outcome.unanswered[i])), i == 0);
+        out_ << (outcome.unanswered.empty() ? "]" : "\n  ]") << ",\n" << MembersText(TailEndJson(outcome)) << "\n}\n";
+    }
+
+private:
+    // An array item at the document's second level, after a comma unless first.
+    void WriteItem(std::string text, bool first) {
+        text.pop_back();  // its final newline
+        // One write an item, from a buffer that keeps its room.
+        line_.assign(first ? "\n" : ",\n");
+        AppendIndented(line_, text, kRecordIndent);
+        out_.write(line_.data(), static_cast<std::streamsize>(line_.size()));
+    }
+
+    std::ostream& out_;
+    size_t written_ = 0;
+    std::string line_;
+};
+
+}  // namespace
+
+Json QueryJson(const QueryOutcome& outcome, const std::vector<ApplicationValues>& records,
+               const std::vector<RecordAccount>& accounts) {
+    Json json = HeadJson(outcome.query, records.size());
+    Json array = Json::array();
+    for (size_t i = 0; i < records.size(); ++i)
+        array.push_back(RecordJson(records[i], i < accounts.size() ? accounts[i] : RecordAccount{}));
+    json["records"] = std::move(array);
+    const Json tail = TailJson(outcome);
+    for (const auto& item : tail.items()) json[item.key()] = item.value();
+    return json;
+}
+
+std::unique_ptr<QueryWriter> JsonQueryWriter(std::ostream& out) {
+    return std::make_unique<JsonWriter>(out);
+}
+
+}  // namespace appdetail::host

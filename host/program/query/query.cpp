@@ -1,0 +1,154 @@
+#include "query/query.h"
+
+#include <algorithm>
+#include <limits>
+#include <optional>
+
+#include "appdetail/appdetail.h"
+#include "appdetail/hostkit/catalogue.h"
+#include "appdetail/hostkit/module_loader.h"
+#include "appdetail/hostkit/recording_sink.h"
+#include "appdetail/hostkit/text.h"
+#include "catalogue/catalogue.h"
+#include "cli/messages.h"
+#include "cli/errors.h"
+#include "appdetail/ref_ptr.h"
+#include "query/id_accounting.h"
+#include "query/statement_trace.h"
+#include "query/record_reading.h"
+#include "report/report_messages.h"
+#include "cli/result_names.h"
+#include "files/output_file.h"
+#include "cli/visible_text.h"
+
+namespace appdetail::host {
+namespace {
+
+using hostkit::RecordingSink;
+using hostkit::SqliteDatabase;
+
+constexpr size_t kLanguageUnits = sizeof(DetailQueryRequest::language) / sizeof(wchar16);
+
+void Require(HRESULT result, const char* call) {
+    if (result != S_OK) throw RuntimeFailure(std::string(call) + " answered " + DescribeResult(result));
+}
+
+DetailQueryRequest MakeRequest(const std::string& language) {
+    DetailQueryRequest request{};
+    const hostkit::WideText units = hostkit::ToUtf16(language);
+    std::copy(units.begin(), units.end(), request.language);
+    return request;
+}
+
+// The messages the sink recorded, checked against the call's answer: a
+// message goes out exactly when the result is S_DATA_MISSING, and all of
+// them under the request GUID the call gave back.
+std::optional<MissingData> CollectMissingData(const RecordingSink& sink, const QueryOutcome& outcome) {
+    const std::vector<MissingData> joined = JoinMessages(DecodePostedMessages(sink.Messages()));
+    if (joined.size() > 1) throw RuntimeFailure("the module posted messages for more than one request");
+    if (joined.empty() != (outcome.result != S_DATA_MISSING))
+        throw RuntimeFailure("the module answered " + DescribeResult(outcome.result) + " but posted " +
+                             std::to_string(sink.MessageCount()) + " messages");
+    if (joined.empty()) return std::nullopt;
+    if (!SameGuid(joined[0].requestId, outcome.requestId))
+        throw RuntimeFailure("the report's request GUID differs from the one the query gave back");
+    return joined[0];
+}
+
+}  // namespace
+
+void CheckLanguage(const std::string& language) {
+    if (hostkit::ToUtf16(language).size() >= kLanguageUnits)
+        throw UsageError("language " + Quoted(language, 40) + " is too long: at most " +
+                         std::to_string(kLanguageUnits - 1) + " UTF-16 units");
+}
+
+QueryOutcome RunQuery(const QueryOptions& options, std::ostream& diagnostics, QueryWriter& writer) {
+    CheckLanguage(options.language);
+    if (options.ids.size() > std::numeric_limits<uint32_t>::max()) throw UsageError("too many IDs for one query");
+    if (options.saveReport == "-") throw UsageError("--save-report takes a file name, not '-' (standard output)");
+    std::optional<OutputFile> report;
+    if (!options.saveReport.empty())
+        report.emplace(options.saveReport, "report file", options.replaceReport,
+                       std::vector<InputName>{{InputRole::Catalogue, options.cataloguePath},
+                                              {InputRole::IdList, options.idsFile}});
+
+    QueryOutcome outcome;
+    outcome.query = {options.cataloguePath, options.detailTableNumber, options.language, options.clientTag,
+                     options.ids.size(), options.timeLimitSeconds};
+
+    // Declared first, so unloaded last: every module object is gone by then.
+    const hostkit::LoadedModule module(options.modulePath);
+    if (!module.loaded()) throw RuntimeFailure(VisibleText(module.error()));
+    LimitSqliteMemory(options.sqliteMemoryMiB);
+    hostkit::ConnectionSettings settings;
+    settings.busyTimeoutMilliseconds = options.busyTimeoutMilliseconds;
+    settings.timeLimitMilliseconds = options.timeLimitSeconds * 1000;
+    settings.valueLengthLimit = options.valueLengthLimit;
+    RefPtr<SqliteDatabase> database = OpenCatalogue(options.cataloguePath, options.detailTableNumber, settings);
+    if (database->BeginReadTransaction() < 0)
+        throw RuntimeFailure("cannot start reading the catalogue: " + database->LastError());
+    // Looked up in the query's own read: what the module's probe must find.
+    const std::string detailTable = hostkit::DetailTableName(options.detailTableNumber);
+    const bool tableExists = HasTable(database.get(), detailTable);
+    if (!tableExists)
+        WriteMessage(diagnostics, "warning: the catalogue has no table " + detailTable +
+                                      ", so every ID is reported missing (see: appdetail-host catalogue check)");
+
+    RefPtr<RecordingSink> sink = RefPtr<RecordingSink>::adopt(RecordingSink::Create());
+    if (!sink) throw RuntimeFailure("no memory for the notification sink");
+
+    RefPtr<IApplicationDetailService> service;
+    Require(module.factory()(&IID_IApplicationDetailService, service.put_void()), "CreateServiceObject");
+    RefPtr<IServiceContext> context;
+    Require(service->QueryInterface(IID_IServiceContext, context.put_void()), "QueryInterface(IServiceContext)");
+    // SetDatabase adopts the reference it is given: hand it one of its own.
+    Require(context->SetDatabase(RefPtr<SqliteDatabase>::copy(database.get()).detach()), "SetDatabase");
+    Require(context->SetNotificationSink(sink.get()), "SetNotificationSink");
+    Require(context->SetDetailTableNumber(options.detailTableNumber), "SetDetailTableNumber");
+    Require(context->SetClientTag(options.clientTag), "SetClientTag");
+
+    IdAccounting accounting(options.ids, options.detailTableNumber, tableExists);
+    database->SetStatementHook([&](const hostkit::StatementEvent& event) {
+        accounting.Note(event);
+        if (options.traceSql) TraceStatement(diagnostics, event);
+    });
+
+    RefPtr<IRecordCollection> collection;
+    outcome.result = service->QueryApplicationDetails(MakeRequest(options.language), options.ids.data(),
+                                                      static_cast<uint32_t>(options.ids.size()), collection.put(),
+                                                      &outcome.requestId);
+    if (FAILED(outcome.result))
+        throw RuntimeFailure("QueryApplicationDetails answered " + DescribeResult(outcome.result));
+    StreamApplications(
+        collection.get(), options.packages,
+        [&](uint32_t count) {
+            outcome.found = count;
+            accounting.QueryAnswered(count);
+            writer.Begin(outcome.query, count);
+        },
+        [&](const ApplicationValues& record) { writer.Record(record, accounting.RecordRead(record)); });
+    database->SetTimeLimit(0);
+    database->SetStatementHook({});
+
+    collection.reset();
+    context.reset();
+    service.reset();  // gives back the service's references on the database and the sink
+    // The records are read whole by now: a failing end of the read is told
+    // in the document, which still ends whole.
+    if (database->EndReadTransaction() < 0)
+        outcome.readError = "cannot end reading the catalogue: " + database->LastError();
+
+    accounting.Finish(CollectMissingData(*sink.get(), outcome), &outcome);
+    // A report that lists IDs whose statements failed as missing would be a
+    // wrong answer sent onwards: it is shown, never saved.
+    if (report && !outcome.postedReport) {
+        std::string bytes;
+        for (const hostkit::PostedMessage& message : sink->Messages())
+            bytes.append(reinterpret_cast<const char*>(message.message.data()), message.message.size());
+        report->Write(bytes);
+    }
+    return outcome;
+}
+
+}  // namespace appdetail::host
