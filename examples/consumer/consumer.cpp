@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "appdetail/appdetail.h"
+#include "appdetail/result_description.h"
 #include "appdetail/hostkit/module_loader.h"
 #include "appdetail/hostkit/program_folder.h"
 #include "appdetail/hostkit/record_reader.h"
@@ -115,7 +116,7 @@ int main(int argc, char** argv) {
     service->Release();  // the service goes, and with it its database and sink references
 
     // 7. The report: S_DATA_MISSING says that one went to the sink.
-    std::printf("result 0x%08X, request %s\n", static_cast<unsigned>(hr), FormatGuid(requestId).c_str());
+    std::printf("result %s, request %s\n", appdetail::DescribeResult(hr).c_str(), FormatGuid(requestId).c_str());
     for (const PostedMessage& posted : sink->Messages()) {
         DecodedReport report;
         if (!DecodePostedReport(posted, &report, &error)) return Fail("malformed report: " + error);

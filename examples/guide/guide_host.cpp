@@ -18,6 +18,7 @@
 // [snippet includes]
 #include "appdetail/appdetail.h"                  // interfaces, IDs, result codes
 #include "appdetail/ref_ptr.h"                    // appdetail::RefPtr
+#include "appdetail/result_description.h"         // appdetail::DescribeResult
 #include "appdetail/hostkit/module_loader.h"      // LoadedModule
 #include "appdetail/hostkit/program_folder.h"     // FindProgramFolder
 #include "appdetail/hostkit/recording_sink.h"     // RecordingSink
@@ -41,11 +42,12 @@ int Fail(const std::string& text) {
 
 // Hands a catalogue file to the service. The host never touches `database`
 // again: the service owns the reference and releases it when it goes.
-HRESULT HandOverCatalogueFile(IServiceContext* context, const char* path, std::string& error) {
+HRESULT HandOverCatalogueFile(IServiceContext* context, const char* catalogueFile, std::string& error) {
     // [snippet hand-over]
     SqliteDatabase* database = nullptr;
-    HRESULT hr = SqliteDatabase::OpenFile(path, OpenMode::ReadOnly, &database, &error);  // one reference, yours
-    if (FAILED(hr)) return hr;
+    const HRESULT opened = SqliteDatabase::OpenFile(catalogueFile, OpenMode::ReadOnly, &database, &error);
+    if (FAILED(opened)) return opened;             // `error` says why; `database` is null
+    // `database` holds one reference, yours.
     // WARNING: SetDatabase takes over the reference you pass; it does not
     // AddRef. From here on `database` is the service's: do not use or
     // release it. (SetNotificationSink, beside it, adds a reference of its own.)
@@ -182,7 +184,8 @@ int main(int argc, char** argv) {
     if (kept && !kept->LastError().empty()) std::printf("last failed statement: %s\n", kept->LastError().c_str());
 
     // [snippet report]
-    std::printf("result 0x%08X, request %s\n", static_cast<unsigned>(hr), FormatGuid(requestId).c_str());
+    // "result S_DATA_MISSING (0x02000001), request {...}"
+    std::printf("result %s, request %s\n", appdetail::DescribeResult(hr).c_str(), FormatGuid(requestId).c_str());
     for (const PostedMessage& posted : sink->Messages()) {
         DecodedReport report;
         if (!DecodePostedReport(posted, &report, &error)) return Fail(error);   // names the fault and its offset
