@@ -37,6 +37,13 @@ if(APPDETAIL_BUILD_HOST)
   endif()
 endif()
 
+# An optimized Windows toolkit calls mingw-w64's stack protector, whose
+# runtime (libssp) the link option brings, as the CMake package's targets do;
+# on Linux it is in libc.
+if(WIN32 AND APPDETAIL_HARDENED)
+  string(APPEND APPDETAIL_PC_KIT_LIBS " ${APPDETAIL_STACK_PROTECTOR}")
+endif()
+
 set(pc_files appdetail appdetail-hostkit)
 if(APPDETAIL_BUILD_HOST AND APPDETAIL_SQLITE_INSIDE)
   list(APPEND pc_files sqlite3)
