@@ -18,10 +18,13 @@ endif()
 # What the hardening test reads to see how each file was compiled.
 set(CMAKE_EXPORT_COMPILE_COMMANDS ON)
 
+# The stack protector's option, also named in the toolkit's pkg-config file
+# (cmake/pkg_config.cmake), whose static libraries need its runtime.
+set(APPDETAIL_STACK_PROTECTOR -fstack-protector-strong)
 if(APPDETAIL_HARDENED)
-  target_compile_options(appdetail_build_options INTERFACE -fstack-protector-strong)
+  target_compile_options(appdetail_build_options INTERFACE ${APPDETAIL_STACK_PROTECTOR})
   # The stack protector's runtime: libssp on mingw-w64, libc on Linux.
-  target_link_options(appdetail_build_options INTERFACE -fstack-protector-strong)
+  target_link_options(appdetail_build_options INTERFACE ${APPDETAIL_STACK_PROTECTOR})
   if(NOT WIN32)
     # Replaces a level the compiler may set by itself.
     target_compile_options(appdetail_build_options INTERFACE -U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=2)

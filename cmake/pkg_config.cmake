@@ -37,11 +37,11 @@ if(APPDETAIL_BUILD_HOST)
   endif()
 endif()
 
-# A hardened Windows kit calls the stack protector's runtime (libssp), which
-# a host links as the package's CMake targets do: in Libs, since the kit's
-# libraries are static.
+# An optimized Windows toolkit calls mingw-w64's stack protector, whose
+# runtime (libssp) the link option brings, as the CMake package's targets do;
+# on Linux it is in libc.
 if(WIN32 AND APPDETAIL_HARDENED)
-  string(APPEND APPDETAIL_PC_KIT_LIBS " -fstack-protector-strong")
+  string(APPEND APPDETAIL_PC_KIT_LIBS " ${APPDETAIL_STACK_PROTECTOR}")
 endif()
 
 set(pc_files appdetail appdetail-hostkit)

@@ -14,17 +14,15 @@
 #include <vector>
 
 #include "appdetail/appdetail.h"
+#include "appdetail/result_description.h"
 #include "appdetail/hostkit/module_loader.h"
+#include "appdetail/hostkit/program_folder.h"
 #include "appdetail/hostkit/record_reader.h"
 #include "appdetail/hostkit/recording_sink.h"
 #include "appdetail/hostkit/report_decoder.h"
 #include "appdetail/hostkit/report_text.h"
 #include "appdetail/hostkit/sample_catalogue.h"
 #include "appdetail/hostkit/text.h"
-
-#if defined(_WIN32)
-#include <windows.h>
-#endif
 
 using namespace appdetail::hostkit;
 
@@ -45,20 +43,19 @@ void PrintRecord(const ApplicationValuesOf<std::string>& record) {
 }
 
 // The module to load without an argument. On Windows the build copies it
-// beside the program, which ships with it; elsewhere the SDK's, where it is
+// beside the program, which ships with it: the kit finds the program's own
+// folder (never the current one); elsewhere the SDK's, where it is
 // installed on this machine.
-std::string DefaultModule() {
+std::string DefaultModule(std::string* error) {
 #if defined(_WIN32)
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {  // the program's own path, in a buffer that grows until it fits
-        const DWORD units = GetModuleFileNameW(nullptr, &path[0], static_cast<DWORD>(path.size()));
-        if (units == 0) return std::string();
-        if (units < path.size()) break;
-        path.resize(path.size() * 2);
+    const ProgramFolder folder = FindProgramFolder();
+    if (!folder.found()) {
+        *error = folder.error;
+        return std::string();
     }
-    path.erase(path.find_last_of(L"\\/") + 1);
-    return ToUtf8(path.c_str()) + APPDETAIL_MODULE_FILE;
+    return folder.path + "\\" + APPDETAIL_MODULE_FILE;
 #else
+    (void)error;
     return APPDETAIL_MODULE;
 #endif
 }
@@ -67,8 +64,9 @@ std::string DefaultModule() {
 
 int main(int argc, char** argv) {
     // The module stays loaded until `module` goes, at the end of main.
-    const std::string path = argc > 1 ? argv[1] : DefaultModule();
-    if (path.empty()) return Fail("cannot find this program's own folder");
+    std::string error;
+    const std::string path = argc > 1 ? argv[1] : DefaultModule(&error);
+    if (path.empty()) return Fail(error);
     const LoadedModule module(path);
     if (!module.loaded()) return Fail(module.error());
     const CreateServiceObjectFunction create = module.factory();
@@ -85,7 +83,6 @@ int main(int argc, char** argv) {
     // 3. The catalogue. SetDatabase adopts the reference we pass: from here
     //    on the service owns it, and we neither use nor release `database`.
     SqliteDatabase* database = nullptr;
-    std::string error;
     if (OpenSampleCatalogue(kSampleDetailTableNumber, OpenMode::ReadOnly, &database, &error) != S_OK)
         return Fail(error);
     context->SetDatabase(database);
@@ -119,7 +116,7 @@ int main(int argc, char** argv) {
     service->Release();  // the service goes, and with it its database and sink references
 
     // 7. The report: S_DATA_MISSING says that one went to the sink.
-    std::printf("result 0x%08X, request %s\n", static_cast<unsigned>(hr), FormatGuid(requestId).c_str());
+    std::printf("result %s, request %s\n", appdetail::DescribeResult(hr).c_str(), FormatGuid(requestId).c_str());
     for (const PostedMessage& posted : sink->Messages()) {
         DecodedReport report;
         if (!DecodePostedReport(posted, &report, &error)) return Fail("malformed report: " + error);

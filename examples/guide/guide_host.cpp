@@ -15,14 +15,12 @@
 #include <cstdio>
 #include <string>
 
-#if defined(_WIN32)
-#include <windows.h>
-#endif
-
 // [snippet includes]
 #include "appdetail/appdetail.h"                  // interfaces, IDs, result codes
 #include "appdetail/ref_ptr.h"                    // appdetail::RefPtr
+#include "appdetail/result_description.h"         // appdetail::DescribeResult
 #include "appdetail/hostkit/module_loader.h"      // LoadedModule
+#include "appdetail/hostkit/program_folder.h"     // FindProgramFolder
 #include "appdetail/hostkit/recording_sink.h"     // RecordingSink
 #include "appdetail/hostkit/report_decoder.h"     // DecodePostedReport
 #include "appdetail/hostkit/report_text.h"        // DescribeReport, FormatGuid
@@ -44,11 +42,12 @@ int Fail(const std::string& text) {
 
 // Hands a catalogue file to the service. The host never touches `database`
 // again: the service owns the reference and releases it when it goes.
-HRESULT HandOverCatalogueFile(IServiceContext* context, const char* path, std::string& error) {
+HRESULT HandOverCatalogueFile(IServiceContext* context, const char* catalogueFile, std::string& error) {
     // [snippet hand-over]
     SqliteDatabase* database = nullptr;
-    HRESULT hr = SqliteDatabase::OpenFile(path, OpenMode::ReadOnly, &database, &error);  // one reference, yours
-    if (FAILED(hr)) return hr;
+    const HRESULT opened = SqliteDatabase::OpenFile(catalogueFile, OpenMode::ReadOnly, &database, &error);
+    if (FAILED(opened)) return opened;             // `error` says why; `database` is null
+    // `database` holds one reference, yours.
     // WARNING: SetDatabase takes over the reference you pass; it does not
     // AddRef. From here on `database` is the service's: do not use or
     // release it. (SetNotificationSink, beside it, adds a reference of its own.)
@@ -90,19 +89,16 @@ void PrintRecord(IApplicationDetail* record) {
 
 #if defined(_WIN32) && defined(APPDETAIL_MODULE_FILE)  // (in the appdetail tree the tests name the module)
 // [snippet module-beside]
-// The module shipped beside this program (the build copies it there):
-// the program's own path, in a buffer that grows until it fits, with the
-// module's file name in place of the program's. Empty when it cannot be had.
-std::string ModuleBesideProgram() {
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD units = GetModuleFileNameW(nullptr, &path[0], static_cast<DWORD>(path.size()));
-        if (units == 0) return std::string();
-        if (units < path.size()) break;
-        path.resize(path.size() * 2);
+// The module shipped beside this program (the build copies it there), in
+// the program's own folder as the kit finds it: never the current folder.
+// Empty, with `error` saying why, when the folder cannot be had.
+std::string ModuleBesideProgram(std::string& error) {
+    const ProgramFolder folder = FindProgramFolder();          // any length, \\?\ paths too
+    if (!folder.found()) {
+        error = folder.error;
+        return std::string();
     }
-    path.erase(path.find_last_of(L"\\/") + 1);
-    return ToUtf8(path.c_str()) + APPDETAIL_MODULE_FILE;  // "appdetail.dll"
+    return folder.path + "\\" + APPDETAIL_MODULE_FILE;         // "appdetail.dll"
 }
 // [end]
 #endif
@@ -111,8 +107,9 @@ std::string ModuleBesideProgram() {
 
 int main(int argc, char** argv) {
 #if defined(_WIN32) && defined(APPDETAIL_MODULE_FILE)
-    const std::string path = argc > 1 ? argv[1] : ModuleBesideProgram();
-    if (path.empty()) return Fail("cannot find this program's own folder");
+    std::string whyNot;
+    const std::string path = argc > 1 ? argv[1] : ModuleBesideProgram(whyNot);
+    if (path.empty()) return Fail(whyNot);
 #elif defined(APPDETAIL_MODULE)
     const std::string path = argc > 1 ? argv[1] : APPDETAIL_MODULE;
 #else
@@ -187,7 +184,8 @@ int main(int argc, char** argv) {
     if (kept && !kept->LastError().empty()) std::printf("last failed statement: %s\n", kept->LastError().c_str());
 
     // [snippet report]
-    std::printf("result 0x%08X, request %s\n", static_cast<unsigned>(hr), FormatGuid(requestId).c_str());
+    // "result S_DATA_MISSING (0x02000001), request {...}"
+    std::printf("result %s, request %s\n", appdetail::DescribeResult(hr).c_str(), FormatGuid(requestId).c_str());
     for (const PostedMessage& posted : sink->Messages()) {
         DecodedReport report;
         if (!DecodePostedReport(posted, &report, &error)) return Fail(error);   // names the fault and its offset

@@ -3,12 +3,14 @@
 // compiler's _com_ptr_t, all through __uuidof. It hands the module a catalogue of one application, asks
 // for it and for one the catalogue lacks, and reads the record it gets.
 //
-//   wrl-consumer [MODULE]     (default: appdetail.dll, beside the program)
+//   wrl-consumer [MODULE]     (default: appdetail.dll, beside the program;
+//                              a relative MODULE is taken from the current folder)
 #include <comdef.h>
 #include <windows.h>
 #include <wrl/client.h>
 
 #include <cstdio>
+#include <string>
 
 #include "appdetail/appdetail.h"
 #include "one_application_catalogue.h"
@@ -24,12 +26,56 @@ int Fail(const char* text) {
     return 1;
 }
 
-CreateServiceObjectFunction LoadFactory(const char* path) {
-    HMODULE module = LoadLibraryA(path);  // stays loaded until the process ends
+// Windows names are at most 32,767 units long.
+constexpr size_t kLongestName = 32768;
+
+// The module at `path`, made absolute against the current folder and loaded
+// from that file alone: with LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR |
+// LOAD_LIBRARY_SEARCH_SYSTEM32 neither it nor the DLLs it imports come from
+// the DLL search path. It stays loaded until the process ends.
+CreateServiceObjectFunction LoadFactory(const std::wstring& path) {
+    const DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (size == 0) return nullptr;
+    std::wstring full(size, L'\0');
+    const DWORD length = GetFullPathNameW(path.c_str(), size, &full[0], nullptr);
+    if (length == 0 || length >= size) return nullptr;
+    full.resize(length);
+    HMODULE module = LoadLibraryExW(full.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
     if (module == nullptr) return nullptr;
     // Through void (*)(): the cast between function types that gcc takes as meant.
     return reinterpret_cast<CreateServiceObjectFunction>(
         reinterpret_cast<void (*)()>(GetProcAddress(module, kCreateServiceObjectName)));
+}
+
+// The file `name` beside this program: the program's own path, in a buffer
+// that grows until the whole name fits (one that fills it may be cut short),
+// with `name` in place of the program's. Empty when the path cannot be had:
+// never a name the current folder would resolve.
+std::wstring BesideProgram(const wchar_t* name) {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD units = GetModuleFileNameW(nullptr, &path[0], static_cast<DWORD>(path.size()));
+        if (units == 0) return std::wstring();
+        if (units < path.size()) {
+            path.resize(units);
+            break;
+        }
+        if (path.size() >= kLongestName) return std::wstring();
+        path.resize(path.size() * 2);
+    }
+    const size_t separator = path.find_last_of(L'\\');
+    if (separator == std::wstring::npos) return std::wstring();
+    return path.substr(0, separator + 1) + name;
+}
+
+// A command-line argument (the ANSI code page), widened.
+std::wstring Widen(const char* text) {
+    const int units = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
+    if (units <= 0) return std::wstring();
+    std::wstring wide(static_cast<size_t>(units), L'\0');
+    if (MultiByteToWideChar(CP_ACP, 0, text, -1, &wide[0], units) == 0) return std::wstring();
+    wide.resize(static_cast<size_t>(units) - 1);  // less the terminator
+    return wide;
 }
 
 // Reads the record's version with the two-call protocol.
@@ -55,7 +101,8 @@ bool PrintRecord(const ComPtr<IUnknown>& item) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const char* path = argc > 1 ? argv[1] : "appdetail.dll";
+    const std::wstring path = argc > 1 ? Widen(argv[1]) : BesideProgram(L"appdetail.dll");
+    if (path.empty()) return Fail("cannot read the module path or find this program's own folder");
     const CreateServiceObjectFunction create = LoadFactory(path);
     if (create == nullptr) return Fail("cannot load the module or find CreateServiceObject");
 
