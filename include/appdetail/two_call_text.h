@@ -7,7 +7,8 @@
 //   - the module's getters (GetName, ..., GetConfigString) answer the length
 //     without the terminator and take a capacity with it;
 //   - IHostRecordset::GetString answers the units needed with the terminator
-//     (0: the empty text) and is handed a buffer of exactly that many.
+//     (1: the empty text; 0: no text, which is read as the module reads it,
+//     a failed read) and is handed a buffer of exactly that many.
 //
 // For C, one reader per text getter, into a buffer from malloc:
 //   wchar16* name = NULL; uint32_t length = 0;
@@ -74,8 +75,9 @@ static inline HRESULT AppdetailReadTextWith(void* object, AppdetailTextCall call
 }
 
 // IHostRecordset::GetString's protocol for `column` of the current row: S_OK
-// leaves *length units and a terminator in the room (the empty text asks for
-// no second call). E_HOSTDB_NULLVALUE: the column holds NULL.
+// leaves *length units and a terminator in the room. E_HOSTDB_NULLVALUE: the
+// column holds NULL. E_FAIL: a size of 0 (no text), or a copy not terminated
+// where the size said.
 static inline HRESULT AppdetailReadColumnTextWith(IHostRecordset* recordset, const wchar16* column,
                                                   AppdetailTextRoom room, void* owner, uint32_t* length) {
     uint32_t units = 0;
@@ -88,13 +90,9 @@ static inline HRESULT AppdetailReadColumnTextWith(IHostRecordset* recordset, con
     hr = IHostRecordset_GetString(recordset, column, 0, &units);
 #endif
     if (hr != S_OK) return hr;
-    buffer = room(owner, units == 0 ? 1 : units);
+    if (units == 0) return E_FAIL;  // no text: the module reads no value either
+    buffer = room(owner, units);
     if (buffer == 0) return E_OUTOFMEMORY;
-    if (units == 0) {
-        buffer[0] = 0;
-        *length = 0;
-        return S_OK;
-    }
     buffer[units - 1] = APPDETAIL_TEXT_UNWRITTEN;
     capacity = units;
 #if defined(__cplusplus) && !defined(CINTERFACE)
