@@ -33,7 +33,7 @@ TableCheck Check(SqliteDatabase* database, const CatalogueTable& expected) {
     check.name = name;
     check.role = expected.role;
     for (const CatalogueColumn& column : expected.columns) check.expectedColumns.push_back(column.name);
-    check.present = HasTable(database, name);
+    check.present = HasTable(database, expected.probe);
     if (!check.present) return check;
     check.rows = ReadCount(database, "SELECT count(*) AS count FROM " + name);
     std::vector<std::string> found;
@@ -132,9 +132,8 @@ void CreateCatalogueFile(const std::string& path, int32_t detailTableNumber, boo
     });
 }
 
-bool HasTable(SqliteDatabase* database, const std::string& table) {
-    return ReadCount(database, "SELECT count(*) AS count FROM sqlite_master WHERE type='table' AND name = '" + table +
-                                   "'") > 0;
+bool HasTable(SqliteDatabase* database, const hostkit::ModuleStatement& probe) {
+    return ReadCount(database, hostkit::ToUtf8(hostkit::StatementText(probe))) > 0;
 }
 
 std::vector<TableCheck> CheckCatalogue(SqliteDatabase* database, int32_t detailTableNumber) {

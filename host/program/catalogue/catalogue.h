@@ -63,8 +63,9 @@ struct TableCheck {
 // names compare without regard to ASCII case, as SQLite does.
 std::vector<TableCheck> CheckCatalogue(hostkit::SqliteDatabase* database, int32_t detailTableNumber);
 
-// True when `table` exists in the catalogue.
-bool HasTable(hostkit::SqliteDatabase* database, const std::string& table);
+// True when the table `probe` looks for exists, asked with the very text the
+// module sends (module_protocol.h).
+bool HasTable(hostkit::SqliteDatabase* database, const hostkit::ModuleStatement& probe);
 
 // The checks as aligned lines, one per table.
 void WriteCatalogueCheck(std::ostream& out, const std::string& path, const std::vector<TableCheck>& checks);

@@ -15,7 +15,7 @@ namespace {
 using hostkit::StoredValue;
 
 Json TableJson(hostkit::SqliteDatabase* database, const CatalogueTable& table) {
-    if (!HasTable(database, table.name))
+    if (!HasTable(database, table.probe))
         throw RuntimeFailure("the catalogue has no table " + table.name + " (catalogue check lists what it lacks)");
     std::string names;
     for (const CatalogueColumn& column : table.columns) names += (names.empty() ? "\"" : ", \"") + column.name + "\"";

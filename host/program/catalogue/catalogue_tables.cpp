@@ -21,18 +21,20 @@ void AddFieldColumns(std::vector<CatalogueColumn>& columns, const Fields& fields
 
 std::vector<CatalogueTable> CatalogueTables(int32_t detailTableNumber) {
     CatalogueTable details{hostkit::DetailTableName(detailTableNumber), "application details", "applications", {},
-                           "ApplicationID", {"ApplicationID"}, {"ApplicationID"}};
+                           "ApplicationID", {"ApplicationID"}, {"ApplicationID"},
+                           hostkit::DetailProbe(detailTableNumber)};
     AddFieldColumns(details.columns, hostkit::kApplicationFields<std::string>);
 
     CatalogueTable strings{hostkit::StringTableName(), "localized strings", "strings",
                            {{"StringID", Reader::GetInt32, false},
                             {"Language", Reader::GetString, false},
                             {"String", Reader::GetString, true}},
-                           "StringID", {"StringID", "Language"}, {"StringID", "Language"}};
+                           "StringID", {"StringID", "Language"}, {"StringID", "Language"},
+                           hostkit::DetailProbe(hostkit::kStringTableNumber)};
 
     CatalogueTable packages{hostkit::PackageTableName(), "install packages", "packages",
                             {{"ApplicationID", Reader::GetInt32, false}},
-                            "ApplicationID", {"ApplicationID"}, {}};
+                            "ApplicationID", {"ApplicationID"}, {}, hostkit::PackageProbe()};
     AddFieldColumns(packages.columns, hostkit::kPackageFields<std::string>);
     return {std::move(details), std::move(strings), std::move(packages)};
 }

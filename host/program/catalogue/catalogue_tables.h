@@ -27,6 +27,7 @@ struct CatalogueTable {
     const char* idColumn;                   // what names a row in a message
     std::vector<std::string> indexColumns;  // what the module's queries look up
     std::vector<std::string> uniqueColumns; // what no two rows share (the schema's key)
+    hostkit::ModuleStatement probe;          // the module's own look-up of the table, in its form
 };
 
 // The detail table numbered `detailTableNumber`, the string table and the

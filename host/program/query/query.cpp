@@ -90,7 +90,7 @@ QueryOutcome RunQuery(const QueryOptions& options, std::ostream& diagnostics, Qu
         throw RuntimeFailure("cannot start reading the catalogue: " + database->LastError());
     // Looked up in the query's own read: what the module's probe must find.
     const std::string detailTable = hostkit::DetailTableName(options.detailTableNumber);
-    const bool tableExists = HasTable(database.get(), detailTable);
+    const bool tableExists = HasTable(database.get(), hostkit::DetailProbe(options.detailTableNumber));
     if (!tableExists)
         WriteMessage(diagnostics, "warning: the catalogue has no table " + detailTable +
                                       ", so every ID is reported missing (see: appdetail-host catalogue check)");
