@@ -41,7 +41,7 @@ struct QueryDescription {
     uint32_t clientTag = 0;
     size_t requested = 0;
     uint32_t timeLimitSeconds = 0;  // 0: none
-    std::vector<std::string> fallbackLanguages;  // --lang's later languages, in order; none for one language
+    std::vector<std::string> fallbackLanguages = {};  // --lang's later languages, in order; none for one language
 };
 
 // An ID the query did not answer: its probe or row query failed or was
