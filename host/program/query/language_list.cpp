@@ -66,14 +66,14 @@ std::string LanguageHint(hostkit::SqliteDatabase* database, const std::string& l
                Literal(base) + ", Language LIMIT 1";
         RefPtr<IHostRecordset> rows = RunStatement(database, sql);
         if (rows->IsEOF() != 0) return std::string();
-        const std::string near = ReadText(rows.get(), AD_TEXT("name"));
-        if (near.empty() || std::find(asked.begin(), asked.end(), near) != asked.end()) return std::string();
-        const bool sameBase = !base.empty() && hostkit::SameAsciiName<char>(near, base);
+        const std::string nearby = ReadText(rows.get(), AD_TEXT("name"));
+        if (nearby.empty() || std::find(asked.begin(), asked.end(), nearby) != asked.end()) return std::string();
+        const bool sameBase = !base.empty() && hostkit::SameAsciiName<char>(nearby, base);
         std::string warning = "warning: the catalogue has no text in " + Quoted(language, 40) + ", but has texts in " +
-                              Quoted(near, 40);
+                              Quoted(nearby, 40);
         if (sameBase)
             return warning + ", its base language (languages match exactly; to fall back to it: --lang " +
-                   VisibleText(language) + "," + VisibleText(near) + ")";
+                   VisibleText(language) + "," + VisibleText(nearby) + ")";
         return warning + " (languages match exactly, case included)";
     } catch (const RuntimeFailure&) {
         return std::string();  // no string table, or no Language column: catalogue check says so
