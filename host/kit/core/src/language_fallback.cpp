@@ -1,6 +1,7 @@
 #include "appdetail/hostkit/language_fallback.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "appdetail/hostkit/record_fields.h"
@@ -122,7 +123,9 @@ void LanguageFallbackQuery<Text>::Complete(uint32_t index, ApplicationValuesOf<T
     const Filled& filled = found->second;
     for (const TextOrigin& origin : filled.origins) {
         ForEachField(kApplicationFields<Text>, [&](const auto& field) {
-            if (field.name != origin.field || record->*field.member) return;
+            // By content: a name's address may differ between the copies
+            // of the field table that several translation units hold.
+            if (std::strcmp(field.name, origin.field) != 0 || record->*field.member) return;
             record->*field.member = filled.texts.*field.member;
             origins->push_back(origin);
         });
