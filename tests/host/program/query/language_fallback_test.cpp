@@ -23,8 +23,10 @@ using nlohmann::json;
 constexpr const char* kFields[] = {"Name", "Company", "Description"};
 
 // Applications 1 and 2, their texts string IDs 11, 12, 13 and 21, 22, 23;
-// `holders` says which languages hold which string (its text "<id> <lang>").
-std::string Document(const std::map<int, std::vector<std::string>>& holders) {
+// `holders` says which languages hold which string (its text "<id> <lang>",
+// unless `texts` gives another).
+using Texts = std::map<std::pair<int, std::string>, std::string>;
+std::string Document(const std::map<int, std::vector<std::string>>& holders, const Texts& texts) {
     json applications = json::array();
     for (int id : {1, 2})
         applications.push_back({{"ApplicationID", id}, {"Name", id * 10 + 1}, {"Company", id * 10 + 2},
@@ -36,15 +38,17 @@ std::string Document(const std::map<int, std::vector<std::string>>& holders) {
         for (const std::string& language : languages)
             strings.push_back({{"StringID", stringId},
                                {"Language", language},
-                               {"String", std::to_string(stringId) + " " + language}});
+                               {"String", texts.count({stringId, language}) != 0
+                                              ? texts.at({stringId, language})
+                                              : std::to_string(stringId) + " " + language}});
     return json{{"schemaVersion", 1}, {"applications", applications}, {"strings", strings}, {"packages", json::array()}}
         .dump();
 }
 
 class LanguageFallback : public ::testing::Test {
 protected:
-    void MakeCatalogue(const std::map<int, std::vector<std::string>>& holders) {
-        folder_.Write("data.json", Document(holders));
+    void MakeCatalogue(const std::map<int, std::vector<std::string>>& holders, const Texts& texts = {}) {
+        folder_.Write("data.json", Document(holders, texts));
         const ProgramRun made = Run({"catalogue", "import", "c.db", "--from", "data.json", "--force"});
         ASSERT_EQ(made.exitCode, 0) << made.err;
     }
@@ -198,6 +202,26 @@ TEST_F(LanguageFallback, TheFirstLanguagesReportIsAPlainQuerys) {
     EXPECT_NE(text.out.find("\nFallback query in en-US: 2 application IDs whose texts were missing, 1 text taken"),
               std::string::npos)
         << text.out;
+}
+
+// A text a later query cannot read fails the run (exit 1), and the one line
+// on stderr says which query fell short; the first language's report is
+// still whole and its own.
+TEST_F(LanguageFallback, AFailureInALaterQueryFailsTheRunAndSaysWhere) {
+    std::map<int, std::vector<std::string>> holders;
+    for (int id : {11, 12, 13, 21, 22, 23}) holders[id] = kAll;
+    holders[11] = {"de"};
+    MakeCatalogue(holders, {{{11, "de"}, std::string(5000, 's')}});
+    const ProgramRun run =
+        Run({"query", "--json", "--db", "c.db", "--value-limit", "4000", "--lang", "de-AT,de", "1", "2"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("in the fallback query in de: 1 values unreadable"), std::string::npos) << run.err;
+    const json document = json::parse(run.out, nullptr, false);
+    ASSERT_FALSE(document.is_discarded()) << run.out;
+    EXPECT_EQ(document["missingData"]["strings"], json::array({11}));
+    ASSERT_EQ(document["fallback"].size(), 1u);
+    EXPECT_EQ(document["fallback"][0]["unreadableValues"], 1);
+    EXPECT_TRUE(document["records"][0]["Name"].is_null());
 }
 
 TEST_F(LanguageFallback, ALanguageHeldOnlyInAnotherCaseOrAsItsBaseIsNamed) {
