@@ -178,9 +178,6 @@ QueryOutcome RunQuery(const QueryOptions& options, std::ostream& diagnostics, Qu
     if (!tableExists)
         WriteMessage(diagnostics, "warning: the catalogue has no table " + detailTable +
                                       ", so every ID is reported missing (see: appdetail-host catalogue check)");
-    for (const std::string& language : languages)
-        if (const std::string hint = LanguageHint(database.get(), language, languages); !hint.empty())
-            WriteMessage(diagnostics, hint);
 
     RefPtr<RecordingSink> sink = RefPtr<RecordingSink>::adopt(RecordingSink::Create());
     if (!sink) throw RuntimeFailure("no memory for the notification sink");
@@ -233,8 +230,20 @@ QueryOutcome RunQuery(const QueryOptions& options, std::ostream& diagnostics, Qu
             later->Complete(index++, account, &completed);
             writer.Record(completed, account);
         });
-    database->SetTimeLimit(0);
     database->SetStatementHook({});
+    // A language whose query reported something missing may be one the
+    // catalogue holds in another case or as its base language: looked up
+    // in the same read, within the time limit, so that a query that lacked
+    // nothing costs no statement more.
+    for (size_t k = 0; k < languages.size(); ++k) {
+        const HRESULT result = k == 0 ? outcome.result : later && k < later->query.Answers().size()
+                                                             ? later->query.Answers()[k].result
+                                                             : S_OK;
+        if (result != S_DATA_MISSING) continue;
+        if (const std::string hint = LanguageHint(database.get(), languages[k], languages); !hint.empty())
+            WriteMessage(diagnostics, hint);
+    }
+    database->SetTimeLimit(0);
 
     collection.reset();
     context.reset();
