@@ -9,6 +9,10 @@
 #                      loader's libdl a Libs.private, so a host links with
 #                      pkg-config --static --libs appdetail-hostkit; on
 #                      Windows SQLite is inside the adapter.
+#   appdetail-hostkit-core  the toolkit's core alone (Requires: appdetail),
+#                      for a host that brings its own database: no SQLite
+#                      anywhere in it, so it works where no sqlite3.pc is
+#                      visible; libdl a Libs.private as above.
 #   sqlite3            (Windows SDKs only) the same SQLite as a plain C
 #                      library, for C hosts
 # The toolkit's headers need C++17, which pkg-config cannot state per
@@ -40,11 +44,13 @@ endif()
 # An optimized Windows toolkit calls mingw-w64's stack protector, whose
 # runtime (libssp) the link option brings, as the CMake package's targets do;
 # on Linux it is in libc.
+set(APPDETAIL_PC_CORE_LIBS "-lappdetail_hostkit")
 if(WIN32 AND APPDETAIL_HARDENED)
   string(APPEND APPDETAIL_PC_KIT_LIBS " ${APPDETAIL_STACK_PROTECTOR}")
+  string(APPEND APPDETAIL_PC_CORE_LIBS " ${APPDETAIL_STACK_PROTECTOR}")
 endif()
 
-set(pc_files appdetail appdetail-hostkit)
+set(pc_files appdetail appdetail-hostkit appdetail-hostkit-core)
 if(APPDETAIL_BUILD_HOST AND APPDETAIL_SQLITE_INSIDE)
   list(APPEND pc_files sqlite3)
 endif()

@@ -14,9 +14,11 @@
 #                                 builds with (Windows SDK)
 #   lib/libsqlite3.a              the SQLite inside the adapter, as a plain C
 #                                 library (Windows SDK; appdetail::sqlite3)
-#   share/doc/appdetail/          the README, the host guide and the examples
+#   share/doc/appdetail/          the README, docs/ (the host guide among
+#                                 them) and the examples, as in the repository
 #   lib/pkgconfig/                appdetail.pc (the headers, the module's path
-#                                 as a variable) and appdetail-hostkit.pc
+#                                 as a variable), appdetail-hostkit.pc, and
+#                                 appdetail-hostkit-core.pc (the core alone)
 #                                 (and sqlite3.pc in the Windows SDK)
 #   lib/cmake/appdetail/          the package: find_package(appdetail) gives
 #                                 appdetail::headers, appdetail::hostkit,
@@ -66,8 +68,11 @@ if(WIN32)
   install(FILES ${PROJECT_SOURCE_DIR}/cmake/mingw-w64-i686.cmake DESTINATION ${CMAKE_INSTALL_DATADIR}/appdetail)
 endif()
 # What a host developer reads first, with the hosts the guide refers to.
-install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/host-guide.md
-  DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# Laid out as in the repository (README.md, docs/, examples/), so that every
+# relative link among them leads to an installed file (scripts/test-sdk
+# follows them).
+install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs FILES_MATCHING PATTERN "*.md")
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples DESTINATION ${CMAKE_INSTALL_DOCDIR})
 include(${CMAKE_CURRENT_LIST_DIR}/pkg_config.cmake)
 install(EXPORT appdetailTargets NAMESPACE appdetail:: DESTINATION ${APPDETAIL_PACKAGE_DIR})

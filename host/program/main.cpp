@@ -91,7 +91,11 @@ void AddQuery(CLI::App& app, Arguments& a) {
         ->type_name("PATH");
     query->add_option("--db", a.query.cataloguePath, "Catalogue file (default: the built-in sample catalogue)")
         ->type_name("FILE");
-    query->add_option("--lang", a.query.language, "Display language")->type_name("TAG")->capture_default_str();
+    query->add_option("--lang", a.query.language,
+                      "Display language, or a list to fall back through (de-AT,de,en-US: later ones only for the "
+                      "texts the ones before lack; the report is the first one's)")
+        ->type_name("TAG[,TAG...]")
+        ->capture_default_str();
     query->add_option("--table", a.queryTable, "Detail table number (0 or more)")->type_name("N")->capture_default_str();
     query->add_option("--client-tag", a.clientTag, "Value the module echoes in reports (0 to 4294967295)")
         ->type_name("N")

@@ -72,9 +72,20 @@ void AccountJson(Json& json, const ApplicationValues& record, const RecordAccoun
                 : Json{{"reason", account.packagesReason}, {"timedOut", account.packagesTimedOut}};
 }
 
-Json RecordJson(const ApplicationValues& record, const RecordAccount& account) {
+// With a list of languages, the texts a later language gave: {"Name": "de"}.
+// Only a record that has such texts carries "textLanguages".
+void TextLanguagesJson(Json& json, const RecordAccount& account, const std::vector<std::string>& later) {
+    if (account.textOrigins.empty()) return;
+    Json languages = Json::object();
+    for (const hostkit::TextOrigin& origin : account.textOrigins)
+        if (origin.language >= 1 && origin.language <= later.size()) languages[origin.field] = later[origin.language - 1];
+    json["textLanguages"] = std::move(languages);
+}
+
+Json RecordJson(const ApplicationValues& record, const RecordAccount& account, const std::vector<std::string>& later) {
     Json json;
     AddFields(json, record, hostkit::kApplicationFields<std::string>);
+    TextLanguagesJson(json, account, later);
     if (record.packagesAsked) {
         // null when GetPackages failed (the catalogue has no package table).
         Json packages = record.packagesResult == S_OK ? Json::array() : Json(nullptr);
@@ -114,11 +125,12 @@ namespace {
 // The document's keys before "records".
 Json HeadJson(const QueryDescription& query, size_t found) {
     Json json;
-    json["schemaVersion"] = kJsonSchemaVersion;
+    json["schemaVersion"] = query.fallbackLanguages.empty() ? kJsonSchemaVersion : kFallbackJsonSchemaVersion;
     json["catalogue"] = Json{{"path", query.cataloguePath.empty() ? Json(nullptr) : Json(query.cataloguePath)},
                              {"sample", query.cataloguePath.empty()},
                              {"detailTable", hostkit::DetailTableName(query.detailTableNumber)}};
     json["language"] = query.language;
+    if (!query.fallbackLanguages.empty()) json["fallbackLanguages"] = query.fallbackLanguages;
     json["clientTag"] = query.clientTag;
     json["requested"] = query.requested;
     json["found"] = found;
@@ -147,6 +159,27 @@ Json FailuresJson(const FailureSummary& failures) {
     return Json{{"total", failures.total}, {"counts", std::move(counts)}, {"first", std::move(first)}};
 }
 
+Json TailHeadJson(const QueryOutcome& outcome);
+Json TailEndJson(const QueryOutcome& outcome);
+
+// A later language's query: its own answer, report and failures, apart.
+Json FallbackJson(const QueryOutcome& later) {
+    Json json;
+    json["language"] = later.query.language;
+    json["requested"] = later.query.requested;
+    json["found"] = later.found;
+    json["textsTaken"] = later.textsTaken;
+    Json head = TailHeadJson(later);
+    for (auto& item : head.items()) json[item.key()] = std::move(item.value());
+    Json unanswered = Json::array();
+    for (const UnansweredId& id : later.unanswered) unanswered.push_back(UnansweredJson(later, id));
+    json["unanswered"] = std::move(unanswered);
+    Json end = TailEndJson(later);
+    for (auto& item : end.items())
+        if (item.key() != "incompletePackages" && item.key() != "readError") json[item.key()] = std::move(item.value());
+    return json;
+}
+
 // The document's keys after "records", before "unanswered".
 Json TailHeadJson(const QueryOutcome& outcome) {
     Json json;
@@ -158,6 +191,11 @@ Json TailHeadJson(const QueryOutcome& outcome) {
                                                        {"saved", false},
                                                        {"why", outcome.postedReport->why}}
                                                  : Json(nullptr);
+    if (!outcome.query.fallbackLanguages.empty()) {
+        Json fallback = Json::array();
+        for (const QueryOutcome& later : outcome.fallback) fallback.push_back(FallbackJson(later));
+        json["fallback"] = std::move(fallback);
+    }
     return json;
 }
 
@@ -211,10 +249,11 @@ class JsonWriter final : public QueryWriter {
 public:
     explicit JsonWriter(std::ostream& out) : out_(out) {}
     void Begin(const QueryDescription& query, size_t found) override {
+        later_ = query.fallbackLanguages;
         out_ << "{\n" << MembersText(HeadJson(query, found)) << ",\n  \"records\": [";
     }
     void Record(const ApplicationValues& record, const RecordAccount& account) override {
-        WriteItem(JsonText(RecordJson(record, account)), written_++ == 0);
+        WriteItem(JsonText(RecordJson(record, account, later_)), written_++ == 0);
     }
     void End(const QueryOutcome& outcome) override {
         out_ << (written_ == 0 ? "]" : "\n  ]") << ",\n" << MembersText(TailHeadJson(outcome)) << ",\n";
@@ -237,6 +276,7 @@ private:
     }
 
     std::ostream& out_;
+    std::vector<std::string> later_;  // the later languages, for the texts they gave
     size_t written_ = 0;
     std::string line_;
 };
@@ -248,7 +288,8 @@ Json QueryJson(const QueryOutcome& outcome, const std::vector<ApplicationValues>
     Json json = HeadJson(outcome.query, records.size());
     Json array = Json::array();
     for (size_t i = 0; i < records.size(); ++i)
-        array.push_back(RecordJson(records[i], i < accounts.size() ? accounts[i] : RecordAccount{}));
+        array.push_back(RecordJson(records[i], i < accounts.size() ? accounts[i] : RecordAccount{},
+                                   outcome.query.fallbackLanguages));
     json["records"] = std::move(array);
     const Json tail = TailJson(outcome);
     for (const auto& item : tail.items()) json[item.key()] = item.value();

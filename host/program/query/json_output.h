@@ -22,6 +22,11 @@ using Json = nlohmann::ordered_json;
 // version of the JSON Schemas in host/program/schemas. Raised with any change
 // of a document's keys or value types, and the schemas with it.
 constexpr int kJsonSchemaVersion = 2;
+// The query document of a run with a list of languages (--lang de-AT,de):
+// it carries "fallbackLanguages", "fallback" and the records'
+// "textLanguages" as well. A run in one language writes the document of
+// kJsonSchemaVersion, unchanged.
+constexpr int kFallbackJsonSchemaVersion = 3;
 
 // {"schemaVersion", "catalogue", "language", "clientTag", "requested",
 //  "found", "records", "requestId", "missingData", "postedReport",

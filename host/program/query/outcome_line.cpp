@@ -40,6 +40,10 @@ std::string QueryFailureLine(const QueryOutcome& outcome) {
         Add(line, part);
     }
     if (!outcome.readError.empty()) Add(line, VisibleText(outcome.readError, kQuoted));
+    for (const QueryOutcome& later : outcome.fallback)
+        if (!later.Whole())
+            Add(line, "in the fallback query in " + VisibleText(later.query.language, kQuoted) + ": " +
+                          QueryFailureLine(later));
     return line;
 }
 

@@ -1,6 +1,8 @@
 #include "query/query.h"
 
 #include <algorithm>
+#include <deque>
+#include <functional>
 #include <limits>
 #include <optional>
 
@@ -13,7 +15,9 @@
 #include "cli/messages.h"
 #include "cli/errors.h"
 #include "appdetail/ref_ptr.h"
+#include "appdetail/hostkit/language_fallback.h"
 #include "query/id_accounting.h"
+#include "query/language_list.h"
 #include "query/statement_trace.h"
 #include "query/record_reading.h"
 #include "report/report_messages.h"
@@ -55,6 +59,85 @@ std::optional<MissingData> CollectMissingData(const RecordingSink& sink, const Q
     return joined[0];
 }
 
+// The queries in --lang's later languages (hostkit::LanguageFallbackQuery),
+// each with its own sink and its own accounting, so that what each posts
+// and what each statement did stay apart from the first language's.
+class LaterLanguages {
+public:
+    using HookOf = std::function<hostkit::StatementHook(IdAccounting*)>;
+
+    LaterLanguages(const std::vector<std::string>& languages, const QueryOptions& options, bool tableExists)
+        : options_(options), tableExists_(tableExists) {
+        for (const std::string& language : languages) wide_.push_back(hostkit::ToUtf16(language));
+    }
+
+    // Runs the chain; the first answer's result and GUID go to `outcome`.
+    void Run(IApplicationDetailService* service, IServiceContext* context, SqliteDatabase* database,
+             const HookOf& hookOf, QueryOutcome* outcome) {
+        hostkit::FallbackCallbacks<std::string> callbacks;
+        callbacks.asking = [&](size_t language, const std::vector<int32_t>& ids) {
+            if (language == 0) return;
+            sinks_.push_back(RefPtr<RecordingSink>::adopt(RecordingSink::Create()));
+            if (!sinks_.back()) throw RuntimeFailure("no memory for the notification sink");
+            Require(context->SetNotificationSink(sinks_.back().get()), "SetNotificationSink");
+            ids_.push_back(ids);
+            accountings_.emplace_back(ids_.back(), options_.detailTableNumber, tableExists_);
+            database->SetStatementHook(hookOf(&accountings_.back()));
+        };
+        callbacks.answered = [&](size_t language, const hostkit::LanguageAnswer& answer) {
+            if (language == 0) {
+                outcome->result = answer.result;
+                outcome->requestId = answer.requestId;
+            } else if (SUCCEEDED(answer.result)) {
+                accountings_.back().QueryAnswered(answer.records);
+            }
+        };
+        callbacks.read = [&](size_t, const ApplicationValues& record) { accountings_.back().RecordRead(record); };
+        hostkit::ReadFault fault;
+        query.Run(service, wide_, options_.ids, callbacks, &fault);
+        ThrowReadFault(fault);
+        for (const hostkit::LanguageAnswer& answer : query.Answers())
+            if (FAILED(answer.result))
+                throw RuntimeFailure("QueryApplicationDetails in " + Quoted(hostkit::ToUtf8(answer.language), 40) +
+                                     " answered " + DescribeResult(answer.result));
+    }
+
+    // A record of the first answer with the texts later languages gave it;
+    // one with an unreadable text keeps it absent (it is not missing).
+    void Complete(uint32_t index, RecordAccount& account, ApplicationValues* record) const {
+        for (const UnreadableValue& value : account.unreadable)
+            if (value.column.empty()) return;
+        query.Complete(index, record, &account.textOrigins);
+    }
+
+    // Each later query's own outcome, in order, into outcome->fallback.
+    void Finish(QueryOutcome* outcome) {
+        const std::vector<hostkit::LanguageAnswer>& answers = query.Answers();
+        for (size_t k = 1; k < answers.size(); ++k) {
+            const hostkit::LanguageAnswer& answer = answers[k];
+            QueryOutcome step;
+            step.query = {options_.cataloguePath, options_.detailTableNumber, hostkit::ToUtf8(answer.language),
+                          options_.clientTag,     answer.ids.size(),          options_.timeLimitSeconds, {}};
+            step.result = answer.result;
+            step.requestId = answer.requestId;
+            step.found = answer.records;
+            step.textsTaken = answer.textsTaken;
+            accountings_[k - 1].Finish(CollectMissingData(*sinks_[k - 1].get(), step), &step);
+            outcome->fallback.push_back(std::move(step));
+        }
+    }
+
+    hostkit::LanguageFallbackQuery<std::string> query;
+
+private:
+    const QueryOptions& options_;
+    bool tableExists_;
+    std::vector<hostkit::WideText> wide_;
+    std::vector<RefPtr<RecordingSink>> sinks_;
+    std::deque<std::vector<int32_t>> ids_;  // what each accounting reads: kept in place
+    std::deque<IdAccounting> accountings_;
+};
+
 }  // namespace
 
 void CheckLanguage(const std::string& language) {
@@ -64,7 +147,7 @@ void CheckLanguage(const std::string& language) {
 }
 
 QueryOutcome RunQuery(const QueryOptions& options, std::ostream& diagnostics, QueryWriter& writer) {
-    CheckLanguage(options.language);
+    const std::vector<std::string> languages = LanguageList(options.language);
     if (options.ids.size() > std::numeric_limits<uint32_t>::max()) throw UsageError("too many IDs for one query");
     if (options.saveReport == "-") throw UsageError("--save-report takes a file name, not '-' (standard output)");
     std::optional<OutputFile> report;
@@ -74,8 +157,9 @@ QueryOutcome RunQuery(const QueryOptions& options, std::ostream& diagnostics, Qu
                                               {InputRole::IdList, options.idsFile}});
 
     QueryOutcome outcome;
-    outcome.query = {options.cataloguePath, options.detailTableNumber, options.language, options.clientTag,
-                     options.ids.size(), options.timeLimitSeconds};
+    outcome.query = {options.cataloguePath, options.detailTableNumber, languages[0], options.clientTag,
+                     options.ids.size(), options.timeLimitSeconds,
+                     std::vector<std::string>(languages.begin() + 1, languages.end())};
 
     // Declared first, so unloaded last: every module object is gone by then.
     const hostkit::LoadedModule module(options.modulePath);
@@ -109,17 +193,29 @@ QueryOutcome RunQuery(const QueryOptions& options, std::ostream& diagnostics, Qu
     Require(context->SetClientTag(options.clientTag), "SetClientTag");
 
     IdAccounting accounting(options.ids, options.detailTableNumber, tableExists);
-    database->SetStatementHook([&](const hostkit::StatementEvent& event) {
-        accounting.Note(event);
-        if (options.traceSql) TraceStatement(diagnostics, event);
-    });
+    const auto hookOf = [&](IdAccounting* account) {
+        return [&diagnostics, &options, account](const hostkit::StatementEvent& event) {
+            account->Note(event);
+            if (options.traceSql) TraceStatement(diagnostics, event);
+        };
+    };
+    database->SetStatementHook(hookOf(&accounting));
 
     RefPtr<IRecordCollection> collection;
-    outcome.result = service->QueryApplicationDetails(MakeRequest(options.language), options.ids.data(),
-                                                      static_cast<uint32_t>(options.ids.size()), collection.put(),
-                                                      &outcome.requestId);
+    std::optional<LaterLanguages> later;
+    if (languages.size() == 1) {
+        outcome.result = service->QueryApplicationDetails(MakeRequest(options.language), options.ids.data(),
+                                                          static_cast<uint32_t>(options.ids.size()), collection.put(),
+                                                          &outcome.requestId);
+    } else {
+        later.emplace(languages, options, tableExists);
+        later->Run(service.get(), context.get(), database.get(), hookOf, &outcome);
+        database->SetStatementHook(hookOf(&accounting));
+        collection = RefPtr<IRecordCollection>::copy(later->query.FirstCollection());
+    }
     if (FAILED(outcome.result))
         throw RuntimeFailure("QueryApplicationDetails answered " + DescribeResult(outcome.result));
+    uint32_t index = 0;
     StreamApplications(
         collection.get(), options.packages,
         [&](uint32_t count) {
@@ -127,9 +223,27 @@ QueryOutcome RunQuery(const QueryOptions& options, std::ostream& diagnostics, Qu
             accounting.QueryAnswered(count);
             writer.Begin(outcome.query, count);
         },
-        [&](const ApplicationValues& record) { writer.Record(record, accounting.RecordRead(record)); });
-    database->SetTimeLimit(0);
+        [&](const ApplicationValues& record) {
+            RecordAccount account = accounting.RecordRead(record);
+            if (!later) return writer.Record(record, account);
+            ApplicationValues completed = record;
+            later->Complete(index++, account, &completed);
+            writer.Record(completed, account);
+        });
     database->SetStatementHook({});
+    // A language whose query reported something missing may be one the
+    // catalogue holds in another case or as its base language: looked up
+    // in the same read, within the time limit, so that a query that lacked
+    // nothing costs no statement more.
+    for (size_t k = 0; k < languages.size(); ++k) {
+        const HRESULT result = k == 0 ? outcome.result : later && k < later->query.Answers().size()
+                                                             ? later->query.Answers()[k].result
+                                                             : S_OK;
+        if (result != S_DATA_MISSING) continue;
+        if (const std::string hint = LanguageHint(database.get(), languages[k], languages); !hint.empty())
+            WriteMessage(diagnostics, hint);
+    }
+    database->SetTimeLimit(0);
 
     collection.reset();
     context.reset();
@@ -140,6 +254,7 @@ QueryOutcome RunQuery(const QueryOptions& options, std::ostream& diagnostics, Qu
         outcome.readError = "cannot end reading the catalogue: " + database->LastError();
 
     accounting.Finish(CollectMissingData(*sink.get(), outcome), &outcome);
+    if (later) later->Finish(&outcome);
     // A report that lists IDs whose statements failed as missing would be a
     // wrong answer sent onwards: it is shown, never saved.
     if (report && !outcome.postedReport) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "appdetail/base_types.h"
+#include "appdetail/hostkit/language_fallback.h"
 #include "appdetail/hostkit/record_reader.h"
 
 namespace appdetail::host {
@@ -40,6 +41,7 @@ struct QueryDescription {
     uint32_t clientTag = 0;
     size_t requested = 0;
     uint32_t timeLimitSeconds = 0;  // 0: none
+    std::vector<std::string> fallbackLanguages = {};  // --lang's later languages, in order; none for one language
 };
 
 // An ID the query did not answer: its probe or row query failed or was
@@ -75,6 +77,9 @@ struct RecordAccount {
     PackageWalk packages = PackageWalk::Complete;
     std::string packagesReason;  // Incomplete: why
     bool packagesTimedOut = false;  // Incomplete: the time limit stopped it
+    // Texts a later language of --lang gave (TextOrigin::language indexes
+    // --lang's list: 1 is QueryDescription::fallbackLanguages[0]).
+    std::vector<hostkit::TextOrigin> textOrigins;
 };
 
 // Failures met during a query, bounded: counts per statement kind, stage,
@@ -126,10 +131,17 @@ struct QueryOutcome {
     std::optional<PostedReport> postedReport;  // the module's report, when it says more than missingData
     std::string readError;                   // the read's end failed (COMMIT): why; empty when it did not
     HRESULT result = S_OK;
+    // With a list of languages: the query in each later language that was
+    // asked, in order, for the records still lacking a text. Its
+    // missingData is what that query posted, never part of this one's.
+    std::vector<QueryOutcome> fallback;
+    size_t textsTaken = 0;  // in a fallback query: the absent texts it filled
 
     // True when every ID is found or truly missing, every value read, and
-    // the read ended well: the run succeeds (exit 0).
+    // the read ended well, in every language asked: the run succeeds (exit 0).
     bool Whole() const {
+        for (const QueryOutcome& later : fallback)
+            if (!later.Whole()) return false;
         return unanswered.empty() && unreadableValues == 0 && incompletePackages == 0 && !unaccounted &&
                !postedReport && readError.empty();
     }

@@ -11,6 +11,10 @@
 
 namespace appdetail::host {
 
+// Throws the first fault a read met, in the program's words (RuntimeFailure
+// naming the getter and the code); nothing when none happened.
+void ThrowReadFault(const hostkit::ReadFault& fault);
+
 // Walks a collection from First to the S_FALSE of Next, asking every item
 // for IApplicationDetail, and reads each, keeping nothing: `begin` gets the
 // count of records, `take` each record as it is read (with its packages when

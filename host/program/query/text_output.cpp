@@ -110,10 +110,21 @@ void WriteUnreadable(std::ostream& out, const RecordAccount& account) {
                  " (shown absent above): " + VisibleText(value.reason));
 }
 
-void WriteRecord(std::ostream& out, const ApplicationValues& record, const RecordAccount& account) {
+// " (from de)" for a text a later language of the list gave; "" otherwise.
+std::string Origin(const char* field, const RecordAccount& account, const std::vector<std::string>& later) {
+    for (const hostkit::TextOrigin& origin : account.textOrigins)
+        if (origin.field == std::string(field) && origin.language >= 1 && origin.language <= later.size())
+            return " (from " + VisibleText(later[origin.language - 1]) + ")";
+    return std::string();
+}
+
+void WriteRecord(std::ostream& out, const ApplicationValues& record, const RecordAccount& account,
+                 const std::vector<std::string>& later) {
     out << "Application " << Number(record.applicationId) << "\n";
-    hostkit::ForEachFieldByLine(hostkit::kApplicationFields<std::string>,
-                                [&](const auto& field) { Line(out, "  ", field.label, Shown(field, record)); });
+    hostkit::ForEachFieldByLine(hostkit::kApplicationFields<std::string>, [&](const auto& field) {
+        Line(out, "  ", field.label,
+             account.textOrigins.empty() ? Shown(field, record) : Shown(field, record) + Origin(field.name, account, later));
+    });
     WriteUnreadable(out, account);
     if (record.packagesAsked) WritePackages(out, record, account);
 }
@@ -182,12 +193,40 @@ void WriteMissingDataText(std::ostream& out, const MissingData& missing) {
 
 namespace {
 
+// ", then de, en-US for texts it lacks" with a list of languages.
+std::string LaterLanguagesText(const QueryDescription& query) {
+    if (query.fallbackLanguages.empty()) return std::string();
+    std::string text = ", then ";
+    for (size_t i = 0; i < query.fallbackLanguages.size(); ++i)
+        text += (i == 0 ? "" : ", ") + VisibleText(query.fallbackLanguages[i]);
+    return text + " for the texts it lacks";
+}
+
 void WriteQueryHead(std::ostream& out, const QueryDescription& query, size_t found) {
     out << "Query: " << Plural(query.requested, "application ID", "application IDs") << " in "
-        << (query.language.empty() ? "(empty language)" : VisibleText(query.language)) << ", from "
+        << (query.language.empty() ? "(empty language)" : VisibleText(query.language)) << LaterLanguagesText(query)
+        << ", from "
         << (query.cataloguePath.empty() ? "the built-in sample catalogue" : "catalogue " + VisibleText(query.cataloguePath))
         << ", table " << hostkit::DetailTableName(query.detailTableNumber) << "\n";
     out << "Found: " << found << " of " << query.requested << "\n";
+}
+
+// A later language's query, apart from the first's: what it was asked, the
+// texts it gave, what it posted and what of it failed.
+void WriteFallbackQuery(std::ostream& out, const QueryOutcome& later) {
+    out << "\nFallback query in " << VisibleText(later.query.language) << ": "
+        << Plural(later.query.requested, "application ID", "application IDs") << " whose texts were missing, "
+        << Plural(later.textsTaken, "text", "texts") << " taken from it; result " << DescribeResult(later.result)
+        << "; what it posted is its own, never part of the report above\n";
+    if (later.missingData) {
+        WriteMissingDataText(out, *later.missingData);
+    } else {
+        out << "Missing data: none\n";
+    }
+    WritePostedReport(out, later);
+    WriteUnanswered(out, later);
+    if (later.unreadableValues > 0) out << "\nUnreadable: " << Plural(later.unreadableValues, "value", "values") << "\n";
+    WriteFailures(out, later.failures);
 }
 
 void WriteQueryTail(std::ostream& out, const QueryOutcome& outcome) {
@@ -198,6 +237,7 @@ void WriteQueryTail(std::ostream& out, const QueryOutcome& outcome) {
         out << "Missing data: none\n";
     }
     WritePostedReport(out, outcome);
+    for (const QueryOutcome& later : outcome.fallback) WriteFallbackQuery(out, later);
     WriteUnanswered(out, outcome);
     if (outcome.unreadableValues > 0)
         out << "\nUnreadable: " << Plural(outcome.unreadableValues, "value", "values")
@@ -218,15 +258,19 @@ void WriteQueryTail(std::ostream& out, const QueryOutcome& outcome) {
 class TextWriter final : public QueryWriter {
 public:
     explicit TextWriter(std::ostream& out) : out_(out) {}
-    void Begin(const QueryDescription& query, size_t found) override { WriteQueryHead(out_, query, found); }
+    void Begin(const QueryDescription& query, size_t found) override {
+        later_ = query.fallbackLanguages;
+        WriteQueryHead(out_, query, found);
+    }
     void Record(const ApplicationValues& record, const RecordAccount& account) override {
         out_ << "\n";
-        WriteRecord(out_, record, account);
+        WriteRecord(out_, record, account, later_);
     }
     void End(const QueryOutcome& outcome) override { WriteQueryTail(out_, outcome); }
 
 private:
     std::ostream& out_;
+    std::vector<std::string> later_;  // the later languages, for the texts they gave
 };
 
 }  // namespace

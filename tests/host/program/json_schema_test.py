@@ -73,6 +73,9 @@ CASES = [
     ("timed out", ["query", "--json", "--timeout", "1", "--db", "{dir}/slow.db", "1", "2"], "query", 1),
     ("an unreadable text, the report as posted", ["query", "--json", "--value-limit", "4000", "--db",
                                                   "{dir}/long.db", "1"], "query", 1),
+    ("a list of languages, texts from later ones", ["query", "--json", "--lang", "de-DE,en-US,fr-FR", "3001", "3008",
+                                                    "9999"], "query", 0),
+    ("a list of languages, a later one lacking too", ["query", "--json", "--lang", "xx,yy", "3001"], "query", 0),
     ("a saved report read back", ["report", "decode", "--json", "{dir}/report.bin"], "report-decode", 0),
     ("an empty report file", ["report", "decode", "--json", "{dir}/empty.bin"], "report-decode", 0),
     ("a catalogue exported", ["catalogue", "export", "{dir}/values.db"], "catalogue", 0),
@@ -143,6 +146,19 @@ def main(program, schema_folder):
                          ("a package without a key", lambda d: d["records"][0]["Packages"][0].pop("Size")),
                          ("a GUID in another form", lambda d: d["missingData"].update(requestId="8d14"))]:
         document = copy.deepcopy(query)
+        edit(document)
+        if checks[schema].is_valid(document):
+            wrong.append(change)
+    failures += [f"the query schema accepts {change}" for change in wrong]
+
+    schema, chained = documents["a list of languages, texts from later ones"]
+    wrong = []
+    for change, edit in [("a list of languages in version 2", lambda d: d.update(schemaVersion=2)),
+                         ("version 3 without its fallback queries", lambda d: d.pop("fallback")),
+                         ("a text's language for a value that is no text",
+                          lambda d: d["records"][1]["textLanguages"].update(Price="en-US")),
+                         ("a fallback query without its report", lambda d: d["fallback"][0].pop("missingData"))]:
+        document = copy.deepcopy(chained)
         edit(document)
         if checks[schema].is_valid(document):
             wrong.append(change)

@@ -84,6 +84,9 @@ for leg in native windows; do
   run "$leg" json-en query --db "$catalogue" --ids "$ids" --packages --json --save-report "$report"
   run "$leg" json-de query --db "$catalogue" --ids "$ids" --packages --json --lang de-DE --client-tag 4294967295
   run "$leg" text-de query --db "$catalogue" --packages --lang de-DE 4001 4002 4003 4004 4005 4006 4007 3003 3004 9999
+  # A list of languages: texts from later ones, each later query's report apart.
+  run "$leg" json-fallback query --db "$catalogue" --ids "$ids" --json --lang de-AT,de-DE,fr-FR,en-US
+  run "$leg" text-fallback query --db "$catalogue" --lang xx,de-DE,en-US 4001 4002 4003 3003 3004 9999
   run "$leg" check catalogue check "$catalogue"
   run "$leg" decode report decode --json "$report"
   # Refusals that hang on the file's identity and existence, not its name.
@@ -92,7 +95,7 @@ for leg in native windows; do
   run "$leg" keep-read-only query --save-report "$read_only" --force 9999
   run "$leg" long-name query --save-report "$(printf 'r%.0s' {1..240})-$leg" 9999
 done
-for name in json-en json-de text-de check keep-catalogue keep-existing keep-read-only long-name; do
+for name in json-en json-de text-de json-fallback text-fallback check keep-catalogue keep-existing keep-read-only long-name; do
   compare "$name" || status=1
 done
 # The decoded reports name their files, which differ by the leg's name.
