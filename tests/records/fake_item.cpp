@@ -17,20 +17,6 @@ HRESULT APPDETAIL_CALL FakeItem::QueryInterface(REFIID iid, void** out) {
     return S_OK;
 }
 
-ULONG APPDETAIL_CALL FakeItem::AddRef() {
-    ++addRefs_;
-    return static_cast<ULONG>(++refs_);
-}
-
-ULONG APPDETAIL_CALL FakeItem::Release() {
-    if (releases_ != nullptr) releases_->push_back(label_);
-    if (refs_ <= 0) {
-        ADD_FAILURE() << "item " << label_ << " released below zero";
-        return 0;
-    }
-    return static_cast<ULONG>(--refs_);
-}
-
 HRESULT FakeItem::Unexpected(const char* what) {
     ADD_FAILURE() << "the collection called " << what << " on item " << label_;
     return E_NOTIMPL;

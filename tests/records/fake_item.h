@@ -10,33 +10,28 @@
 #include <vector>
 
 #include "appdetail/interfaces.h"
+#include "support/counted_double.h"
 
 namespace testing_support {
 
-class FakeItem final : public IInstallPackage {
+class FakeItem final : public CountedDouble<IInstallPackage> {
 public:
-    FakeItem(std::string label, std::vector<std::string>* releases) : label_(std::move(label)), releases_(releases) {}
+    FakeItem(std::string label, std::vector<std::string>* releases) : CountedDouble("item " + label), label_(std::move(label)) {
+        SetReleaseLog(releases, label_);
+    }
 
     HRESULT APPDETAIL_CALL QueryInterface(REFIID iid, void** out) override;
-    ULONG APPDETAIL_CALL AddRef() override;
-    ULONG APPDETAIL_CALL Release() override;
     HRESULT APPDETAIL_CALL GetLanguage(wchar16*, uint32_t, uint32_t*) override { return Unexpected("GetLanguage"); }
     HRESULT APPDETAIL_CALL GetSize(int64_t*) override { return Unexpected("GetSize"); }
     HRESULT APPDETAIL_CALL GetInstallMethod(uint8_t*) override { return Unexpected("GetInstallMethod"); }
     HRESULT APPDETAIL_CALL GetPackageURL(wchar16*, uint32_t, uint32_t*) override { return Unexpected("GetPackageURL"); }
 
-    // Starts at 1, the test's own reference.
-    int refs() const { return refs_; }
-    int addRefs() const { return addRefs_; }
     void ThrowOnQuery(bool on = true) { throwOnQuery_ = on; }
 
 private:
     HRESULT Unexpected(const char* what);
 
     std::string label_;
-    std::vector<std::string>* releases_;
-    int refs_ = 1;
-    int addRefs_ = 0;
     bool throwOnQuery_ = false;
 };
 

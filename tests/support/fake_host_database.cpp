@@ -114,28 +114,15 @@ int RecordsetTracker::Calls(HostCall call) const {
 }
 
 // One result set over a copy of the reply's rows.
-class FakeRecordset final : public appdetail::hostkit::HostRecordsetBase {
+class FakeRecordset final : public CountedDouble<appdetail::hostkit::HostRecordsetBase> {
 public:
     FakeRecordset(std::vector<Row> rows, RecordsetTracker* tracker, size_t query)
-        : rows_(std::move(rows)), tracker_(tracker), query_(query) {
+        : CountedDouble("recordset"), rows_(std::move(rows)), tracker_(tracker), query_(query) {
         ++tracker_->made;
         ++tracker_->open;
         if (tracker_->open > tracker_->mostOpen) tracker_->mostOpen = tracker_->open;
     }
 
-    ULONG APPDETAIL_CALL AddRef() override {
-        ADD_FAILURE() << "the module never calls IHostRecordset::AddRef";
-        return static_cast<ULONG>(++refs_);
-    }
-    ULONG APPDETAIL_CALL Release() override {
-        if (refs_ <= 0) {
-            ++tracker_->overReleased;
-            ADD_FAILURE() << "recordset released more often than it was handed out";
-            return 0;
-        }
-        if (--refs_ == 0) --tracker_->open;
-        return static_cast<ULONG>(refs_);
-    }
     HRESULT APPDETAIL_CALL MoveNext() override {
         if (!Alive("MoveNext")) return E_FAIL;
         if (tracker_->Count(HostCall::MoveNext, query_)) return tracker_->injectedFailure;
@@ -207,7 +194,7 @@ public:
 
 private:
     bool Alive(const char* what) {
-        if (refs_ > 0) return true;
+        if (refs() > 0) return true;
         ADD_FAILURE() << "IHostRecordset::" << what << " called after the last Release";
         return false;
     }
@@ -241,32 +228,23 @@ private:
 
     std::vector<Row> rows_;
     size_t cursor_ = 0;
-    int refs_ = 1;
+    void OnAddRef() override { ADD_FAILURE() << "the module never calls IHostRecordset::AddRef"; }
+    void OnLastRelease() override { --tracker_->open; }
+    void OnReleasedTooOften() override {
+        ++tracker_->overReleased;
+        ADD_FAILURE() << "recordset released more often than it was handed out";
+    }
+
     RecordsetTracker* tracker_;
     size_t query_;  // index of the statement that made it
 };
 
-FakeDatabase::FakeDatabase() : default_(Reply::NoRecordset(E_FAIL)), tracker_(std::make_unique<RecordsetTracker>()) {}
+FakeDatabase::FakeDatabase() : CountedDouble("database"), default_(Reply::NoRecordset(E_FAIL)), tracker_(std::make_unique<RecordsetTracker>()) {}
 
 FakeDatabase::~FakeDatabase() = default;
 
 void FakeDatabase::Respond(Match match, Reply reply, int times) {
     rules_.push_back({std::move(match), std::move(reply), times});
-}
-
-ULONG APPDETAIL_CALL FakeDatabase::AddRef() {
-    ++addRefs_;
-    return static_cast<ULONG>(++refs_);
-}
-
-ULONG APPDETAIL_CALL FakeDatabase::Release() {
-    ++releases_;
-    if (events_ != nullptr) events_->push_back("database.Release");
-    if (refs_ <= 0) {
-        ADD_FAILURE() << "database released below zero";
-        return 0;
-    }
-    return static_cast<ULONG>(--refs_);
 }
 
 HRESULT FakeDatabase::ReservedSlot(const char* interfaceName, int slot) noexcept {
@@ -281,7 +259,7 @@ HRESULT APPDETAIL_CALL FakeDatabase::ExecuteQuery(const wchar16* sql, IHostRecor
     }
     if (*recordset != nullptr) ADD_FAILURE() << "ExecuteQuery with a non-null recordset pointer";
     queries_.emplace_back(sql);
-    if (refs_ <= 0) ADD_FAILURE() << "ExecuteQuery on a database with no reference left";
+    if (refs() <= 0) ADD_FAILURE() << "ExecuteQuery on a database with no reference left";
     const size_t query = queries_.size() - 1;
     const bool fail = tracker_->Count(HostCall::ExecuteQuery, query);
     if (fail && !tracker_->withRecordset) return tracker_->injectedFailure;

@@ -20,6 +20,7 @@
 
 #include "appdetail/host_database.h"
 #include "appdetail/hostkit/host_database_base.h"
+#include "support/counted_double.h"
 #include "support/wide_text.h"
 
 namespace testing_support {
@@ -109,7 +110,7 @@ struct RecordsetTracker {
 
 class FakeRecordset;
 
-class FakeDatabase final : public appdetail::hostkit::HostDatabaseBase {
+class FakeDatabase final : public CountedDouble<appdetail::hostkit::HostDatabaseBase> {
 public:
     FakeDatabase();
     ~FakeDatabase();
@@ -123,15 +124,10 @@ public:
     void SetDefault(Reply reply) { default_ = std::move(reply); }
 
     const std::vector<WideText>& queries() const { return queries_; }
-    int refs() const { return refs_; }
-    int addRefs() const { return addRefs_; }
-    int releases() const { return releases_; }
     RecordsetTracker& tracker() { return *tracker_; }
     // Release calls in order across every fake that shares this log.
-    void SetEventLog(std::vector<std::string>* log) { events_ = log; }
+    void SetEventLog(std::vector<std::string>* log) { SetReleaseLog(log, "database.Release"); }
 
-    ULONG APPDETAIL_CALL AddRef() override;
-    ULONG APPDETAIL_CALL Release() override;
     HRESULT APPDETAIL_CALL ExecuteQuery(const wchar16* sql, IHostRecordset** recordset) override;
 
 private:
@@ -146,14 +142,10 @@ private:
     std::vector<Rule> rules_;
     Reply default_;
     std::vector<WideText> queries_;
-    int refs_ = 1;
-    int addRefs_ = 0;
-    int releases_ = 0;
     std::unique_ptr<RecordsetTracker> tracker_;
     // Every recordset stays until the database goes, so a Release too many is
     // counted instead of touching freed memory.
     std::vector<std::unique_ptr<FakeRecordset>> recordsets_;
-    std::vector<std::string>* events_ = nullptr;
 };
 
 }  // namespace testing_support

@@ -11,19 +11,6 @@ HRESULT APPDETAIL_CALL FakeSink::QueryInterface(REFIID, void**) {
     return E_NOINTERFACE;
 }
 
-ULONG APPDETAIL_CALL FakeSink::AddRef() {
-    return static_cast<ULONG>(++refs_);
-}
-
-ULONG APPDETAIL_CALL FakeSink::Release() {
-    if (events_ != nullptr) events_->push_back("sink.Release");
-    if (refs_ <= 0) {
-        ADD_FAILURE() << "sink released below zero";
-        return 0;
-    }
-    return static_cast<ULONG>(--refs_);
-}
-
 HRESULT APPDETAIL_CALL FakeSink::Reserved3() {
     ADD_FAILURE() << "the module called sink slot 3";
     return E_NOTIMPL;

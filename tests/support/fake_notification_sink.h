@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "appdetail/notification_sink.h"
+#include "support/counted_double.h"
 
 namespace testing_support {
 
@@ -18,28 +19,25 @@ struct PostedReport {
     std::vector<uint8_t> message;   // the message's bytes, messageLength of them
 };
 
-class FakeSink final : public INotificationSink {
+class FakeSink final : public CountedDouble<INotificationSink> {
 public:
+    FakeSink() : CountedDouble("sink") {}
+
     HRESULT APPDETAIL_CALL QueryInterface(REFIID iid, void** out) override;
-    ULONG APPDETAIL_CALL AddRef() override;
-    ULONG APPDETAIL_CALL Release() override;
     HRESULT APPDETAIL_CALL Reserved3() override;
     HRESULT APPDETAIL_CALL Reserved4() override;
     HRESULT APPDETAIL_CALL PostEnvelope(const ReportEnvelope* envelope) override;
 
-    int refs() const { return refs_; }
     const std::vector<PostedReport>& posts() const { return posts_; }
     void SetAnswer(HRESULT answer) { answer_ = answer; }
-    void SetEventLog(std::vector<std::string>* log) { events_ = log; }
+    void SetEventLog(std::vector<std::string>* log) { SetReleaseLog(log, "sink.Release"); }
     // Runs inside every PostEnvelope, after the copy: shows what holds while
     // the module waits for the sink (the message block still alive, say).
     void SetOnPost(std::function<void(const ReportEnvelope&)> onPost) { onPost_ = std::move(onPost); }
 
 private:
-    int refs_ = 1;
     HRESULT answer_ = S_OK;
     std::vector<PostedReport> posts_;
-    std::vector<std::string>* events_ = nullptr;
     std::function<void(const ReportEnvelope&)> onPost_;
 };
 

@@ -10,6 +10,7 @@
 #include "appdetail/hostkit/catalogue.h"
 #include "appdetail/hostkit/module_loader.h"
 #include "appdetail/hostkit/recording_sink.h"
+#include "appdetail/hostkit/shared_database.h"
 #include "appdetail/hostkit/text.h"
 #include "catalogue/catalogue.h"
 #include "cli/messages.h"
@@ -29,6 +30,7 @@ namespace appdetail::host {
 namespace {
 
 using hostkit::RecordingSink;
+using hostkit::ShareDatabase;
 using hostkit::SqliteDatabase;
 
 constexpr size_t kLanguageUnits = sizeof(DetailQueryRequest::language) / sizeof(wchar16);
@@ -186,8 +188,7 @@ QueryOutcome RunQuery(const QueryOptions& options, std::ostream& diagnostics, Qu
     Require(module.factory()(&IID_IApplicationDetailService, service.put_void()), "CreateServiceObject");
     RefPtr<IServiceContext> context;
     Require(service->QueryInterface(IID_IServiceContext, context.put_void()), "QueryInterface(IServiceContext)");
-    // SetDatabase adopts the reference it is given: hand it one of its own.
-    Require(context->SetDatabase(RefPtr<SqliteDatabase>::copy(database.get()).detach()), "SetDatabase");
+    Require(ShareDatabase(context.get(), database.get()), "SetDatabase");
     Require(context->SetNotificationSink(sink.get()), "SetNotificationSink");
     Require(context->SetDetailTableNumber(options.detailTableNumber), "SetDetailTableNumber");
     Require(context->SetClientTag(options.clientTag), "SetClientTag");

@@ -12,24 +12,6 @@ RecordingSink* RecordingSink::Create() noexcept {
     return new (std::nothrow) RecordingSink();
 }
 
-HRESULT APPDETAIL_CALL RecordingSink::QueryInterface(REFIID iid, void** out) noexcept {
-    if (out == nullptr) return E_POINTER;
-    if (!SameGuid(iid, IID_IUnknown)) return E_NOINTERFACE;
-    AddRef();
-    *out = static_cast<IUnknown*>(this);
-    return S_OK;
-}
-
-ULONG APPDETAIL_CALL RecordingSink::AddRef() noexcept {
-    return refs_.Increment();
-}
-
-ULONG APPDETAIL_CALL RecordingSink::Release() noexcept {
-    uint32_t left = refs_.Decrement();
-    if (left == 0) delete this;
-    return left;
-}
-
 HRESULT APPDETAIL_CALL RecordingSink::PostEnvelope(const ReportEnvelope* envelope) noexcept {
     if (envelope == nullptr) return E_POINTER;
     if (envelope->message == nullptr && envelope->messageLength != 0) return E_POINTER;

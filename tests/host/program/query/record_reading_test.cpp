@@ -9,6 +9,7 @@
 
 #include "appdetail/hostkit/text.h"
 #include "cli/errors.h"
+#include "support/counted_double.h"
 
 namespace {
 
@@ -29,24 +30,23 @@ std::vector<ApplicationValues> ReadAll(IRecordCollection* collection, bool withP
 // A record with a name and an ID; every other value absent. `nameAnswer`,
 // when set, is what GetName answers instead; `growName` makes the name one
 // unit longer after the length query, as a record must never do.
-class FakeRecord final : public IApplicationDetail {
+class FakeRecord final : public testing_support::CountedDouble<IApplicationDetail> {
 public:
+    FakeRecord() : CountedDouble("record") {}
+
     WideText name = ToUtf16("Zo\xC3\xAB");
     HRESULT nameAnswer = S_OK;
     bool growName = false;
     bool answersDetail = true;
-    uint32_t refs = 1;
 
     HRESULT APPDETAIL_CALL QueryInterface(REFIID iid, void** out) noexcept override {
         const bool known = appdetail::SameGuid(iid, IID_IUnknown) ||
                            (answersDetail && appdetail::SameGuid(iid, IID_IApplicationDetail));
         if (!known) return E_NOINTERFACE;
-        ++refs;
+        AddRef();
         *out = static_cast<IApplicationDetail*>(this);
         return S_OK;
     }
-    ULONG APPDETAIL_CALL AddRef() noexcept override { return ++refs; }
-    ULONG APPDETAIL_CALL Release() noexcept override { return --refs; }
     HRESULT APPDETAIL_CALL GetApplicationID(int32_t* id) noexcept override {
         *id = 42;
         return S_OK;
@@ -78,15 +78,14 @@ public:
 };
 
 // Hands out its items as the contract says, but may announce a wrong count.
-class FakeCollection final : public IRecordCollection {
+class FakeCollection final : public testing_support::CountedDouble<IRecordCollection> {
 public:
+    FakeCollection() : CountedDouble("collection") {}
+
     std::vector<IUnknown*> items;
     int32_t countDelta = 0;
-    uint32_t refs = 1;
 
     HRESULT APPDETAIL_CALL QueryInterface(REFIID, void**) noexcept override { return E_NOINTERFACE; }
-    ULONG APPDETAIL_CALL AddRef() noexcept override { return ++refs; }
-    ULONG APPDETAIL_CALL Release() noexcept override { return --refs; }
     HRESULT APPDETAIL_CALL GetCount(uint32_t* count) noexcept override {
         *count = static_cast<uint32_t>(static_cast<int32_t>(items.size()) + countDelta);
         return S_OK;
@@ -110,8 +109,8 @@ private:
 class RecordReading : public ::testing::Test {
 protected:
     void TearDown() override {
-        for (const FakeRecord& record : records_) EXPECT_EQ(record.refs, 1u) << "every reference given back";
-        EXPECT_EQ(collection_.refs, 1u);
+        for (const FakeRecord& record : records_) EXPECT_EQ(record.refs(), 1) << "every reference given back";
+        EXPECT_EQ(collection_.refs(), 1);
     }
     void Hold(size_t count) {
         records_.resize(count);

@@ -14,7 +14,7 @@
 #include <mutex>
 #include <vector>
 
-#include "appdetail/hostkit/ref_count.h"
+#include "appdetail/hostkit/ref_counted_object.h"
 #include "appdetail/notification_sink.h"
 
 namespace appdetail::hostkit {
@@ -30,7 +30,7 @@ struct PostedMessage {
     std::vector<uint8_t> message;
 };
 
-class RecordingSink final : public INotificationSink {
+class RecordingSink final : public RefCountedObject<RecordingSink, INotificationSink> {
 public:
     // A new empty sink with one reference, or null without memory.
     static RecordingSink* Create() noexcept;
@@ -38,9 +38,9 @@ public:
     // Answers IID_IUnknown with this sink (one more reference). Any other ID:
     // E_NOINTERFACE with *out left as it was, the rule of this system's
     // objects. A null out: E_POINTER.
-    HRESULT APPDETAIL_CALL QueryInterface(REFIID iid, void** out) noexcept override;
-    ULONG APPDETAIL_CALL AddRef() noexcept override;
-    ULONG APPDETAIL_CALL Release() noexcept override;
+    HRESULT APPDETAIL_CALL QueryInterface(REFIID iid, void** out) noexcept override {
+        return QueryInterfaceFromTable(this, kInterfaces, iid, out);
+    }
     // Slots 3 and 4: E_NOTIMPL.
     HRESULT APPDETAIL_CALL Reserved3() noexcept override { return E_NOTIMPL; }
     HRESULT APPDETAIL_CALL Reserved4() noexcept override { return E_NOTIMPL; }
@@ -62,10 +62,14 @@ public:
     void Clear();
 
 private:
+    friend RefCountedObject;
+    static constexpr InterfaceEntry<RecordingSink> kInterfaces[] = {
+        {&IID_IUnknown, &PartOf<RecordingSink, IUnknown>},
+    };
+
     RecordingSink() noexcept = default;
     ~RecordingSink() = default;
 
-    RefCount refs_;
     mutable std::mutex lock_;
     std::vector<PostedMessage> messages_;
 };
