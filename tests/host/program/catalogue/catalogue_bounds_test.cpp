@@ -7,11 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <regex>
 #include <sstream>
 #include <streambuf>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "appdetail/hostkit/sqlite_database.h"
@@ -20,6 +22,7 @@
 #include "catalogue/catalogue_export.h"
 #include "catalogue/catalogue_tables.h"
 #include "catalogue/document_reader.h"
+#include "cli/errors.h"
 #include "program_runner.h"
 
 namespace {
@@ -56,12 +59,13 @@ std::string WithoutGuid(const std::string& output) {
 }
 
 TEST_F(CatalogueBounds, TheRoundTripKeepsThePackageOrderOfTheModulesLookUp) {
-    // With this index the module's look-up lists 3001's packages fr, en, de;
-    // the table holds them en, de, fr.
-    Sample("a.db", "CREATE INDEX ByLanguage ON Table_1001_Detail_Ext (ApplicationID, Language DESC);");
+    // With this index alone the module's look-up lists 3001's packages fr,
+    // en, de; the table holds them en, de, fr.
+    Sample("a.db", "DROP INDEX Table_1001_Detail_Ext_ApplicationID;"
+                   "CREATE INDEX ByLanguage ON Table_1001_Detail_Ext (ApplicationID, Language DESC);");
     ASSERT_EQ(Run({"catalogue", "export", "a.db", "--to", "a.json"}).exitCode, 0);
     ASSERT_EQ(Run({"catalogue", "import", "b.db", "--from", "a.json"}).exitCode, 0);
-    const std::vector<std::string> query = {"query", "--packages", "--json", "--lang", "fr-FR", "3001", "3004", "3002"};
+    const std::vector<std::string> query = {"query", "--packages", "3001", "3004", "3002"};
     std::vector<std::string> original = query;
     original.insert(original.begin() + 1, {"--db", "a.db"});
     std::vector<std::string> copy = query;
@@ -69,9 +73,7 @@ TEST_F(CatalogueBounds, TheRoundTripKeepsThePackageOrderOfTheModulesLookUp) {
     const ProgramRun a = Run(original);
     const ProgramRun b = Run(copy);
     ASSERT_EQ(a.exitCode, 0) << a.err;
-    const size_t fr = a.out.find("\"fr-FR\"");
-    ASSERT_NE(fr, std::string::npos);
-    EXPECT_LT(fr, a.out.find("\"en-US\"")) << "the index puts fr first";
+    EXPECT_NE(a.out.find("1. Language      fr-FR"), std::string::npos) << "the index puts fr first:\n" << a.out;
     std::string expected = WithoutGuid(a.out);
     expected.replace(expected.find("a.db"), 4, "b.db");
     EXPECT_EQ(WithoutGuid(b.out), expected);
@@ -234,6 +236,28 @@ TEST_F(CatalogueBounds, ExportHoldsTheMemoryLimit) {
     EXPECT_EQ(Run({"catalogue", "export", "long.db", "--to", "long.json"}).exitCode, 0);
     const ProgramRun refused = Run({"catalogue", "export", "long.db", "--timeout", "soon"});
     EXPECT_EQ(refused.exitCode, 2);
+}
+
+}  // namespace
+
+namespace {
+
+// The connection's time limit stops an export: here it has run out before
+// the export starts.
+TEST_F(CatalogueBounds, ExportStopsAtTheTimeLimit) {
+    const std::string path = Sample("timed.db", "");
+    appdetail::hostkit::ConnectionSettings settings;
+    settings.timeLimitMilliseconds = 1;
+    RefPtr<SqliteDatabase> database = appdetail::host::OpenCatalogue(path, 1000, settings);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::ostringstream out;
+    try {
+        appdetail::host::ExportCatalogue(database.get(), 1000, out);
+        ADD_FAILURE() << "the export ran past its time limit";
+    } catch (const appdetail::host::RuntimeFailure& e) {
+        EXPECT_NE(std::string(e.what()).find("time limit"), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(database->TimeLimitReached());
 }
 
 }  // namespace
