@@ -261,3 +261,16 @@ TEST_F(CatalogueBounds, ExportStopsAtTheTimeLimit) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CatalogueBounds, ImportHelpSaysWhereTheSchemaIsInstalled) {
+    const ProgramRun help = Run({"catalogue", "import", "--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_NE(help.out.find("catalogue.schema.json, the document's JSON Schema, is installed with this program in\n"
+                            "share/appdetail/schemas/ under its install prefix"),
+              std::string::npos)
+        << help.out;
+}
+
+}  // namespace
