@@ -155,8 +155,8 @@ void AddCatalogue(CLI::App& app, Arguments& a) {
         ->type_name("MIB")
         ->capture_default_str();
     exporter->footer("Every value keeps its storage class and its bits; NULL is null. catalogue import makes a\n"
-                     "catalogue that answers every query as this one does, and refuses a document with the line and\n"
-                     "the reason, leaving no file behind.");
+                     "catalogue that answers every query as this one does, and refuses a document with the line, the\n"
+                     "column and the reason, leaving no file behind.");
     CLI::App* check =
         catalogue->add_subcommand("check", "Say which expected tables and columns a catalogue has, and their rows");
     check->add_option("FILE", a.file, "The catalogue file")->type_name("")->required();
