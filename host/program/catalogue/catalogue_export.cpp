@@ -16,11 +16,11 @@ namespace {
 using hostkit::StoredValue;
 
 // The document's text as JsonText writes the whole document, put out in
-// pieces of about 64 KiB.
+// pieces of about 64 KiB. What is pending when a failure ends the export
+// is dropped: a failure within the first piece leaves no output at all.
 class DocumentWriter {
 public:
     explicit DocumentWriter(std::ostream& out) : out_(out) {}
-    ~DocumentWriter() { Flush(); }
     DocumentWriter(const DocumentWriter&) = delete;
     DocumentWriter& operator=(const DocumentWriter&) = delete;
 
@@ -65,8 +65,6 @@ public:
     }
 
     void Write() {
-        if (!HasTable(database_, table_.probe))
-            throw RuntimeFailure("the catalogue has no table " + table_.name + " (catalogue check lists what it lacks)");
         writer_.Put("  " + Json(table_.key).dump() + ": [");
         // Where a look-up gives several rows, an index decides their order:
         // each look-up is asked as the module asks it. Without an index the
@@ -152,12 +150,18 @@ void ExportCatalogue(hostkit::SqliteDatabase* database, int32_t detailTableNumbe
     try {
         DocumentWriter writer(out);
         writer.Put("{\n  \"schemaVersion\": " + std::to_string(kCatalogueDocumentVersion));
+        const std::vector<CatalogueTable> tables = CatalogueTables(detailTableNumber);
+        for (const CatalogueTable& table : tables)
+            if (!HasTable(database, table.probe))
+                throw RuntimeFailure("the catalogue has no table " + table.name +
+                                     " (catalogue check lists what it lacks)");
         uint64_t done = 0;
-        for (const CatalogueTable& table : CatalogueTables(detailTableNumber)) {
+        for (const CatalogueTable& table : tables) {
             writer.Put(",\n");
             TableWriter(database, table, writer, progress, &done).Write();
         }
         writer.Put("\n}\n");
+        writer.Flush();
     } catch (...) {
         database->EndReadTransaction();
         throw;

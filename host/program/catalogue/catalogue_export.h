@@ -23,7 +23,8 @@ namespace appdetail::host {
 // transaction, telling `progress` of each row written. Throws
 // RuntimeFailure for a table or column the catalogue lacks, a text that is
 // not UTF-8 (a document cannot hold it exactly), a read that fails or the
-// connection's time limit running out; `out` then holds a document cut
+// connection's time limit running out; `out` then holds nothing when the
+// failure came within the first 64 KiB of the document, else a document cut
 // short.
 void ExportCatalogue(hostkit::SqliteDatabase* database, int32_t detailTableNumber, std::ostream& out,
                      const RowsDone& progress = {});
