@@ -274,3 +274,18 @@ TEST_F(CatalogueBounds, ImportHelpSaysWhereTheSchemaIsInstalled) {
 }
 
 }  // namespace
+
+namespace {
+
+// Written as it is read, the document still shows nothing of a failure
+// found within its first piece.
+TEST_F(CatalogueBounds, AnExportThatFailsEarlyPrintsNothing) {
+    Sample("bad.db", "UPDATE Table_1000_Detail SET Version = CAST(X'41C29B9B42' AS TEXT) WHERE ApplicationID = 3002;");
+    const ProgramRun run = Run({"catalogue", "export", "bad.db"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "appdetail-host: Table_1000_Detail.Version of row 2 holds a TEXT that is not UTF-8, which a "
+                       "document cannot hold exactly\n");
+}
+
+}  // namespace
