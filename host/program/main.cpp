@@ -143,15 +143,24 @@ void AddCatalogue(CLI::App& app, Arguments& a) {
         ->required();
     import->add_option("--table", a.table, "Detail table number")->type_name("N")->capture_default_str();
     import->add_flag("--force", a.replace, "Replace an existing file");
+    import->footer("catalogue.schema.json, the document's JSON Schema, is installed with this program in\n"
+                   APPDETAIL_SCHEMA_FOLDER "/ under its install prefix (the folder above bin/).");
     CLI::App* exporter = catalogue->add_subcommand(
         "export", "Print a catalogue's detail, string and package tables as one catalogue document (JSON)");
     exporter->add_option("FILE", a.file, "The catalogue file")->type_name("")->required();
     exporter->add_option("--table", a.table, "Detail table number")->type_name("N")->capture_default_str();
     exporter->add_option("--to", a.to, "Write the document to FILE instead of standard output")->type_name("FILE");
     exporter->add_flag("--force", a.replace, "Let --to replace an existing file");
+    exporter->add_option("--timeout", a.timeout, "Time limit of the export (0: none)")
+        ->type_name("SECONDS")
+        ->capture_default_str();
+    exporter->add_option("--memory-limit", a.memoryLimit,
+                         "Most memory SQLite may take for the whole program (0: no bound)")
+        ->type_name("MIB")
+        ->capture_default_str();
     exporter->footer("Every value keeps its storage class and its bits; NULL is null. catalogue import makes a\n"
-                     "catalogue that answers every query as this one does, and refuses a document with the line and\n"
-                     "the reason, leaving no file behind.");
+                     "catalogue that answers every query as this one does, and refuses a document with the line, the\n"
+                     "column and the reason, leaving no file behind.");
     CLI::App* check =
         catalogue->add_subcommand("check", "Say which expected tables and columns a catalogue has, and their rows");
     check->add_option("FILE", a.file, "The catalogue file")->type_name("")->required();
@@ -191,9 +200,14 @@ int Dispatch(CLI::App& app, Arguments& a, std::ostream& out) {
         const int32_t table = ParseDetailTableNumber(a.table);
         if (catalogue->got_subcommand("create")) return CatalogueCreateCommand(a.file, table, a.replace, a.empty, out);
         if (catalogue->got_subcommand("import"))
-            return CatalogueImportCommand(a.file, a.from, table, a.replace, out);
-        if (catalogue->got_subcommand("export")) return CatalogueExportCommand(a.file, table, a.to, a.replace, out);
+            return CatalogueImportCommand(a.file, a.from, table, a.replace, out, std::cerr);
         const auto seconds = static_cast<uint32_t>(ParseDecimal(a.timeout, "--timeout", 0, kMostTimeoutSeconds));
+        if (catalogue->got_subcommand("export")) {
+            ExportOptions options{a.file, table, a.to, a.replace, seconds, 0};
+            options.sqliteMemoryMiB =
+                static_cast<uint32_t>(ParseDecimal(a.memoryLimit, "--memory-limit", 0, kMostMemoryMiB));
+            return CatalogueExportCommand(options, out);
+        }
         return CatalogueCheckCommand(a.file, table, seconds, out, std::cerr);
     }
     return ReportDecodeCommand(a.file, a.json, out);

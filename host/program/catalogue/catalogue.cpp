@@ -36,8 +36,9 @@ TableCheck Check(SqliteDatabase* database, const CatalogueTable& expected) {
     check.present = HasTable(database, expected.probe);
     if (!check.present) return check;
     check.rows = ReadCount(database, "SELECT count(*) AS count FROM " + name);
+    // Every column a statement can read, generated ones included.
     std::vector<std::string> found;
-    for (RefPtr<IHostRecordset> rows = RunStatement(database, "SELECT name FROM pragma_table_info('" + name + "')");
+    for (RefPtr<IHostRecordset> rows = RunStatement(database, "SELECT name FROM pragma_table_xinfo('" + name + "')");
          !rows->IsEOF(); rows->MoveNext())
         found.push_back(ReadText(rows.get(), AD_TEXT("name")));
     for (const std::string& column : check.expectedColumns) {
@@ -54,10 +55,42 @@ TableCheck Check(SqliteDatabase* database, const CatalogueTable& expected) {
     return check;
 }
 
+bool HasColumn(const TableCheck& check, const std::string& column) {
+    if (!check.present) return false;
+    for (const std::string& missing : check.missingColumns)
+        if (missing == column) return false;
+    return true;
+}
+
+// The packages whose application the detail table has no row for: the
+// module never finds them.
+void FindPackagesOfNoApplication(SqliteDatabase* database, const TableCheck& details, TableCheck& packages) {
+    const char* id = "\"ApplicationID\"";
+    if (!HasColumn(details, "ApplicationID") || !HasColumn(packages, "ApplicationID")) return;
+    const std::string orphans = " FROM " + packages.name + " AS p WHERE NOT EXISTS (SELECT 1 FROM " + details.name +
+                                " AS d WHERE d." + id + " = p." + id + ")";
+    packages.orphanRows = ReadCount(database, "SELECT count(*) AS count" + orphans);
+    if (packages.orphanRows == 0) return;
+    const std::string first = "SELECT coalesce(CAST(p." + std::string(id) + " AS TEXT), 'NULL') AS id" + orphans +
+                              " GROUP BY p." + id + " ORDER BY p." + id + " LIMIT " + std::to_string(kFirstIds);
+    for (RefPtr<IHostRecordset> rows = RunStatement(database, first); !rows->IsEOF(); rows->MoveNext())
+        packages.orphanIds.push_back(ReadText(rows.get(), AD_TEXT("id")));
+}
+
 std::string Joined(const std::vector<std::string>& words) {
     std::string text;
     for (const std::string& word : words) text += (text.empty() ? "" : ", ") + word;
     return text;
+}
+
+std::string OrphanWarning(const TableCheck& check) {
+    if (check.orphanRows == 0) return std::string();
+    std::vector<std::string> ids;
+    for (const std::string& id : check.orphanIds) ids.push_back(VisibleText(id, 20));
+    const bool one = check.orphanRows == 1;
+    return check.name + " holds " + std::to_string(check.orphanRows) + (one ? " package" : " packages") +
+           " of no application (no row of the detail table has " + (one ? "its" : "their") +
+           " ApplicationID), which no query finds; first " + (ids.size() == 1 ? "ID" : "IDs") + ": " + Joined(ids);
 }
 
 void WriteFaults(std::ostream& out, const TableCheck& check) {
@@ -72,6 +105,8 @@ void WriteFaults(std::ostream& out, const TableCheck& check) {
     if (!check.indexed)
         out << "    warning: no index on " << check.name << " (" << Joined(check.indexColumns)
             << "): every query reads the whole table, so a query costs IDs x rows\n";
+    const std::string orphans = OrphanWarning(check);
+    if (!orphans.empty()) out << "    warning: " << orphans << "\n";
 }
 
 }  // namespace
@@ -136,10 +171,27 @@ bool HasTable(SqliteDatabase* database, const hostkit::ModuleStatement& probe) {
     return ReadCount(database, hostkit::ToUtf8(hostkit::StatementText(probe))) > 0;
 }
 
-std::vector<TableCheck> CheckCatalogue(SqliteDatabase* database, int32_t detailTableNumber) {
+std::vector<TableCheck> CheckCatalogue(SqliteDatabase* database, int32_t detailTableNumber, const RowsDone& progress) {
     std::vector<TableCheck> checks;
-    for (const CatalogueTable& table : CatalogueTables(detailTableNumber)) checks.push_back(Check(database, table));
+    uint64_t rows = 0;
+    for (const CatalogueTable& table : CatalogueTables(detailTableNumber)) {
+        checks.push_back(Check(database, table));
+        rows += static_cast<uint64_t>(checks.back().rows);
+        if (progress && checks.back().rows > 0) progress(rows);
+    }
+    const std::string packages = hostkit::PackageTableName();
+    for (TableCheck& check : checks)
+        if (check.name == packages) FindPackagesOfNoApplication(database, checks.front(), check);
     return checks;
+}
+
+std::vector<std::string> CatalogueWarnings(const std::vector<TableCheck>& checks) {
+    std::vector<std::string> warnings;
+    for (const TableCheck& check : checks) {
+        const std::string orphans = OrphanWarning(check);
+        if (!orphans.empty()) warnings.push_back(orphans);
+    }
+    return warnings;
 }
 
 void WriteCatalogueCheck(std::ostream& out, const std::string& path, const std::vector<TableCheck>& checks) {

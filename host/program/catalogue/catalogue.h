@@ -12,6 +12,7 @@
 
 #include "appdetail/hostkit/sqlite_database.h"
 #include "appdetail/ref_ptr.h"
+#include "catalogue/catalogue_progress.h"
 #include "files/output_file.h"
 #include "catalogue/storage_check.h"
 
@@ -55,13 +56,23 @@ struct TableCheck {
     std::vector<ColumnFault> faults;          // values the module cannot read, per column
     std::vector<std::string> indexColumns;    // what the module's queries look up
     bool indexed = true;                      // an index (or the INTEGER PRIMARY KEY) serves them
+    int64_t orphanRows = 0;                   // packages whose application has no detail row
+    std::vector<std::string> orphanIds;       // the first few of their ApplicationIDs, as text
 };
 
 // The three tables the module reads (detail table, localized strings,
-// install packages), each checked for presence, rows, columns, values whose
-// storage class the kit's readers refuse, and the index its queries need. Column
-// names compare without regard to ASCII case, as SQLite does.
-std::vector<TableCheck> CheckCatalogue(hostkit::SqliteDatabase* database, int32_t detailTableNumber);
+// install packages), each checked for presence, rows, columns (generated
+// ones included), values the kit's readers refuse, and the index its
+// queries need; and the packages whose application has no detail row.
+// Column names compare without regard to ASCII case, as SQLite does.
+// `progress` hears of the rows checked, a table at a time.
+std::vector<TableCheck> CheckCatalogue(hostkit::SqliteDatabase* database, int32_t detailTableNumber,
+                                       const RowsDone& progress = {});
+
+// What a catalogue holds that no query finds but that is no fault: one
+// line each, "Table_1001_Detail_Ext holds 2 packages of no application ...;
+// first IDs: 5, 6".
+std::vector<std::string> CatalogueWarnings(const std::vector<TableCheck>& checks);
 
 // True when the table `probe` looks for exists, asked with the very text the
 // module sends (module_protocol.h).

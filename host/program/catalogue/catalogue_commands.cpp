@@ -9,6 +9,7 @@
 #include "catalogue/catalogue_import.h"
 #include "catalogue/catalogue_queries.h"
 #include "cli/errors.h"
+#include "cli/messages.h"
 #include "files/input_file.h"
 #include "files/output_file.h"
 #include "query/sqlite_memory.h"
@@ -24,31 +25,40 @@ std::string Rows(int64_t count, const char* one, const char* many) {
 }  // namespace
 
 int CatalogueImportCommand(const std::string& path, const std::string& from, int32_t detailTableNumber, bool replace,
-                           std::ostream& out) {
+                           std::ostream& out, std::ostream& err, const RowsDone& progress) {
     if (from.empty()) throw UsageError("catalogue import: the document's file name (--from) is empty");
-    ImportCatalogueFile(path, from, detailTableNumber, replace);
+    ImportCatalogueFile(path, from, detailTableNumber, replace, progress);
     RefPtr<hostkit::SqliteDatabase> database = OpenCatalogue(path, detailTableNumber);
     std::string counts;
-    for (const TableCheck& check : CheckCatalogue(database.get(), detailTableNumber))
+    const std::vector<TableCheck> checks = CheckCatalogue(database.get(), detailTableNumber);
+    for (const TableCheck& check : checks)
         counts += (counts.empty() ? "" : ", ") + check.name + " " + Rows(check.rows, "row", "rows");
     const InputName input{InputRole::ImportDocument, from};
     out << "Wrote the catalogue " << VisibleText(path) << " from "
         << (IsStandardInput(input) ? std::string("standard input") : VisibleText(from)) << ": " << counts << "\n";
+    out.flush();
+    for (const std::string& warning : CatalogueWarnings(checks)) WriteMessage(err, "warning: " + warning);
     return kExitSuccess;
 }
 
-int CatalogueExportCommand(const std::string& path, int32_t detailTableNumber, const std::string& to, bool force,
-                           std::ostream& out) {
-    if (path.empty()) throw UsageError("catalogue export: the catalogue's file name is empty");
+int CatalogueExportCommand(const ExportOptions& options, std::ostream& out, const RowsDone& progress) {
+    if (options.path.empty()) throw UsageError("catalogue export: the catalogue's file name is empty");
     std::optional<OutputFile> file;
-    if (!to.empty()) file.emplace(to, "document", force, std::vector<InputName>{{InputRole::Catalogue, path}});
-    LimitSqliteMemory(kDefaultSqliteMemoryMiB);
-    RefPtr<hostkit::SqliteDatabase> database = OpenCatalogue(path, detailTableNumber);
-    const std::string text = ExportCatalogue(database.get(), detailTableNumber);
+    if (!options.to.empty())
+        file.emplace(options.to, "document", options.force,
+                     std::vector<InputName>{{InputRole::Catalogue, options.path}});
+    LimitSqliteMemory(options.sqliteMemoryMiB);
+    // A table may be a view over endless generated rows: the limit holds
+    // from the first read.
+    hostkit::ConnectionSettings settings;
+    settings.timeLimitMilliseconds = options.timeLimitSeconds * 1000;
+    RefPtr<hostkit::SqliteDatabase> database = OpenCatalogue(options.path, options.detailTableNumber, settings);
     if (file) {
-        file->Write(text);
+        file->Stream([&](std::ostream& stream) {
+            ExportCatalogue(database.get(), options.detailTableNumber, stream, progress);
+        });
     } else {
-        out << text;
+        ExportCatalogue(database.get(), options.detailTableNumber, out, progress);
     }
     return kExitSuccess;
 }

@@ -1,6 +1,7 @@
 #include "catalogue/catalogue_tables.h"
 
 #include "appdetail/hostkit/module_protocol.h"
+#include "appdetail/hostkit/reader_rules.h"
 #include "appdetail/hostkit/record_fields.h"
 
 namespace appdetail::host {
@@ -8,12 +9,21 @@ namespace {
 
 using hostkit::Reader;
 
+constexpr const char* kApplicationId = "an application ID";
+
+// What a column the module reads holds, from how it reads it.
+std::string KindOf(Reader reader, bool localized) {
+    if (localized) return "a string ID into \"strings\"";
+    if (reader == Reader::GetInt64) return "an 8-byte integer";
+    return hostkit::RulesOf(reader).reads;
+}
+
 template <class Fields>
 void AddFieldColumns(std::vector<CatalogueColumn>& columns, const Fields& fields) {
     hostkit::ForEachField(fields, [&](const auto& field) {
         bool known = false;
         for (const CatalogueColumn& column : columns) known = known || column.name == field.column;
-        if (!known) columns.push_back({field.column, field.reader, true});
+        if (!known) columns.push_back({field.column, field.reader, true, KindOf(field.reader, field.localized)});
     });
 }
 
@@ -24,16 +34,17 @@ std::vector<CatalogueTable> CatalogueTables(int32_t detailTableNumber) {
                            "ApplicationID", {"ApplicationID"}, {"ApplicationID"},
                            hostkit::DetailProbe(detailTableNumber)};
     AddFieldColumns(details.columns, hostkit::kApplicationFields<std::string>);
+    details.columns.front().kind = kApplicationId;  // the record's own ID, the table's key
 
     CatalogueTable strings{hostkit::StringTableName(), "localized strings", "strings",
-                           {{"StringID", Reader::GetInt32, false},
-                            {"Language", Reader::GetString, false},
-                            {"String", Reader::GetString, true}},
+                           {{"StringID", Reader::GetInt32, false, "a string ID"},
+                            {"Language", Reader::GetString, false, "a language tag"},
+                            {"String", Reader::GetString, true, "a text"}},
                            "StringID", {"StringID", "Language"}, {"StringID", "Language"},
                            hostkit::DetailProbe(hostkit::kStringTableNumber)};
 
     CatalogueTable packages{hostkit::PackageTableName(), "install packages", "packages",
-                            {{"ApplicationID", Reader::GetInt32, false}},
+                            {{"ApplicationID", Reader::GetInt32, false, kApplicationId}},
                             "ApplicationID", {"ApplicationID"}, {}, hostkit::PackageProbe()};
     AddFieldColumns(packages.columns, hostkit::kPackageFields<std::string>);
     return {std::move(details), std::move(strings), std::move(packages)};

@@ -17,6 +17,7 @@ struct CatalogueColumn {
     std::string name;
     hostkit::Reader reader;  // how the module reads it, or, for a key, what it holds
     bool read;                     // false: a key the module's statements only compare
+    std::string kind;              // what it holds, for messages: "a string ID into \"strings\"", "a date"
 };
 
 struct CatalogueTable {

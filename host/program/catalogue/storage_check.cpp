@@ -1,15 +1,18 @@
 #include "catalogue/storage_check.h"
 
+#include <sqlite3.h>
+
 #include <cstdio>
+#include <string_view>
 
 #include "appdetail/hostkit/reader_rules.h"
 #include "appdetail/hostkit/text.h"
+#include "appdetail/hostkit/value_rules.h"
 #include "catalogue/catalogue_queries.h"
+#include "cli/errors.h"
 
 namespace appdetail::host {
 namespace {
-
-constexpr int kFirstIds = 5;
 
 // Column names are the program's own, so quoting them is enough.
 std::string Quoted(const std::string& name) {
@@ -22,6 +25,26 @@ std::string RealLiteral(double value) {
     char text[48];
     std::snprintf(text, sizeof text, "%.1f", value);
     return text;
+}
+
+// The kit's value rules (value_rules.h) as SQL functions of one argument,
+// 1 for a TEXT the rule refuses, else 0: the conditions below call them.
+constexpr const char* kTextFault = "appdetail_text_fault";
+constexpr const char* kImpossibleDate = "appdetail_impossible_date";
+
+std::string_view TextOf(sqlite3_value* value) {
+    if (sqlite3_value_type(value) != SQLITE_TEXT) return {};
+    const auto* bytes = reinterpret_cast<const char*>(sqlite3_value_text(value));
+    return bytes == nullptr ? std::string_view() : std::string_view(bytes, static_cast<size_t>(sqlite3_value_bytes(value)));
+}
+
+void TextFaultFunction(sqlite3_context* context, int, sqlite3_value** arguments) {
+    const bool text = sqlite3_value_type(arguments[0]) == SQLITE_TEXT;
+    sqlite3_result_int(context, text && hostkit::FindTextFault(TextOf(arguments[0])) != hostkit::TextFault::None);
+}
+
+void ImpossibleDateFunction(sqlite3_context* context, int, sqlite3_value** arguments) {
+    sqlite3_result_int(context, hostkit::IsImpossibleDate(TextOf(arguments[0])));
 }
 
 // The SQL condition true for a value of one storage class that the rule
@@ -44,19 +67,33 @@ std::string Refused(const std::string& c, hostkit::StorageClass type, const host
                    " >= " + RealLiteral(static_cast<double>(rules.least)) + " AND " + c + " < " +
                    RealLiteral(static_cast<double>(rules.most) + 1.0) + ")))";
         case ReadRule::IsoDate:
-            // As HasIsoDateShape (date_conversion.h), then julianday().
+            // As HasIsoDateShape (date_conversion.h), then julianday(), then
+            // the value rules.
             return "(" + is + " AND (julianday(" + c + ") IS NULL OR NOT (" + c + " GLOB '[0-9][0-9][0-9][0-9]-*' OR " +
-                   c + " GLOB '-[0-9][0-9][0-9][0-9]-*' OR " + c + " GLOB '[0-9][0-9]:*')))";
+                   c + " GLOB '-[0-9][0-9][0-9][0-9]-*' OR " + c + " GLOB '[0-9][0-9]:*') OR " + kTextFault + "(" + c +
+                   ") OR " + kImpossibleDate + "(" + c + ")))";
+        case ReadRule::AsText:
+            if (type != hostkit::StorageClass::Text) return "";
+            return std::string(kTextFault) + "(" + c + ")";
         case ReadRule::Real:
         case ReadRule::IntegerToReal:
         case ReadRule::UnixSeconds:
-        case ReadRule::AsText:
             return "";
     }
     return "";
 }
 
 }  // namespace
+
+void AddValueRuleFunctions(hostkit::SqliteDatabase* database) {
+    constexpr int kFlags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
+    sqlite3* connection = database->handle();
+    if (sqlite3_create_function(connection, kTextFault, 1, kFlags, nullptr, TextFaultFunction, nullptr, nullptr) !=
+            SQLITE_OK ||
+        sqlite3_create_function(connection, kImpossibleDate, 1, kFlags, nullptr, ImpossibleDateFunction, nullptr,
+                                nullptr) != SQLITE_OK)
+        throw RuntimeFailure(std::string("cannot judge the catalogue's values: ") + sqlite3_errmsg(connection));
+}
 
 std::string RefusedCondition(const std::string& c, Reader reader) {
     std::string condition;
@@ -100,7 +137,13 @@ std::string DescribeReader(Reader reader) {
         switch (rules.For(type)) {
             case ReadRule::Refused: refused.push_back(hostkit::StorageClassName(type)); break;
             case ReadRule::BytesAsText: misread = true; break;
-            case ReadRule::IsoDate: values.push_back("TEXT that is no ISO-8601 date"); break;
+            case ReadRule::IsoDate:
+                values.push_back("TEXT that is no ISO-8601 date, names a day its month lacks, holds a NUL or is "
+                                 "not UTF-8");
+                break;
+            case ReadRule::AsText:
+                if (type == hostkit::StorageClass::Text) values.push_back("TEXT that holds a NUL or is not UTF-8");
+                break;
             case ReadRule::Integer: range = range || rules.least != INT64_MIN || rules.most != INT64_MAX; break;
             case ReadRule::WholeReal:
                 values.push_back("fractional");
@@ -127,6 +170,7 @@ std::vector<ColumnFault> FindColumnFaults(hostkit::SqliteDatabase* database, con
         if (Has(present, read.column)) checked.push_back(read);
     std::vector<ColumnFault> faults;
     if (checked.empty()) return faults;
+    AddValueRuleFunctions(database);
 
     std::string sql = "SELECT ";
     for (size_t i = 0; i < checked.size(); ++i)

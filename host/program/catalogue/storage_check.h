@@ -23,6 +23,9 @@ struct ColumnRead {
     Reader reader;
 };
 
+// How many of the rows a fault or warning concerns it names by their IDs.
+constexpr int kFirstIds = 5;
+
 // The rows of one column whose values would be refused or misread.
 struct ColumnFault {
     std::string column;
@@ -41,9 +44,15 @@ std::vector<ColumnFault> FindColumnFaults(hostkit::SqliteDatabase* database, con
 // with `columns`, in that order.
 bool HasIndexOn(hostkit::SqliteDatabase* database, const std::string& table, const std::vector<std::string>& columns);
 
+// Adds to the connection the SQL functions RefusedCondition's conditions
+// call: the kit's value rules (appdetail/hostkit/value_rules.h). Throws
+// RuntimeFailure.
+void AddValueRuleFunctions(hostkit::SqliteDatabase* database);
+
 // The SQL condition, on the value of the SQL `expression` (a quoted column
 // name, a parameter ?1), true when `reader` refuses or misreads that value,
-// by the kit's reader rules.
+// by the kit's reader rules and value rules (a TEXT with a NUL or not
+// UTF-8, a date that does not exist; AddValueRuleFunctions first).
 std::string RefusedCondition(const std::string& expression, Reader reader);
 
 // What the reader does with such values: "GetDouble refuses TEXT and BLOB;

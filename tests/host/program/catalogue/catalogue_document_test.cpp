@@ -11,6 +11,7 @@
 #include <fstream>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -107,6 +108,12 @@ std::vector<std::vector<StoredValue>> StoredRows(SqliteDatabase* database, const
     return rows;
 }
 
+std::string Exported(SqliteDatabase* database) {
+    std::ostringstream out;
+    appdetail::host::ExportCatalogue(database, 1000, out);
+    return out.str();
+}
+
 bool SameStored(const StoredValue& a, const StoredValue& b) {
     return a.null == b.null && (a.null || (a.type == b.type && a.integer == b.integer && a.bytes == b.bytes &&
                                            std::memcmp(&a.real, &b.real, sizeof a.real) == 0));
@@ -148,7 +155,7 @@ TEST_F(CatalogueDocument, EveryValueKeepsItsStorageClassAndItsBits) {
                   S_OK);
     });
     RefPtr<SqliteDatabase> source = appdetail::host::OpenCatalogue(original, 1000);
-    const std::string document = appdetail::host::ExportCatalogue(source.get(), 1000);
+    const std::string document = Exported(source.get());
     const std::string from = folder_.Write("values.json", document);
     appdetail::host::ImportCatalogueFile(folder_.File("copy.db"), from, 1000, false);
     RefPtr<SqliteDatabase> copy = appdetail::host::OpenCatalogue(folder_.File("copy.db"), 1000);
@@ -163,7 +170,7 @@ TEST_F(CatalogueDocument, EveryValueKeepsItsStorageClassAndItsBits) {
             for (size_t column = 0; column < a[row].size(); ++column)
                 EXPECT_TRUE(SameStored(a[row][column], b[row][column])) << "row " << row << ", column " << column;
     }
-    EXPECT_EQ(appdetail::host::ExportCatalogue(copy.get(), 1000), document);
+    EXPECT_EQ(Exported(copy.get()), document);
     EXPECT_NE(document.find("\"ReleaseDate\": 1688169600,"), std::string::npos) << "INTEGER stays INTEGER";
     EXPECT_NE(document.find("\"ReleaseDate\": -0.0,"), std::string::npos) << "the sign of a zero kept";
     EXPECT_NE(document.find("\"Price\": {\n        \"real\": \"Infinity\"\n      }"), std::string::npos);
@@ -204,37 +211,68 @@ TEST_F(CatalogueDocument, BadDocumentsAreRefusedWithTheirLineAndReasonLeavingNoF
         {"a syntax error", Document(kRow + ",\n    }"), "line 7, column 5: syntax error while parsing value - unexpected '}'; expected '[', '{', or a literal"},
         {"no JSON at all", "", "line 1, column 1: syntax error while parsing value - unexpected end of input; expected '[', '{', or a literal"},
         {"a text where a string ID is", Document(RowWith("\"Name\": 1", "\"Name\": \"1\"")),
-         "line 4: \"Name\": a TEXT the module cannot read (GetInt32 refuses TEXT, BLOB, fractional, infinite and "
+         "line 4, column 26: \"Name\" (a string ID into \"strings\"): a TEXT the module cannot read (GetInt32 refuses TEXT, BLOB, fractional, infinite and "
          "out-of-range values; the value is then absent)"},
         {"a fractional order index", Document(RowWith("\"OrderIndex\": 0", "\"OrderIndex\": 0.5")),
-         "line 5: \"OrderIndex\": a REAL the module cannot read (GetInt32 refuses TEXT, BLOB, fractional, infinite and "
+         "line 5, column 35: \"OrderIndex\" (an integer): a REAL the module cannot read (GetInt32 refuses TEXT, BLOB, fractional, infinite and "
          "out-of-range values; the value is then absent)"},
         {"a text that is no date", Document(RowWith("\"2023-04-18\"", "\"soon\"")),
-         "line 5: \"ReleaseDate\": a TEXT the module cannot read (GetDate refuses BLOB and TEXT that is no ISO-8601 "
-         "date; the value is then absent)"},
-        {"a boolean", Document(RowWith("\"Price\": null", "\"Price\": true")), "line 6: \"Price\": true is no value"},
+         "line 5, column 6: \"ReleaseDate\" (a date): a TEXT the module cannot read (GetDate refuses BLOB and TEXT "
+         "that is no ISO-8601 date, names a day its month lacks, holds a NUL or is not UTF-8; the value is then "
+         "absent)"},
+        {"a boolean", Document(RowWith("\"Price\": null", "\"Price\": true")), "line 6, column 6: \"Price\" (a number): true is no value"},
         {"the same ID twice", Document(kRow + "," + kRow),
-         "line 7: Table_1000_Detail: UNIQUE constraint failed: Table_1000_Detail.ApplicationID"},
+         "line 7, column 5: Table_1000_Detail: UNIQUE constraint failed: Table_1000_Detail.ApplicationID"},
         {"the same text twice", Document(kRow, string + "," + string),
-         "line 9: Table_1002_Detail: UNIQUE constraint failed: Table_1002_Detail.StringID, Table_1002_Detail.Language"},
+         "line 9, column 5: Table_1002_Detail: UNIQUE constraint failed: Table_1002_Detail.StringID, Table_1002_Detail.Language"},
         {"a key twice in a row", Document(RowWith("\"IconURL\": null", "\"IconURL\": null, \"Version\": \"w\"")),
-         "line 4: \"Version\" twice in one row"},
+         "line 4, column 84: \"Version\" twice in one row"},
         {"a missing column", Document(RowWith("\"Version\": \"v\", ", "")),
-         "line 4: a row of \"applications\" has no \"Version\""},
+         "line 4, column 5: a row of \"applications\" has no \"Version\""},
         {"an unknown column", Document(RowWith("\"IconURL\": null", "\"IconURL\": null, \"Icon\": 1")),
-         "line 4: \"Icon\" is no column of Table_1000_Detail"},
+         "line 4, column 84: \"Icon\" is no column of Table_1000_Detail"},
         {"a missing table", "{\"schemaVersion\": 1, \"applications\": [], \"strings\": []}",
-         "line 1: the document has no \"packages\""},
+         "line 1, column 1: the document has no \"packages\""},
         {"a table that is no list", Document(kRow, "", "").replace(Document(kRow).find("\"strings\": []"), 13, "\"strings\": {}"),
-         "line 7: \"strings\" is a list of rows ([...])"},
+         "line 7, column 3: \"strings\" is a list of rows ([...])"},
         {"a null application ID", Document(RowWith("\"ApplicationID\": 1", "\"ApplicationID\": null")),
-         "line 4: \"ApplicationID\" is null; every row of \"applications\" needs one"},
+         "line 4, column 6: \"ApplicationID\" is null; every row of \"applications\" needs one"},
         {"a package without its application",
          Document(kRow, "", "\n    {\"ApplicationID\": null, \"Language\": null, \"Size\": 1, \"InstallMethod\": 1, "
                             "\"PackageURL\": \"u\", \"InstallSize\": 2, \"ConfigString\": null}"),
-         "line 9: \"ApplicationID\" is null; every row of \"packages\" needs one"},
+         "line 9, column 6: \"ApplicationID\" is null; every row of \"packages\" needs one"},
         {"another version", "{\"schemaVersion\": 2, \"applications\": [], \"strings\": [], \"packages\": []}",
-         "line 1: \"schemaVersion\" is 1 (this program's)"},
+         "line 1, column 2: \"schemaVersion\" is 1 (this program's)"},
+        {"a NUL byte after the document", Document(kRow) + std::string("\0{garbage", 9),
+         "line 10, column 1: a NUL byte, which no JSON document holds"},
+        {"text after the document", Document(kRow) + " x",
+         "line 10, column 2: syntax error while parsing value - invalid literal; last read: '\"packages\": []<U+000A>}"
+         "<U+000A> x'; expected end of input"},
+        {"a NUL inside a text", Document(RowWith("\"Version\": \"v\"", "\"Version\": \"a\\u0000b\"")),
+         "line 4, column 51: \"Version\" (a text): a TEXT the module cannot read (GetString refuses TEXT that holds a "
+         "NUL or is not UTF-8; the value is then absent; a BLOB: GetString would misread its bytes as text)"},
+        {"a day February lacks", Document(RowWith("\"2023-04-18\"", "\"2023-02-29\"")),
+         "line 5, column 6: \"ReleaseDate\" (a date): a TEXT the module cannot read (GetDate refuses BLOB and TEXT "
+         "that is no ISO-8601 date, names a day its month lacks, holds a NUL or is not UTF-8; the value is then "
+         "absent)"},
+        {"a day April lacks", Document(RowWith("\"2023-04-18\"", "\"2023-04-31T10:00\"")),
+         "line 5, column 6: \"ReleaseDate\" (a date): a TEXT the module cannot read (GetDate refuses BLOB and TEXT "
+         "that is no ISO-8601 date, names a day its month lacks, holds a NUL or is not UTF-8; the value is then "
+         "absent)"},
+        {"a key twice in a value", Document(RowWith("\"Price\": null", "\"Price\": {\"real\": \"Infinity\", \"real\": \"-Infinity\"}")),
+         "line 6, column 6: \"Price\" (a number): \"real\" twice in one value"},
+        {"a value nested 100,000 deep", Document(RowWith("\"Price\": null", "\"Price\": " + std::string(100000, '['))),
+         "line 6, column 6: \"Price\" (a number): an array is no value"},
+        {"a value object nested 100,000 deep",
+         Document(RowWith("\"Price\": null", "\"Price\": {\"real\": " + std::string(100000, '['))),
+         "line 6, column 6: \"Price\" (a number): {\"real\": ...} holds \"Infinity\" or \"-Infinity\" only (a finite "
+         "REAL is a plain number)"},
+        {"a document nested 100,000 deep", "\n\n  " + std::string(100000, '['),
+         "line 3, column 3: the document is no object ({...})"},
+        {"a value longer than a catalogue takes",
+         Document(RowWith("\"Version\": \"v\"", "\"Version\": \"" + std::string(20 << 20, 'v') + "\"")),
+         "line 4, column 51: \"Version\" (a text): a TEXT of 20971520 bytes, longer than a catalogue value may be "
+         "(16777216 bytes)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -244,7 +282,7 @@ TEST_F(CatalogueDocument, BadDocumentsAreRefusedWithTheirLineAndReasonLeavingNoF
         EXPECT_EQ(run.exitCode, 1);
         EXPECT_EQ(run.err, "appdetail-host: catalogue import: the import document 'bad.json' is refused at " +
                                std::string(c.expected) + "\n")
-            << c.text;
+            << c.text.substr(0, 2000);
         EXPECT_EQ(Files(), before) << "no catalogue, no temporary file";
     }
 }

@@ -84,8 +84,11 @@ TEST(StorageCheck, DescribesEachReaderFromItsRules) {
               "GetInt32 refuses TEXT, BLOB, fractional, infinite and out-of-range values; the value is then absent");
     EXPECT_EQ(DescribeReader(Reader::GetDouble), "GetDouble refuses TEXT and BLOB; the value is then absent");
     EXPECT_EQ(DescribeReader(Reader::GetDate),
-              "GetDate refuses BLOB and TEXT that is no ISO-8601 date; the value is then absent");
-    EXPECT_EQ(DescribeReader(Reader::GetString), "a BLOB: GetString would misread its bytes as text");
+              "GetDate refuses BLOB and TEXT that is no ISO-8601 date, names a day its month lacks, holds a NUL or is "
+              "not UTF-8; the value is then absent");
+    EXPECT_EQ(DescribeReader(Reader::GetString),
+              "GetString refuses TEXT that holds a NUL or is not UTF-8; the value is then absent; a BLOB: GetString "
+              "would misread its bytes as text");
 }
 
 }  // namespace
