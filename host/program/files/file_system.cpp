@@ -195,13 +195,32 @@ int CreateUniqueFile(const std::string& folder, std::string* name, std::string* 
     for (int attempt = 0; attempt < 100; ++attempt) {
         // A backslash: the folder may be a \\?\ path (a link's target), where '/' is no separator.
         const std::string candidate = folder + "\\.appdetail-" + RandomTail();
-        const int fd = _wopen(ToUtf16(candidate).c_str(), _O_CREAT | _O_EXCL | _O_RDWR | _O_BINARY,
-                              _S_IREAD | _S_IWRITE);
+        // Shared for deletion, so that the console handler can remove it
+        // while it is open (files/write_cleanup.h).
+        const HANDLE file = CreateFileW(ToUtf16(candidate).c_str(), GENERIC_READ | GENERIC_WRITE,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE) {
+            const DWORD error = GetLastError();
+            if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) {
+                errno = EEXIST;
+                continue;
+            }
+            // The C runtime's texts, as the other calls of this layer give them.
+            *reason = error == ERROR_PATH_NOT_FOUND || error == ERROR_FILE_NOT_FOUND ? std::strerror(ENOENT)
+                      : error == ERROR_ACCESS_DENIED                               ? std::strerror(EACCES)
+                      : error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL ? std::strerror(ENOSPC)
+                                                                                    : SystemReason(error);
+            return -1;
+        }
+        const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_RDWR | _O_BINARY);
         if (fd >= 0) {
             *name = candidate;
             return fd;
         }
-        if (errno != EEXIST) break;
+        CloseHandle(file);
+        DeleteFileW(ToUtf16(candidate).c_str());
+        break;
     }
     *reason = std::strerror(errno);
     return -1;
@@ -213,9 +232,9 @@ int FlushToDisk(int fd) {
 
 void GiveCreatePermissions(int) {}
 
-std::string GiveMode(const std::string& path, int, uint32_t mode) {
+std::string GiveMode(const std::string& path, int, const FileStatus& status) {
     // What a user sets on a file and expects kept; the rest is the system's.
-    const DWORD kept = mode & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+    const DWORD kept = status.mode & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
                                FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
     if (SetFileAttributesW(ToUtf16(path).c_str(), kept != 0 ? kept : FILE_ATTRIBUTE_NORMAL)) return std::string();
     return SystemReason(GetLastError());
@@ -223,6 +242,33 @@ std::string GiveMode(const std::string& path, int, uint32_t mode) {
 
 void RemoveFile(const std::string& path) {
     _wunlink(ToUtf16(path).c_str());
+}
+
+bool NameTaken(const std::string& path) {
+    WIN32_FIND_DATAW found;
+    const HANDLE search = FindFirstFileW(ToUtf16(path).c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return false;
+    FindClose(search);
+    return true;
+}
+
+intptr_t HoldDatabase(const std::string& path, bool* inUse, std::string* reason) {
+    // SQLite opens its files sharing read and write: while this handle
+    // shares neither, no other program opens the file; it shares delete, so
+    // that the file can still be replaced.
+    const HANDLE file = CreateFileW(ToUtf16(path).c_str(), GENERIC_READ, FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        *inUse = error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
+        *reason = SystemReason(error);
+        return -1;
+    }
+    return reinterpret_cast<intptr_t>(file);
+}
+
+void ReleaseDatabase(intptr_t hold) {
+    if (hold != -1) CloseHandle(reinterpret_cast<HANDLE>(hold));
 }
 
 bool PutInPlace(const std::string& from, const std::string& to, bool* exists, std::string* reason) {
@@ -277,6 +323,8 @@ void Fill(const struct stat& info, FileStatus* status) {
     // The permission bits only: set-user-ID and the like are never carried
     // over to new content.
     status->mode = static_cast<uint32_t>(info.st_mode & 0777);
+    status->owner = static_cast<uint32_t>(info.st_uid);
+    status->group = static_cast<uint32_t>(info.st_gid);
     // By its mode, as Windows reads the read-only attribute: not by who asks
     // (root may write anything).
     status->readOnly = (info.st_mode & 0222) == 0;
@@ -341,12 +389,59 @@ void GiveCreatePermissions(int fd) {
     fchmod(fd, 0666 & ~mask);
 }
 
-std::string GiveMode(const std::string&, int fd, uint32_t mode) {
-    return fchmod(fd, static_cast<mode_t>(mode & 0777)) == 0 ? std::string() : std::strerror(errno);
+std::string GiveMode(const std::string&, int fd, const FileStatus& status) {
+    // Owner and group first (a change of owner may clear mode bits); a user
+    // who may not give them (only root may give a file away) keeps the file
+    // as their own, as any program that writes a new file does.
+    struct stat info;
+    if (fstat(fd, &info) == 0 && (info.st_uid != status.owner || info.st_gid != status.group) &&
+        fchown(fd, static_cast<uid_t>(status.owner), static_cast<gid_t>(status.group)) != 0 && errno != EPERM)
+        return std::strerror(errno);
+    return fchmod(fd, static_cast<mode_t>(status.mode & 0777)) == 0 ? std::string() : std::strerror(errno);
 }
 
 void RemoveFile(const std::string& path) {
     unlink(path.c_str());
+}
+
+bool NameTaken(const std::string& path) {
+    struct stat info;
+    return lstat(path.c_str(), &info) == 0;
+}
+
+namespace {
+
+// Where SQLite's unix file locks lie: the pending byte, the reserved byte
+// and the 510 shared bytes after them (SQLite's file format, section 5.1).
+constexpr off_t kSqliteLockStart = 0x40000000;
+constexpr off_t kSqliteLockBytes = 512;
+
+}  // namespace
+
+intptr_t HoldDatabase(const std::string& path, bool* inUse, std::string* reason) {
+    *inUse = false;
+    const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) {
+        *reason = std::strerror(errno);
+        return -1;
+    }
+    struct flock lock = {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = kSqliteLockStart;
+    lock.l_len = kSqliteLockBytes;
+    if (fcntl(fd, F_SETLK, &lock) != 0) {
+        const int error = errno;
+        close(fd);
+        *inUse = error == EAGAIN || error == EACCES;
+        *reason = std::strerror(error);
+        return -1;
+    }
+    return fd;
+}
+
+void ReleaseDatabase(intptr_t hold) {
+    if (hold >= 0) close(static_cast<int>(hold));  // the lock goes with it
 }
 
 bool PutInPlace(const std::string& from, const std::string& to, bool* exists, std::string* reason) {

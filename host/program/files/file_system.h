@@ -32,6 +32,9 @@ struct FileStatus {
     uint64_t index = 0;
     // POSIX: the permission bits (0777); Windows: the file's attributes.
     uint32_t mode = 0;
+    // POSIX: the owner and group (0 on Windows, where the system keeps them).
+    uint32_t owner = 0;
+    uint32_t group = 0;
     // The user may not write it (POSIX: access(W_OK); Windows: the
     // read-only attribute).
     bool readOnly = false;
@@ -81,10 +84,24 @@ int WriteAll(int fd, const std::string& bytes);
 // plain way (POSIX: 0666 less the umask; Windows: nothing to do).
 void GiveCreatePermissions(int fd);
 
-// Gives the file `path` (open as `fd` on POSIX) the `mode` of a FileStatus:
-// permission bits on POSIX, attributes on Windows (call it closed there).
-// Empty or the reason.
-std::string GiveMode(const std::string& path, int fd, uint32_t mode);
+// Gives the file `path` (open as `fd` on POSIX) the mode of `status`:
+// permission bits, and the owner and group where the system lets this user
+// give them (root may), on POSIX; attributes on Windows (call it closed
+// there). Empty or the reason.
+std::string GiveMode(const std::string& path, int fd, const FileStatus& status);
+
+// True when a directory entry has the name, whatever it leads to (a link to
+// nothing or a loop included). Windows shows such a Unix link as no file at
+// all when it is opened; its folder still lists it.
+bool NameTaken(const std::string& path);
+
+// Keeps every SQLite connection of another program out of the database
+// file `path` (POSIX: the byte-range locks SQLite takes, as a writer that
+// excludes all; Windows: the file opened without sharing read or write)
+// until Release. Answers a handle, or -1 with *inUse when another program
+// holds the file, else with *reason.
+intptr_t HoldDatabase(const std::string& path, bool* inUse, std::string* reason);
+void ReleaseDatabase(intptr_t hold);
 
 // Removes the file; errors are ignored (used to clean up).
 void RemoveFile(const std::string& path);
