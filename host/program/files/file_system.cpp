@@ -253,9 +253,11 @@ bool NameTaken(const std::string& path) {
 }
 
 intptr_t HoldDatabase(const std::string& path, bool* inUse, std::string* reason) {
-    // SQLite opens its files sharing read and write: while this handle
-    // shares neither, no other program opens the file; it shares delete, so
-    // that the file can still be replaced.
+    // A SQLite connection keeps its file open, sharing read and write but
+    // not delete: opened sharing neither, the file shows whether one has it.
+    // The handle is not kept (the system replaces no file open here); a
+    // connection opened after the look keeps the file from being replaced,
+    // since it does not share delete.
     const HANDLE file = CreateFileW(ToUtf16(path).c_str(), GENERIC_READ, FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
@@ -264,12 +266,11 @@ intptr_t HoldDatabase(const std::string& path, bool* inUse, std::string* reason)
         *reason = SystemReason(error);
         return -1;
     }
-    return reinterpret_cast<intptr_t>(file);
+    CloseHandle(file);
+    return 0;
 }
 
-void ReleaseDatabase(intptr_t hold) {
-    if (hold != -1) CloseHandle(reinterpret_cast<HANDLE>(hold));
-}
+void ReleaseDatabase(intptr_t) {}
 
 bool PutInPlace(const std::string& from, const std::string& to, bool* exists, std::string* reason) {
     *exists = false;

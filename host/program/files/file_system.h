@@ -96,9 +96,9 @@ std::string GiveMode(const std::string& path, int fd, const FileStatus& status);
 bool NameTaken(const std::string& path);
 
 // Keeps every SQLite connection of another program out of the database
-// file `path` (POSIX: the byte-range locks SQLite takes, as a writer that
-// excludes all; Windows: the file opened without sharing read or write)
-// until Release. Answers a handle, or -1 with *inUse when another program
+// file `path` until Release (POSIX: the byte-range locks SQLite takes, as a
+// writer that excludes all; Windows: only looks, since a connection there
+// keeps its file open and so from being replaced). Answers a handle, or -1 with *inUse when another program
 // holds the file, else with *reason.
 intptr_t HoldDatabase(const std::string& path, bool* inUse, std::string* reason);
 void ReleaseDatabase(intptr_t hold);

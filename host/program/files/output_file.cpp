@@ -66,9 +66,10 @@ std::string SidecarOfRead(const std::string& path, const FileStatus* status, con
     return std::string();
 }
 
-// The sidecars beside the database `name` now. A name that is no regular
-// file (a folder, a link) is never removed: *why says so.
-std::vector<std::string> SidecarsOf(const std::string& name, std::string* why) {
+// The sidecars beside the database `name` now (the file itself: `shown` is
+// the name messages give it). A name that is no regular file (a folder, a
+// link) is never removed: *why says so.
+std::vector<std::string> SidecarsOf(const std::string& name, const std::string& shown, std::string* why) {
     std::vector<std::string> found;
     for (const Sidecar& sidecar : kSidecars) {
         const std::string path = name + sidecar.suffix;
@@ -77,7 +78,8 @@ std::vector<std::string> SidecarsOf(const std::string& name, std::string* why) {
         const Lookup lookup = LookUp(path, false, &status, &reason);
         if (lookup == Lookup::Absent && !NameTaken(path)) continue;
         if (lookup != Lookup::Found || status.kind != FileKind::Regular) {
-            *why = std::string("has a ") + sidecar.what + " '" + VisibleText(path) + "' beside it that is " +
+            *why = std::string("has a ") + sidecar.what + " '" + VisibleText(shown + sidecar.suffix) +
+                   "' beside it that is " +
                    (lookup == Lookup::Found ? KindName(status.kind) : "not a regular file") +
                    "; it is never removed, and no catalogue is written beside it";
             return {};
@@ -115,7 +117,7 @@ Verdict Judge(const std::string& path, bool replace, const std::vector<InputName
         }
         // Nothing there (or an unreachable folder: the write says why).
         if (kind == OutputKind::Database) {
-            const std::vector<std::string> left = SidecarsOf(path, why);
+            const std::vector<std::string> left = SidecarsOf(path, path, why);
             if (!why->empty()) return Verdict::Refused;
             if (!left.empty() && !replace) {
                 *why = LeftSidecar(left.front());
@@ -182,7 +184,7 @@ Verdict Judge(const std::string& path, bool replace, const std::vector<InputName
         return Verdict::Refused;
     }
     if (kind == OutputKind::Database) {
-        SidecarsOf(target->name, why);
+        SidecarsOf(target->name, path, why);
         if (!why->empty()) return Verdict::Refused;
     }
     target->exists = true;
@@ -204,7 +206,7 @@ public:
                 throw RuntimeFailure(failure + "cannot make a temporary file in " + VisibleText(folder) + ": " +
                                      reason);
             std::string why;
-            if (kind == OutputKind::Plain || (SidecarsOf(name_, &why).empty() && why.empty())) break;
+            if (kind == OutputKind::Plain || (SidecarsOf(name_, name_, &why).empty() && why.empty())) break;
             Close();
             RemoveFile(name_);
             name_.clear();
@@ -386,10 +388,10 @@ void OutputFile::Put(const std::function<void(const std::string& temporary, int 
     if (kind_ == OutputKind::Database) {
         if (target.exists) held.emplace(target.name, named, failure);
         std::string refused;
-        const std::vector<std::string> sidecars = SidecarsOf(target.name, &refused);
+        const std::vector<std::string> sidecars = SidecarsOf(target.name, path_, &refused);
         if (!refused.empty()) throw RuntimeFailure(named + " " + refused + " (it changed during the run)");
         if (!sidecars.empty() && !replace_)
-            throw RuntimeFailure(named + " " + LeftSidecar(sidecars.front()) +
+            throw RuntimeFailure(named + " " + LeftSidecar(path_ + sidecars.front().substr(target.name.size())) +
                                  " (it appeared during the run); nothing was written");
         aside.emplace(sidecars, FolderOf(target.name), failure);
     }
