@@ -245,11 +245,17 @@ void RemoveFile(const std::string& path) {
 }
 
 bool NameTaken(const std::string& path) {
-    WIN32_FIND_DATAW found;
-    const HANDLE search = FindFirstFileW(ToUtf16(path).c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return false;
-    FindClose(search);
-    return true;
+    // Wine neither opens nor lists a Unix link to nothing (or a loop), but
+    // makes no file where one is: a file made only where no name is taken,
+    // and gone again when closed, shows it.
+    const HANDLE probe = CreateFileW(ToUtf16(path).c_str(), GENERIC_READ, 0, nullptr, CREATE_NEW,
+                                     FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (probe != INVALID_HANDLE_VALUE) {
+        CloseHandle(probe);
+        return false;
+    }
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
 }
 
 intptr_t HoldDatabase(const std::string& path, bool* inUse, std::string* reason) {

@@ -91,8 +91,9 @@ void GiveCreatePermissions(int fd);
 std::string GiveMode(const std::string& path, int fd, const FileStatus& status);
 
 // True when a directory entry has the name, whatever it leads to (a link to
-// nothing or a loop included). Windows shows such a Unix link as no file at
-// all when it is opened; its folder still lists it.
+// nothing or a loop included), for a name LookUp found nothing at. Wine
+// shows such a Unix link as no file at all; on Windows the answer comes
+// from making a file only where no name is taken, removed as it is closed.
 bool NameTaken(const std::string& path);
 
 // Keeps every SQLite connection of another program out of the database

@@ -76,7 +76,7 @@ std::vector<std::string> SidecarsOf(const std::string& name, const std::string& 
         FileStatus status;
         std::string reason;
         const Lookup lookup = LookUp(path, false, &status, &reason);
-        if (lookup == Lookup::Absent && !NameTaken(path)) continue;
+        if (lookup == Lookup::Absent) continue;
         if (lookup != Lookup::Found || status.kind != FileKind::Regular) {
             *why = std::string("has a ") + sidecar.what + " '" + VisibleText(shown + sidecar.suffix) +
                    "' beside it that is " +
