@@ -67,13 +67,29 @@ std::string BaseNameOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+int WriteFailure(int fd) {
+#if defined(_WIN32)
+    const bool diskFull = _doserrno == ERROR_DISK_FULL || _doserrno == ERROR_HANDLE_DISK_FULL;
+    const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+    if (diskFull || (_doserrno == 0 && errno == EINVAL && handle != INVALID_HANDLE_VALUE &&
+                     GetFileType(handle) == FILE_TYPE_DISK))
+        return ENOSPC;
+#else
+    (void)fd;
+#endif
+    return errno;
+}
+
 int WriteAll(int fd, const std::string& bytes) {
     for (size_t done = 0; done < bytes.size();) {
         const size_t chunk = std::min<size_t>(bytes.size() - done, 1u << 30);
+#if defined(_WIN32)
+        _doserrno = 0;  // so that a failure the runtime finds alone shows no earlier system code
+#endif
         const auto written = write(fd, bytes.data() + done, static_cast<unsigned>(chunk));
         if (written < 0) {
             if (errno == EINTR) continue;
-            return errno;
+            return WriteFailure(fd);
         }
         done += static_cast<size_t>(written);
     }

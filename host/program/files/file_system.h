@@ -80,6 +80,12 @@ int FlushToDisk(int fd);
 // Writes every byte; 0 or the errno of the failure.
 int WriteAll(int fd, const std::string& bytes);
 
+// The errno of a write to `fd` that just failed (write answered -1), as
+// the failure is: on Windows the C runtime tells a short write to a file
+// (a full disk; Wine: with no system code) or the system's disk-full code
+// as EINVAL or ENOSPC, and this makes each the ENOSPC it is. Elsewhere errno.
+int WriteFailure(int fd);
+
 // Gives an open file (`fd`, named `path`) the permissions of a file made the
 // plain way (POSIX: 0666 less the umask; Windows: nothing to do).
 void GiveCreatePermissions(int fd);

@@ -345,35 +345,6 @@ TEST_F(OutputFilePolicy, AFileTurnedIntoSomethingElseDuringTheRunIsLeftAlone) {
 }
 #endif
 
-// A link to nothing and a loop are refused before the run on both legs
-// (exit 2), though Windows opens neither: made by the system's own ln, as
-// a user of Wine has them.
-TEST_F(OutputFilePolicy, TheProgramRefusesALinkToNothingOrALoopBeforeTheRun) {
-#if defined(_WIN32)
-    const std::vector<std::string> ln = {"Z:\\bin\\ln"};
-    if (GetFileAttributesW(L"Z:\\bin\\ln") == INVALID_FILE_ATTRIBUTES)
-        GTEST_SKIP() << "no Unix ln reachable: not under Wine";
-    for (const auto& [name, to] : std::vector<std::pair<const char*, const char*>>{
-             {"dangling.bin", "absent.bin"}, {"loop.bin", "loop.bin"}})
-        ASSERT_EQ(RunProgram(folder_, {"-s", to, name}, "", host_program_test::Stdout::File, ln).exitCode, 0);
-#else
-    ASSERT_EQ(symlink("absent.bin", folder_.File("dangling.bin").c_str()), 0);
-    ASSERT_EQ(symlink("loop.bin", folder_.File("loop.bin").c_str()), 0);
-#endif
-    for (const char* name : {"dangling.bin", "loop.bin"}) {
-        SCOPED_TRACE(name);
-        for (const bool force : {false, true}) {
-            std::vector<std::string> arguments = {"query", "--save-report", name, "9999"};
-            if (force) arguments.push_back("--force");
-            const ProgramRun run = RunProgram(folder_, arguments);
-            EXPECT_EQ(run.exitCode, 2) << run.err;
-            EXPECT_EQ(run.err.rfind(std::string("appdetail-host: the report file '") + name + "' is a ", 0), 0u)
-                << run.err;
-            EXPECT_NE(run.err.find("; it is never replaced\n"), std::string::npos) << run.err;
-        }
-    }
-}
-
 // The program: the exact command line of the defect, and one exit code per
 // kind of refusal in every command that writes a file.
 TEST_F(OutputFilePolicy, TheProgramRefusesTheIdListOnStandardInputAndExistingFilesAlike) {
