@@ -109,6 +109,11 @@ void CleanUpWritesOnSignal() {
 #endif
 }
 
+void CleanUpWritesNow() {
+    CleanUp();
+    for (int i = 0; i < kEntries; ++i) ForgetOnSignal(i);
+}
+
 int RemoveOnSignal(const std::string& path, const std::string& restoreTo) {
     for (int i = 0; i < kEntries; ++i) {
         Entry& entry = gEntries[i];

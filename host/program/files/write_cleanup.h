@@ -22,4 +22,9 @@ int RemoveOnSignal(const std::string& path, const std::string& restoreTo = std::
 // The entry is done with (removed, put into place or given back).
 void ForgetOnSignal(int entry);
 
+// What the handlers do before the program ends: every entry removed or
+// given back its name (then forgotten, as the program would be gone).
+// Async-signal-safe but for the forgetting, which a handler leaves undone.
+void CleanUpWritesNow();
+
 }  // namespace appdetail::host
