@@ -435,7 +435,7 @@ bool NameTaken(const std::string& path) {
 namespace {
 
 // Where SQLite's unix file locks lie: the pending byte, the reserved byte
-// and the 510 shared bytes after them (SQLite's file format, section 5.1).
+// and the 510 shared bytes after them, in the lock-byte page of SQLite's file format.
 constexpr off_t kSqliteLockStart = 0x40000000;
 constexpr off_t kSqliteLockBytes = 512;
 
