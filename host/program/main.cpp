@@ -28,6 +28,7 @@
 #include "query/default_module.h"
 #include "cli/stdout_writer.h"
 #include "cli/visible_text.h"
+#include "files/write_cleanup.h"
 
 namespace {
 
@@ -313,6 +314,7 @@ int wmain(int argc, wchar_t** wideArgv) {
     // from the system folder only, never the current folder or PATH.
     const bool restricted = SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32) != 0;
     const DWORD whyNot = restricted ? 0 : GetLastError();
+    CleanUpWritesOnSignal();
     _setmode(_fileno(stdin), _O_BINARY);
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
@@ -341,6 +343,7 @@ int wmain(int argc, wchar_t** wideArgv) {
 int main(int argc, char** argv) {
     // A reader that goes away shows as EPIPE on a write, not as a signal.
     std::signal(SIGPIPE, SIG_IGN);
+    CleanUpWritesOnSignal();
     DescriptorBuffer buffer(1);
     std::ostream out(&buffer);
     const int code = Run(argc, argv, out);

@@ -34,7 +34,10 @@ TableCheck Check(SqliteDatabase* database, const CatalogueTable& expected) {
     check.role = expected.role;
     for (const CatalogueColumn& column : expected.columns) check.expectedColumns.push_back(column.name);
     check.present = HasTable(database, expected.probe);
-    if (!check.present) return check;
+    if (!check.present) {
+        check.otherCase = TableInOtherCase(database, name);
+        return check;
+    }
     check.rows = ReadCount(database, "SELECT count(*) AS count FROM " + name);
     // Every column a statement can read, generated ones included.
     std::vector<std::string> found;
@@ -136,7 +139,7 @@ OutputFile NewCatalogueFile(const std::string& path, int32_t detailTableNumber, 
                             std::vector<InputName> reads) {
     if (path.empty()) throw UsageError("the new catalogue: the file name is empty");
     RefuseNumber(detailTableNumber);
-    return OutputFile(path, "catalogue", replace, std::move(reads));
+    return OutputFile(path, "catalogue", replace, std::move(reads), OutputKind::Database);
 }
 
 void WriteNewCatalogue(const OutputFile& output, int32_t detailTableNumber,
@@ -171,6 +174,17 @@ bool HasTable(SqliteDatabase* database, const hostkit::ModuleStatement& probe) {
     return ReadCount(database, hostkit::ToUtf8(hostkit::StatementText(probe))) > 0;
 }
 
+std::string TableInOtherCase(SqliteDatabase* database, const std::string& name) {
+    // `name` comes from a number and fixed text: written into the statement as it stands.
+    RefPtr<IHostRecordset> rows = RunStatement(
+        database, "SELECT name FROM sqlite_master WHERE type = 'table' AND name = '" + name + "' COLLATE NOCASE");
+    return rows->IsEOF() ? std::string() : ReadText(rows.get(), AD_TEXT("name"));
+}
+
+bool HoldsNoTable(SqliteDatabase* database) {
+    return ReadCount(database, "SELECT count(*) AS count FROM sqlite_master WHERE type = 'table'") == 0;
+}
+
 std::vector<TableCheck> CheckCatalogue(SqliteDatabase* database, int32_t detailTableNumber, const RowsDone& progress) {
     std::vector<TableCheck> checks;
     uint64_t rows = 0;
@@ -199,7 +213,11 @@ void WriteCatalogueCheck(std::ostream& out, const std::string& path, const std::
     for (const TableCheck& check : checks) {
         out << "  " << std::left << std::setw(24) << check.name << std::setw(21) << check.role;
         if (!check.present) {
-            out << "absent\n";
+            out << "absent";
+            if (!check.otherCase.empty())
+                out << "; warning: there is " << VisibleText(check.otherCase)
+                    << ", which the module does not find (it compares table names exactly)";
+            out << "\n";
             continue;
         }
         const size_t expected = check.expectedColumns.size();

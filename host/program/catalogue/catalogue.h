@@ -50,6 +50,7 @@ struct TableCheck {
     std::string name;
     const char* role;
     bool present = false;
+    std::string otherCase;  // absent: a table whose name differs only in case, which the module does not find
     int64_t rows = 0;
     std::vector<std::string> expectedColumns;
     std::vector<std::string> missingColumns;  // of the expected ones, in a present table
@@ -77,6 +78,15 @@ std::vector<std::string> CatalogueWarnings(const std::vector<TableCheck>& checks
 // True when the table `probe` looks for exists, asked with the very text the
 // module sends (module_protocol.h).
 bool HasTable(hostkit::SqliteDatabase* database, const hostkit::ModuleStatement& probe);
+
+// The name of a table that is `name` in another case ("TABLE_1000_DETAIL"
+// for Table_1000_Detail), or "" when there is none. SQLite finds its rows by
+// either name, but the module's probe compares names exactly.
+std::string TableInOtherCase(hostkit::SqliteDatabase* database, const std::string& name);
+
+// True when the file holds no table at all: a zero-byte file, or a database
+// with nothing in it. Such a file is no catalogue.
+bool HoldsNoTable(hostkit::SqliteDatabase* database);
 
 // The checks as aligned lines, one per table.
 void WriteCatalogueCheck(std::ostream& out, const std::string& path, const std::vector<TableCheck>& checks);

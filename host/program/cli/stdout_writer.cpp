@@ -14,6 +14,7 @@
 
 #include "cli/messages.h"
 #include "cli/errors.h"
+#include "files/file_system.h"
 
 namespace appdetail::host {
 namespace {
@@ -23,12 +24,12 @@ namespace {
 // under Wine, ERROR_PIPE_NOT_CONNECTED, and the C runtime maps all but the
 // second to EINVAL; the system's own code is kept in _doserrno, so each
 // becomes the EPIPE it is.
-int FailedWriteError() {
+int FailedWriteError(int fd) {
 #if defined(_WIN32)
     if (_doserrno == ERROR_NO_DATA || _doserrno == ERROR_BROKEN_PIPE || _doserrno == ERROR_PIPE_NOT_CONNECTED)
         return EPIPE;
 #endif
-    return errno;
+    return WriteFailure(fd);  // a full disk as such
 }
 
 }  // namespace
@@ -51,7 +52,7 @@ bool DescriptorBuffer::Flush() {
 #endif
         const ssize_t written = write(fd_, next, static_cast<size_t>(end - next));
         if (written < 0) {
-            if (errno != EINTR) error_ = FailedWriteError();
+            if (errno != EINTR) error_ = FailedWriteError(fd_);
             continue;
         }
         next += written;

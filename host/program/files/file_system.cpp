@@ -67,13 +67,29 @@ std::string BaseNameOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+int WriteFailure(int fd) {
+#if defined(_WIN32)
+    const bool diskFull = _doserrno == ERROR_DISK_FULL || _doserrno == ERROR_HANDLE_DISK_FULL;
+    const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+    if (diskFull || (_doserrno == 0 && errno == EINVAL && handle != INVALID_HANDLE_VALUE &&
+                     GetFileType(handle) == FILE_TYPE_DISK))
+        return ENOSPC;
+#else
+    (void)fd;
+#endif
+    return errno;
+}
+
 int WriteAll(int fd, const std::string& bytes) {
     for (size_t done = 0; done < bytes.size();) {
         const size_t chunk = std::min<size_t>(bytes.size() - done, 1u << 30);
+#if defined(_WIN32)
+        _doserrno = 0;  // so that a failure the runtime finds alone shows no earlier system code
+#endif
         const auto written = write(fd, bytes.data() + done, static_cast<unsigned>(chunk));
         if (written < 0) {
             if (errno == EINTR) continue;
-            return errno;
+            return WriteFailure(fd);
         }
         done += static_cast<size_t>(written);
     }
@@ -195,13 +211,32 @@ int CreateUniqueFile(const std::string& folder, std::string* name, std::string* 
     for (int attempt = 0; attempt < 100; ++attempt) {
         // A backslash: the folder may be a \\?\ path (a link's target), where '/' is no separator.
         const std::string candidate = folder + "\\.appdetail-" + RandomTail();
-        const int fd = _wopen(ToUtf16(candidate).c_str(), _O_CREAT | _O_EXCL | _O_RDWR | _O_BINARY,
-                              _S_IREAD | _S_IWRITE);
+        // Shared for deletion, so that the console handler can remove it
+        // while it is open (files/write_cleanup.h).
+        const HANDLE file = CreateFileW(ToUtf16(candidate).c_str(), GENERIC_READ | GENERIC_WRITE,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE) {
+            const DWORD error = GetLastError();
+            if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) {
+                errno = EEXIST;
+                continue;
+            }
+            // The C runtime's texts, as the other calls of this layer give them.
+            *reason = error == ERROR_PATH_NOT_FOUND || error == ERROR_FILE_NOT_FOUND ? std::strerror(ENOENT)
+                      : error == ERROR_ACCESS_DENIED                               ? std::strerror(EACCES)
+                      : error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL ? std::strerror(ENOSPC)
+                                                                                    : SystemReason(error);
+            return -1;
+        }
+        const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_RDWR | _O_BINARY);
         if (fd >= 0) {
             *name = candidate;
             return fd;
         }
-        if (errno != EEXIST) break;
+        CloseHandle(file);
+        DeleteFileW(ToUtf16(candidate).c_str());
+        break;
     }
     *reason = std::strerror(errno);
     return -1;
@@ -213,9 +248,9 @@ int FlushToDisk(int fd) {
 
 void GiveCreatePermissions(int) {}
 
-std::string GiveMode(const std::string& path, int, uint32_t mode) {
+std::string GiveMode(const std::string& path, int, const FileStatus& status) {
     // What a user sets on a file and expects kept; the rest is the system's.
-    const DWORD kept = mode & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+    const DWORD kept = status.mode & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
                                FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
     if (SetFileAttributesW(ToUtf16(path).c_str(), kept != 0 ? kept : FILE_ATTRIBUTE_NORMAL)) return std::string();
     return SystemReason(GetLastError());
@@ -224,6 +259,40 @@ std::string GiveMode(const std::string& path, int, uint32_t mode) {
 void RemoveFile(const std::string& path) {
     _wunlink(ToUtf16(path).c_str());
 }
+
+bool NameTaken(const std::string& path) {
+    // Wine neither opens nor lists a Unix link to nothing (or a loop), but
+    // makes no file where one is: a file made only where no name is taken,
+    // and gone again when closed, shows it.
+    const HANDLE probe = CreateFileW(ToUtf16(path).c_str(), GENERIC_READ, 0, nullptr, CREATE_NEW,
+                                     FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (probe != INVALID_HANDLE_VALUE) {
+        CloseHandle(probe);
+        return false;
+    }
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
+}
+
+intptr_t HoldDatabase(const std::string& path, bool* inUse, std::string* reason) {
+    // A SQLite connection keeps its file open, sharing read and write but
+    // not delete: opened sharing neither, the file shows whether one has it.
+    // The handle is not kept (the system replaces no file open here); a
+    // connection opened after the look keeps the file from being replaced,
+    // since it does not share delete.
+    const HANDLE file = CreateFileW(ToUtf16(path).c_str(), GENERIC_READ, FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        *inUse = error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
+        *reason = SystemReason(error);
+        return -1;
+    }
+    CloseHandle(file);
+    return 0;
+}
+
+void ReleaseDatabase(intptr_t) {}
 
 bool PutInPlace(const std::string& from, const std::string& to, bool* exists, std::string* reason) {
     *exists = false;
@@ -277,6 +346,8 @@ void Fill(const struct stat& info, FileStatus* status) {
     // The permission bits only: set-user-ID and the like are never carried
     // over to new content.
     status->mode = static_cast<uint32_t>(info.st_mode & 0777);
+    status->owner = static_cast<uint32_t>(info.st_uid);
+    status->group = static_cast<uint32_t>(info.st_gid);
     // By its mode, as Windows reads the read-only attribute: not by who asks
     // (root may write anything).
     status->readOnly = (info.st_mode & 0222) == 0;
@@ -341,12 +412,59 @@ void GiveCreatePermissions(int fd) {
     fchmod(fd, 0666 & ~mask);
 }
 
-std::string GiveMode(const std::string&, int fd, uint32_t mode) {
-    return fchmod(fd, static_cast<mode_t>(mode & 0777)) == 0 ? std::string() : std::strerror(errno);
+std::string GiveMode(const std::string&, int fd, const FileStatus& status) {
+    // Owner and group first (a change of owner may clear mode bits); a user
+    // who may not give them (only root may give a file away) keeps the file
+    // as their own, as any program that writes a new file does.
+    struct stat info;
+    if (fstat(fd, &info) == 0 && (info.st_uid != status.owner || info.st_gid != status.group) &&
+        fchown(fd, static_cast<uid_t>(status.owner), static_cast<gid_t>(status.group)) != 0 && errno != EPERM)
+        return std::strerror(errno);
+    return fchmod(fd, static_cast<mode_t>(status.mode & 0777)) == 0 ? std::string() : std::strerror(errno);
 }
 
 void RemoveFile(const std::string& path) {
     unlink(path.c_str());
+}
+
+bool NameTaken(const std::string& path) {
+    struct stat info;
+    return lstat(path.c_str(), &info) == 0;
+}
+
+namespace {
+
+// Where SQLite's unix file locks lie: the pending byte, the reserved byte
+// and the 510 shared bytes after them, in the lock-byte page of SQLite's file format.
+constexpr off_t kSqliteLockStart = 0x40000000;
+constexpr off_t kSqliteLockBytes = 512;
+
+}  // namespace
+
+intptr_t HoldDatabase(const std::string& path, bool* inUse, std::string* reason) {
+    *inUse = false;
+    const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) {
+        *reason = std::strerror(errno);
+        return -1;
+    }
+    struct flock lock = {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = kSqliteLockStart;
+    lock.l_len = kSqliteLockBytes;
+    if (fcntl(fd, F_SETLK, &lock) != 0) {
+        const int error = errno;
+        close(fd);
+        *inUse = error == EAGAIN || error == EACCES;
+        *reason = std::strerror(error);
+        return -1;
+    }
+    return fd;
+}
+
+void ReleaseDatabase(intptr_t hold) {
+    if (hold >= 0) close(static_cast<int>(hold));  // the lock goes with it
 }
 
 bool PutInPlace(const std::string& from, const std::string& to, bool* exists, std::string* reason) {

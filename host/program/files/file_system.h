@@ -32,6 +32,9 @@ struct FileStatus {
     uint64_t index = 0;
     // POSIX: the permission bits (0777); Windows: the file's attributes.
     uint32_t mode = 0;
+    // POSIX: the owner and group (0 on Windows, where the system keeps them).
+    uint32_t owner = 0;
+    uint32_t group = 0;
     // The user may not write it (POSIX: access(W_OK); Windows: the
     // read-only attribute).
     bool readOnly = false;
@@ -77,14 +80,35 @@ int FlushToDisk(int fd);
 // Writes every byte; 0 or the errno of the failure.
 int WriteAll(int fd, const std::string& bytes);
 
+// The errno of a write to `fd` that just failed (write answered -1), as
+// the failure is: on Windows the C runtime tells a short write to a file
+// (a full disk; Wine: with no system code) or the system's disk-full code
+// as EINVAL or ENOSPC, and this makes each the ENOSPC it is. Elsewhere errno.
+int WriteFailure(int fd);
+
 // Gives an open file (`fd`, named `path`) the permissions of a file made the
 // plain way (POSIX: 0666 less the umask; Windows: nothing to do).
 void GiveCreatePermissions(int fd);
 
-// Gives the file `path` (open as `fd` on POSIX) the `mode` of a FileStatus:
-// permission bits on POSIX, attributes on Windows (call it closed there).
-// Empty or the reason.
-std::string GiveMode(const std::string& path, int fd, uint32_t mode);
+// Gives the file `path` (open as `fd` on POSIX) the mode of `status`:
+// permission bits, and the owner and group where the system lets this user
+// give them (root may), on POSIX; attributes on Windows (call it closed
+// there). Empty or the reason.
+std::string GiveMode(const std::string& path, int fd, const FileStatus& status);
+
+// True when a directory entry has the name, whatever it leads to (a link to
+// nothing or a loop included), for a name LookUp found nothing at. Wine
+// shows such a Unix link as no file at all; on Windows the answer comes
+// from making a file only where no name is taken, removed as it is closed.
+bool NameTaken(const std::string& path);
+
+// Keeps every SQLite connection of another program out of the database
+// file `path` until Release (POSIX: the byte-range locks SQLite takes, as a
+// writer that excludes all; Windows: only looks, since a connection there
+// keeps its file open and so from being replaced). Answers a handle, or -1 with *inUse when another program
+// holds the file, else with *reason.
+intptr_t HoldDatabase(const std::string& path, bool* inUse, std::string* reason);
+void ReleaseDatabase(intptr_t hold);
 
 // Removes the file; errors are ignored (used to clean up).
 void RemoveFile(const std::string& path);

@@ -36,6 +36,18 @@ std::string DescribeInput(const InputName& input);
 const char* InputRoleName(InputRole role);
 std::string InputNameText(const InputName& input);
 
+// A SQLite database's sidecars: the files SQLite keeps beside it, named
+// after it, which are part of it (a hot journal or a WAL holds pages of it).
+struct Sidecar {
+    const char* suffix;
+    const char* what;
+};
+constexpr Sidecar kSidecars[] = {
+    {"-journal", "rollback journal"},
+    {"-wal", "write-ahead log"},
+    {"-shm", "shared-memory file"},
+};
+
 // Throws RuntimeFailure, one line naming the input and the reason, when the
 // input cannot be read in its role: nothing has the name, standard input is
 // closed, a folder, or (for a catalogue) anything but a regular file.

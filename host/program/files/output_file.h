@@ -13,7 +13,15 @@
 //   link is followed to its target, which must be such a file (a dangling
 //   link or a loop is refused, with or without leave);
 // - never a file the run reads, compared by identity (another name, a hard
-//   link or a symbolic link for it is no way round; standard input too).
+//   link or a symbolic link for it is no way round; standard input too),
+//   nor a catalogue's sidecar (its journal, WAL or shared-memory file, by
+//   identity and by name): they are part of it;
+// - a database (catalogue create and import) is never put beside another
+//   file's sidecar, which SQLite would take for the new file's own (a hot
+//   journal rolled into it): refused while one is there, and with leave to
+//   replace, the old file's sidecars go with it, set aside while no other
+//   program holds the old file and removed once the new file is in place
+//   (given back if it is not).
 // Refusals found before the run are usage errors (exit 2); what changes
 // during the run, or a write that fails, is a runtime failure (exit 1).
 // On any failure the old content stays whole and no temporary file is left.
@@ -28,12 +36,16 @@
 
 namespace appdetail::host {
 
+// What is written: a plain file, or a SQLite database, which has sidecars.
+enum class OutputKind { Plain, Database };
+
 class OutputFile {
 public:
     // Checks at once (before the run) that `path` may be written: throws
     // UsageError naming it, in its `role` ("report file", "catalogue"),
     // and why not. `reads` are the files the run reads.
-    OutputFile(std::string path, std::string role, bool replace, std::vector<InputName> reads);
+    OutputFile(std::string path, std::string role, bool replace, std::vector<InputName> reads,
+               OutputKind kind = OutputKind::Plain);
 
     // Writes `bytes` as the file's whole content. Throws RuntimeFailure.
     void Write(const std::string& bytes) const;
@@ -59,6 +71,7 @@ private:
     std::string role_;
     bool replace_;
     std::vector<InputName> reads_;
+    OutputKind kind_;
 };
 
 }  // namespace appdetail::host

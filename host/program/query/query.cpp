@@ -176,8 +176,20 @@ QueryOutcome RunQuery(const QueryOptions& options, std::ostream& diagnostics, Qu
         throw RuntimeFailure("cannot start reading the catalogue: " + database->LastError());
     // Looked up in the query's own read: what the module's probe must find.
     const std::string detailTable = hostkit::DetailTableName(options.detailTableNumber);
+    // A file without a single table (a zero-byte one too) is no catalogue
+    // lacking everything: its "missing" IDs would be a wrong answer.
+    if (!options.cataloguePath.empty() && HoldsNoTable(database.get()))
+        throw RuntimeFailure("the catalogue " + Quoted(options.cataloguePath) +
+                             " holds no table at all (an empty file or database), so it is no catalogue; "
+                             "nothing was queried" + std::string(report ? " and no report saved" : ""));
     const bool tableExists = HasTable(database.get(), hostkit::DetailProbe(options.detailTableNumber));
-    if (!tableExists)
+    if (const std::string otherCase = tableExists ? std::string() : TableInOtherCase(database.get(), detailTable);
+        !otherCase.empty())
+        WriteMessage(diagnostics, "warning: the catalogue has no table " + detailTable + ", only " +
+                                      VisibleText(otherCase) +
+                                      ", which the module does not find (it compares table names exactly), so every "
+                                      "ID is reported missing (rename the table to " + detailTable + ")");
+    else if (!tableExists)
         WriteMessage(diagnostics, "warning: the catalogue has no table " + detailTable +
                                       ", so every ID is reported missing (see: appdetail-host catalogue check)");
 
@@ -257,8 +269,14 @@ QueryOutcome RunQuery(const QueryOptions& options, std::ostream& diagnostics, Qu
     accounting.Finish(CollectMissingData(*sink.get(), outcome), &outcome);
     if (later) later->Finish(&outcome);
     // A report that lists IDs whose statements failed as missing would be a
-    // wrong answer sent onwards: it is shown, never saved.
-    if (report && !outcome.postedReport) {
+    // wrong answer sent onwards: it is shown, never saved. Nor is any report
+    // of a run that fails (exit 1): it would say nothing of what went wrong.
+    if (report && !outcome.Whole()) {
+        // A report the module posted wrongly already says it is not saved.
+        if (!outcome.postedReport)
+            WriteMessage(diagnostics, "the report file " + Quoted(report->path()) +
+                                          " is not saved, since the run failed; nothing was written");
+    } else if (report) {
         std::string bytes;
         for (const hostkit::PostedMessage& message : sink->Messages())
             bytes.append(reinterpret_cast<const char*>(message.message.data()), message.message.size());

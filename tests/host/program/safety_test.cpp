@@ -191,6 +191,75 @@ TEST_F(Safety, AReportFileThatAppearsDuringTheQueryIsLeftWhole) {
     EXPECT_EQ(folder_.Read("r.bin"), "theirs\n");
 }
 
+// A writer that crashed left a hot journal beside the catalogue; replacing
+// the catalogue with --force takes the journal with it, so that no query
+// rolls the old file's pages into the new one (before: the next query
+// refused the journal, and opening it once made every ID missing).
+TEST_F(Safety, ForceTakesACrashedWritersHotJournalWithTheFile) {
+    ASSERT_EQ(Run({"catalogue", "create", "x.db"}).exitCode, 0);
+    const std::string crash =
+        "cd '" + folder_.path() + "' && /usr/bin/python3 -c \"import os, sqlite3\n"
+        "c = sqlite3.connect('x.db', isolation_level=None)\n"
+        "c.execute('PRAGMA cache_size = 1'); c.execute('BEGIN'); c.execute('DROP TABLE Table_1000_Detail')\n"
+        "c.execute('CREATE TABLE junk (a)')\n"
+        "c.execute('INSERT INTO junk SELECT zeroblob(1000) FROM (WITH RECURSIVE r(i) AS (SELECT 1 UNION ALL "
+        "SELECT i + 1 FROM r WHERE i < 200) SELECT i FROM r)')\n"
+        "os._exit(0)\"";
+    ASSERT_EQ(std::system(crash.c_str()), 0);
+    ASSERT_TRUE(Exists("x.db-journal")) << "the crash left a journal";
+    const ProgramRun create = Run({"catalogue", "create", "--force", "x.db"});
+    EXPECT_EQ(create.exitCode, 0) << create.err;
+    EXPECT_FALSE(Exists("x.db-journal"));
+    const ProgramRun query = Run({"query", "--db", "x.db", "3001"});
+    EXPECT_EQ(query.exitCode, 0) << query.err;
+    EXPECT_EQ(query.out.find("3001 is missing"), std::string::npos) << query.out;
+    EXPECT_EQ(Run({"catalogue", "check", "x.db"}).exitCode, 0);
+}
+
+// A signal that ends the program while it writes (here SIGXFSZ, from a
+// file size limit below the file's size) removes the temporary file and
+// its journal first; the program still ends by that signal.
+TEST_F(Safety, ASignalDuringAWriteLeavesNoTemporaryFile) {
+    ASSERT_EQ(Run({"catalogue", "create", "c.db"}).exitCode, 0);
+    const std::vector<std::string> limited = {"/bin/sh", "-c", "ulimit -f 8 && exec \"$0\" \"$@\"",
+                                              host_program_test::BuiltProgramPath()};
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"catalogue", "create", "new.db"},
+          {"catalogue", "import", "copy.db", "--from", "c.json"},
+          {"catalogue", "export", "c.db", "--to", "e.json"}}) {
+        SCOPED_TRACE(arguments[1]);
+        if (arguments[1] == "import") {
+            const ProgramRun exported = Run({"catalogue", "export", "c.db", "--to", "c.json"});
+            ASSERT_EQ(exported.exitCode, 0) << exported.err;
+        }
+        const ProgramRun run = RunProgram(folder_, arguments, std::string(), Stdout::File, limited);
+        EXPECT_EQ(run.exitCode, 128 + SIGXFSZ) << run.err;
+        for (const auto& entry : std::filesystem::directory_iterator(folder_.path()))
+            EXPECT_NE(entry.path().filename().string().rfind(".appdetail-", 0), 0u)
+                << entry.path().filename().string() << " was left";
+    }
+    EXPECT_FALSE(Exists("new.db"));
+    EXPECT_FALSE(Exists("copy.db"));
+    EXPECT_FALSE(Exists("e.json"));
+}
+
+// --force as root keeps the replaced file's owner and group, as its mode
+// (set-user-ID never: new content never inherits it).
+TEST_F(Safety, ForceKeepsOwnerAndGroupWhereTheSystemAllows) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root may give a file to another user";
+    const std::string path = folder_.Write("r.bin", "old");
+    ASSERT_EQ(chown(path.c_str(), 1234, 1234), 0);
+    ASSERT_EQ(chmod(path.c_str(), 04750), 0);
+    const ProgramRun run = Run({"query", "--save-report", "r.bin", "--force", "9999"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    struct stat info;
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, 1234u);
+    EXPECT_EQ(info.st_gid, 1234u);
+    EXPECT_EQ(info.st_mode & 07777, 0750u);
+    EXPECT_EQ(folder_.Read("r.bin").size(), 56u);
+}
+
 // An ID list that cannot be read is an error, never an empty list.
 TEST_F(Safety, AnIdListOnAClosedOrFolderStandardInputFails) {
     ASSERT_EQ(mkdir(folder_.File("dir").c_str(), 0700), 0);
