@@ -34,6 +34,20 @@ bool ColumnText16(sqlite3_stmt* statement, int index, const wchar16** text, uint
     return true;
 }
 
+// The fault of a TEXT or BLOB value as `reader` reads it (reader_rules.h),
+// judged on the bytes SQLite stores, before any conversion could change
+// them; false for want of memory.
+bool FindFault(sqlite3_stmt* statement, int index, StorageClass type, Reader reader, ValueFault* fault) {
+    *fault = ValueFault::None;
+    if (type != StorageClass::Text && type != StorageClass::Blob) return true;
+    const void* bytes = type == StorageClass::Text ? static_cast<const void*>(sqlite3_column_text(statement, index))
+                                                   : sqlite3_column_blob(statement, index);
+    const int size = sqlite3_column_bytes(statement, index);
+    if (bytes == nullptr && size > 0) return false;
+    *fault = FindValueFault(reader, type, static_cast<const char*>(bytes), bytes == nullptr ? 0 : static_cast<size_t>(size));
+    return true;
+}
+
 }  // namespace
 
 SqliteRecordset::SqliteRecordset(SqliteDatabase* database, ConnectionState* state, PreparedStatement* statement,
@@ -157,6 +171,13 @@ HRESULT SqliteRecordset::RefuseForMemory(const wchar16* column) noexcept {
     return hr;
 }
 
+HRESULT SqliteRecordset::RefuseValue(const wchar16* column, ValueFault fault) noexcept {
+    const HRESULT hr = Refuse(E_HOSTKIT_TYPE, column, ValueFaultReason(fault));
+    if (state_->hooked()) state_->Notify(StatementStage::Read, number_, recognized_ ? &*recognized_ : nullptr, nullptr, column, hr,
+                       false);
+    return hr;
+}
+
 HRESULT SqliteRecordset::Locate(const wchar16* column, const void* out, int* index, StorageClass* type) noexcept {
     if (column == nullptr || out == nullptr) return E_POINTER;
     if (!onRow_) return Refuse(E_HOSTKIT_NOROW, column, "the recordset stands on no row");
@@ -261,6 +282,9 @@ HRESULT APPDETAIL_CALL SqliteRecordset::GetDate(const wchar16* column, double* v
             date = OleDateFromUnixSeconds(sqlite3_column_int64(raw, index));
             break;
         case ReadRule::IsoDate: {
+            ValueFault fault = ValueFault::None;
+            if (!FindFault(raw, index, type, Reader::GetDate, &fault)) return RefuseForMemory(column);
+            if (fault != ValueFault::None) return RefuseValue(column, fault);
             const wchar16* text = nullptr;
             uint32_t units = 0;
             if (!ColumnText16(raw, index, &text, &units)) return RefuseForMemory(column);
@@ -288,6 +312,10 @@ HRESULT APPDETAIL_CALL SqliteRecordset::GetString(const wchar16* column, wchar16
     // pointer stays valid until the next step, as no reader converts a
     // column's text to another encoding.
     if (row_.textIndex != index) {
+        ValueFault fault = ValueFault::None;
+        if (!FindFault(statement_->statement.get(), index, type, Reader::GetString, &fault))
+            return RefuseForMemory(column);
+        if (fault != ValueFault::None) return RefuseValue(column, fault);
         if (!ColumnText16(statement_->statement.get(), index, &row_.text, &row_.textUnits))
             return RefuseForMemory(column);
         row_.textIndex = index;

@@ -5,7 +5,8 @@
 //
 // Events come for every ExecuteQuery (ok or not), and for what fails after
 // it on the statement's recordset: a MoveNext that fails or is refused in
-// the middle of a walk, and a value read that fails for want of memory. A
+// the middle of a walk, and a value read that fails for want of memory or
+// is refused as no reader may hand it out (FindValueFault, reader_rules.h). A
 // MoveNext that steps or ends normally, and a read that answers, make no
 // event. Each event names the module's statement it belongs to, recognized
 // once when the statement runs. Nothing is allocated for an event; when no
