@@ -138,6 +138,23 @@ TEST_F(Folder, ABusyTimeoutOfZeroFailsAtOnceAsLocked) {
     sqlite3_close(writer);
 }
 
+// The time limit bounds the wait for a lock too: with a busy timeout of 30
+// s and a time limit of 100 ms, the wait gave up only after the 30 s, as
+// "database is locked" alone. Now it ends at the time limit and says so.
+TEST_F(Folder, TheTimeLimitEndsAWaitForAnotherConnectionsLock) {
+    RefPtr<SqliteDatabase> reader;
+    sqlite3* writer = LockedByAWriter(&reader);
+    reader->SetBusyTimeout(30000);
+    reader->SetTimeLimit(100);
+    EXPECT_EQ(reader->BeginReadTransaction(), E_HOSTKIT_SQL);
+    EXPECT_NE(reader->LastError().find("database is locked"), std::string::npos) << reader->LastError();
+    EXPECT_NE(reader->LastError().find("the time limit of 100 ms ran out while waiting for the lock"),
+              std::string::npos)
+        << reader->LastError();
+    EXPECT_TRUE(reader->TimeLimitReached());
+    sqlite3_close(writer);
+}
+
 // A statement over billions of generated rows ends at the limit.
 TEST(SqliteDatabaseTimeLimit, InterruptsARunningStatementAndRefusesFurtherOnes) {
     RefPtr<SqliteDatabase> database = OpenMemory("CREATE TABLE t (n);");

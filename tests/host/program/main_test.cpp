@@ -348,6 +348,27 @@ TEST_F(Program, TextsWithANulOrInvalidUtf8AndDatesNoCalendarHasAreUnreadable) {
     EXPECT_NE(text.out.find("Unreadable: 4 values"), std::string::npos) << text.out;
 }
 
+// --timeout bounds the wait for another program's lock: with
+// --busy-timeout 30000 the run waited the 30 s out.
+TEST_F(Program, TheTimeoutEndsAWaitForAnotherProgramsLock) {
+    ASSERT_EQ(Run({"catalogue", "create", "locked.db"}).exitCode, 0);
+    appdetail::hostkit::SqliteDatabase* writer = nullptr;
+    std::string error;
+    ASSERT_EQ(appdetail::hostkit::SqliteDatabase::OpenFile(folder_.File("locked.db").c_str(),
+                                                           appdetail::hostkit::OpenMode::ReadWrite, &writer, &error),
+              S_OK)
+        << error;
+    ASSERT_EQ(writer->ExecuteScript("BEGIN EXCLUSIVE; UPDATE Table_1000_Detail SET OrderIndex = 0;"), S_OK)
+        << writer->LastError();
+    const ProgramRun run = Run({"query", "--db", "locked.db", "--timeout", "1", "--busy-timeout", "30000", "3001"});
+    EXPECT_EQ(run.exitCode, 1) << run.out;
+    EXPECT_NE(run.err.find("database is locked"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("the time limit of 1000 ms ran out while waiting for the lock"), std::string::npos)
+        << run.err;
+    EXPECT_EQ(writer->ExecuteScript("ROLLBACK;"), S_OK);
+    writer->Release();
+}
+
 // Names outside ASCII reach the system whole: on Windows the program takes
 // its arguments in UTF-16 and opens every file through the wide calls.
 TEST_F(Program, FileNamesOutsideAsciiWork) {

@@ -68,6 +68,14 @@ public:
         return reached_;
     }
 
+    // The wait for another connection's lock (SQLite's busy handler): up to
+    // the busy timeout, and never past the time limit. WaitForLock answers
+    // true after a short sleep (try again), false to give up; `attempt` is
+    // SQLite's count of tries for this lock, 0 first.
+    void SetBusyTimeout(uint32_t milliseconds) noexcept { busyTimeout_ = milliseconds; }
+    uint32_t busyTimeout() const noexcept { return busyTimeout_; }
+    bool WaitForLock(int attempt) noexcept;
+
     // Read transactions: Begin and End tell the state, so that a failure
     // that made SQLite roll the read back is kept as the reason why.
     void SetInReadTransaction(bool inside) noexcept;
@@ -97,6 +105,8 @@ private:
     uint32_t timeLimit_ = 0;  // milliseconds; 0: none
     std::chrono::steady_clock::time_point deadline_{};
     mutable bool reached_ = false;
+    uint32_t busyTimeout_ = 0;  // milliseconds
+    bool busyCutByTimeLimit_ = false;  // the latest wait ended as the time limit ran out
 };
 
 }  // namespace appdetail::hostkit

@@ -291,7 +291,10 @@ HRESULT SqliteDatabase::ExecuteScript(const char* script) noexcept {
 
 void SqliteDatabase::SetBusyTimeout(uint32_t milliseconds) noexcept {
     const uint32_t most = static_cast<uint32_t>(INT32_MAX);
-    sqlite3_busy_timeout(connection_.get(), static_cast<int>(milliseconds < most ? milliseconds : most));
+    state_->SetBusyTimeout(milliseconds < most ? milliseconds : most);
+    // SQLite's own handler (sqlite3_busy_timeout) would wait out its whole
+    // timeout past the time limit.
+    sqlite3_busy_handler(connection_.get(), milliseconds == 0 ? nullptr : &SqliteDatabase::OnBusy, state_.get());
 }
 
 void SqliteDatabase::SetValueLengthLimit(uint32_t bytes) noexcept {
@@ -346,6 +349,10 @@ void SqliteDatabase::SetTimeLimit(uint32_t milliseconds) noexcept {
 
 bool SqliteDatabase::TimeLimitReached() const noexcept {
     return state_->TimeLimitReached();
+}
+
+int SqliteDatabase::OnBusy(void* state, int attempt) noexcept {
+    return static_cast<ConnectionState*>(state)->WaitForLock(attempt) ? 1 : 0;
 }
 
 int SqliteDatabase::OnProgress(void* state) noexcept {

@@ -172,7 +172,9 @@ public:
     StatementCacheStatistics CacheStatistics() const noexcept;
 
     // How long a statement waits for another connection's lock before it
-    // fails as "locked"; 0 fails at once. Never fails.
+    // fails as "locked"; 0 fails at once. The wait ends when the time limit
+    // runs out too (SetTimeLimit), the failure's reason then saying so.
+    // Never fails.
     void SetBusyTimeout(uint32_t milliseconds) noexcept;
 
     // The longest value, in bytes, a statement may read or make (at least 1;
@@ -194,9 +196,10 @@ public:
     // Bounds the time of everything the connection runs from now on by
     // `milliseconds` (0 removes the bound). Past it, a running statement is
     // interrupted (SQLite's progress handler checks the clock every few
-    // thousand steps of its machine) and every further ExecuteQuery and
-    // MoveNext fails at once with E_HOSTKIT_SQL, LastError() saying that
-    // the time limit ran out. Never fails.
+    // thousand steps of its machine), a wait for another connection's lock
+    // gives up, and every further ExecuteQuery and MoveNext fails at once
+    // with E_HOSTKIT_SQL, LastError() saying that the time limit ran out.
+    // Never fails.
     void SetTimeLimit(uint32_t milliseconds) noexcept;
     // True once the time limit set last has run out.
     bool TimeLimitReached() const noexcept;
@@ -222,6 +225,7 @@ private:
     HRESULT RunOwnText(const wchar16* sql, uint64_t number, SqliteRecordset** made) noexcept;
 
     static int OnProgress(void* state) noexcept;
+    static int OnBusy(void* state, int attempt) noexcept;
 
     RefCount refs_;
     Connection connection_;
