@@ -369,6 +369,50 @@ TEST_F(Program, TheTimeoutEndsAWaitForAnotherProgramsLock) {
     writer->Release();
 }
 
+// --memory-limit bounds what the module is handed: texts computed by the
+// catalogue (an 8 KB file of generated columns) count at their UTF-16 size,
+// and the query stops at the bound, the rest of its IDs unanswered, the
+// document whole, exit 1. Before, the module was handed every text, 128 MB
+// per ID with texts of 16 MB, until its allocations failed.
+TEST_F(Program, TheMemoryLimitBoundsTheTextsTheModuleIsHanded) {
+    appdetail::hostkit::SqliteDatabase* made = nullptr;
+    std::string error;
+    ASSERT_EQ(appdetail::hostkit::SqliteDatabase::OpenFile(folder_.File("computed.db").c_str(),
+                                                           appdetail::hostkit::OpenMode::Create, &made, &error),
+              S_OK)
+        << error;
+    // Four texts of 131072 units per ID: 4 x 262146 bytes with terminators.
+    EXPECT_EQ(made->ExecuteScript(
+                  "CREATE TABLE Table_1000_Detail (ApplicationID INTEGER PRIMARY KEY, Name DEFAULT 0, "
+                  "Company DEFAULT 0, Version AS (hex(zeroblob(65536))), IconURL AS (hex(zeroblob(65536))), "
+                  "ReleaseDate DEFAULT 45000.0, OrderIndex DEFAULT 1, Description DEFAULT 0, "
+                  "PriceUnit AS (hex(zeroblob(65536))), Price DEFAULT 1.0, DetailURL AS (hex(zeroblob(65536))));"
+                  "INSERT INTO Table_1000_Detail (ApplicationID) VALUES (1), (2), (3), (4), (5);"),
+              S_OK)
+        << made->LastError();
+    made->Release();
+    // 2 MiB: the first ID's four texts, three of the second's; its fourth
+    // would pass the bound.
+    const ProgramRun run = Run({"query", "--json", "--memory-limit", "2", "--db", "computed.db", "1", "2", "3", "4", "5"});
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    const json document = json::parse(run.out, nullptr, false);
+    ASSERT_FALSE(document.is_discarded()) << run.out.substr(0, 300);
+    EXPECT_EQ(document["found"], 2);
+    ASSERT_EQ(document["records"].size(), 2u);
+    EXPECT_FALSE(document["records"][0].contains("unreadable"));
+    EXPECT_EQ(document["records"][0]["DetailURL"].get<std::string>().size(), 131072u);
+    const std::string reason = "the memory limit of 2 MiB for the values handed out ran out";
+    ASSERT_EQ(document["records"][1]["unreadable"].size(), 1u) << document["records"][1]["unreadable"];
+    EXPECT_EQ(document["records"][1]["unreadable"][0]["column"], "DetailURL");
+    EXPECT_NE(document["records"][1]["unreadable"][0]["reason"].get<std::string>().find(reason), std::string::npos);
+    ASSERT_EQ(document["unanswered"].size(), 3u);
+    for (const json& unanswered : document["unanswered"])
+        EXPECT_EQ(unanswered["reason"], "its row query failed: " + reason) << unanswered;
+    EXPECT_EQ(document["unanswered"][0]["id"], 3);
+    // Without the bound every ID is answered.
+    EXPECT_EQ(Run({"query", "--memory-limit", "0", "--db", "computed.db", "1", "2", "3", "4", "5"}).exitCode, 0);
+}
+
 // Names outside ASCII reach the system whole: on Windows the program takes
 // its arguments in UTF-16 and opens every file through the wide calls.
 TEST_F(Program, FileNamesOutsideAsciiWork) {

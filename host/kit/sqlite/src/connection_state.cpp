@@ -135,8 +135,55 @@ void ConnectionState::SetTimeLimitError(const char* before, const wchar16* sql) 
     lastCode_ = SQLITE_INTERRUPT;
 }
 
+void ConnectionState::SetValueMemoryLimit(uint64_t bytes) noexcept {
+    valueMemoryLimit_ = bytes;
+    valuesHandedOut_ = 0;
+    valueMemoryReached_ = false;
+}
+
+bool ConnectionState::Charge(uint64_t bytes) noexcept {
+    if (valueMemoryLimit_ != 0 && (valueMemoryReached_ || bytes > valueMemoryLimit_ - valuesHandedOut_)) {
+        valueMemoryReached_ = true;
+        return false;
+    }
+    valuesHandedOut_ += bytes;
+    return true;
+}
+
+std::string ConnectionState::ValueMemoryReason() const {
+    constexpr uint64_t kMiB = 1024 * 1024;
+    const std::string limit = valueMemoryLimit_ % kMiB == 0 ? std::to_string(valueMemoryLimit_ / kMiB) + " MiB"
+                                                            : std::to_string(valueMemoryLimit_) + " bytes";
+    return "the memory limit of " + limit + " for the values handed out ran out";
+}
+
+void ConnectionState::SetValueMemoryError(const wchar16* column) noexcept {
+    try {
+        lastReason_ = "column '" + ToUtf8(column) + "': " + ValueMemoryReason();
+        lastError_ = lastReason_;
+    } catch (...) {
+        lastError_.clear();
+        lastReason_.clear();
+    }
+    lastCode_ = SQLITE_NOMEM;
+}
+
+void ConnectionState::SetStopError(const char* before, const wchar16* sql) noexcept {
+    if (!valueMemoryReached_) return SetTimeLimitError(before, sql);
+    try {
+        lastReason_ = ValueMemoryReason();
+        lastError_ = lastReason_ + " before " + before;
+        if (sql != nullptr) lastError_ += ": " + ToUtf8(sql);
+    } catch (...) {
+        lastError_.clear();
+        lastReason_.clear();
+    }
+    lastCode_ = SQLITE_NOMEM;
+}
+
 void ConnectionState::Notify(StatementStage stage, uint64_t statement, const ModuleStatement* recognized,
-                             const wchar16* sql, const wchar16* column, HRESULT result, bool onRow) noexcept {
+                             const wchar16* sql, const wchar16* column, HRESULT result, bool onRow,
+                             uint32_t units) noexcept {
     if (!hook_) return;
     const StatementOutcome outcome = result >= 0               ? StatementOutcome::Ok
                                      : lastCode_ != 0          ? OutcomeOfSqliteCode(lastCode_)
@@ -150,7 +197,8 @@ void ConnectionState::Notify(StatementStage stage, uint64_t statement, const Mod
                                column,
                                result,
                                result >= 0 ? 0 : lastCode_,
-                               result >= 0 ? "" : lastReason_.c_str()};
+                               result >= 0 ? "" : lastReason_.c_str(),
+                               units};
     try {
         hook_(event);
     } catch (...) {

@@ -91,6 +91,7 @@ SqliteDatabase* SqliteDatabase::Create(Connection connection, const ConnectionSe
     made->SetBusyTimeout(settings.busyTimeoutMilliseconds);
     made->SetValueLengthLimit(settings.valueLengthLimit);
     made->SetTimeLimit(settings.timeLimitMilliseconds);
+    made->SetValueMemoryLimit(settings.valueMemoryLimit);
     return made;
 }
 
@@ -179,10 +180,10 @@ HRESULT APPDETAIL_CALL SqliteDatabase::ExecuteQuery(const wchar16* sql, IHostRec
     if (*recordset != nullptr) {
         state_->SetError("ExecuteQuery: the recordset address must hold null on entry");
         hr = E_INVALIDARG;
-    } else if (state_->TimeLimitReached()) {
+    } else if (state_->Stopped()) {
         // Past the limit no statement reaches SQLite: a refusal costs the
         // same whatever the statement would have done.
-        state_->SetTimeLimitError("the statement", sql);
+        state_->SetStopError("the statement", sql);
         hr = E_HOSTKIT_SQL;
     } else {
         hr = Run(sql, number, &made);
@@ -349,6 +350,14 @@ void SqliteDatabase::SetTimeLimit(uint32_t milliseconds) noexcept {
 
 bool SqliteDatabase::TimeLimitReached() const noexcept {
     return state_->TimeLimitReached();
+}
+
+void SqliteDatabase::SetValueMemoryLimit(uint64_t bytes) noexcept {
+    state_->SetValueMemoryLimit(bytes);
+}
+
+uint64_t SqliteDatabase::ValuesHandedOut() const noexcept {
+    return state_->valuesHandedOut();
 }
 
 int SqliteDatabase::OnBusy(void* state, int attempt) noexcept {

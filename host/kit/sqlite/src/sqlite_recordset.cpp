@@ -120,12 +120,12 @@ HRESULT SqliteRecordset::Step() noexcept {
 
 HRESULT APPDETAIL_CALL SqliteRecordset::MoveNext() noexcept {
     HRESULT hr;
-    if (!finished_ && state_->TimeLimitReached()) {
+    if (!finished_ && state_->Stopped()) {
         // A statement too short for the progress handler to see the clock
         // would run on: it stops here instead.
         finished_ = true;
         onRow_ = false;
-        state_->SetTimeLimitError("the next row", nullptr);
+        state_->SetStopError("the next row", nullptr);
         hr = E_HOSTKIT_SQL;
     } else {
         hr = Step();
@@ -318,7 +318,16 @@ HRESULT APPDETAIL_CALL SqliteRecordset::GetString(const wchar16* column, wchar16
         if (fault != ValueFault::None) return RefuseValue(column, fault);
         if (!ColumnText16(statement_->statement.get(), index, &row_.text, &row_.textUnits))
             return RefuseForMemory(column);
+        // What the caller will hold once it has made room for the text: the
+        // first call on a column of a row counts it, and tells the hook.
+        if (!state_->Charge((uint64_t{row_.textUnits} + 1) * sizeof(wchar16))) {
+            state_->SetValueMemoryError(column);
+            if (state_->hooked()) state_->Notify(StatementStage::Read, number_, recognized_ ? &*recognized_ : nullptr, nullptr, column, E_OUTOFMEMORY, false);
+            return E_OUTOFMEMORY;
+        }
         row_.textIndex = index;
+        if (state_->hooked()) state_->Notify(StatementStage::Handed, number_, recognized_ ? &*recognized_ : nullptr, nullptr, column, S_OK, false,
+                           row_.textUnits);
     }
     const wchar16* text = row_.text;
     const uint32_t units = row_.textUnits;

@@ -85,6 +85,7 @@ struct ConnectionSettings {
     uint32_t busyTimeoutMilliseconds = kDefaultBusyTimeoutMilliseconds;
     uint32_t timeLimitMilliseconds = 0;                  // 0: none (SetTimeLimit)
     uint32_t valueLengthLimit = kDefaultValueLengthLimit;  // bytes (SetValueLengthLimit)
+    uint64_t valueMemoryLimit = 0;                       // bytes; 0: none (SetValueMemoryLimit)
 };
 
 class SqliteRecordset;
@@ -203,6 +204,19 @@ public:
     void SetTimeLimit(uint32_t milliseconds) noexcept;
     // True once the time limit set last has run out.
     bool TimeLimitReached() const noexcept;
+
+    // Bounds the memory that what the connection hands out can make its
+    // caller hold: the texts of GetString, each counted once per column of
+    // a row, at the UTF-16 size with the terminator that the caller makes
+    // room for, from now on (0 removes the bound; the count starts again).
+    // The text that would pass the bound is refused (E_OUTOFMEMORY, the
+    // statement hook told), and from then on every ExecuteQuery and
+    // MoveNext fails at once with E_HOSTKIT_SQL, LastError() saying that
+    // the memory limit ran out: a host's query stops there, as at its time
+    // limit. Never fails.
+    void SetValueMemoryLimit(uint64_t bytes) noexcept;
+    // The bytes counted since the bound was last set.
+    uint64_t ValuesHandedOut() const noexcept;
 
     // The connection, for tools that need SQLite's own API. Owned by this
     // object; valid while it lives.
