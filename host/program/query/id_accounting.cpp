@@ -46,6 +46,12 @@ std::string Because(const std::string& subject, StatementOutcome outcome, const 
     return subject + verb + (reason != nullptr && reason[0] != 0 ? reason : "no reason given");
 }
 
+// Whether the module's column name is `name` (ASCII), unit for unit.
+bool IsColumn(const wchar16* column, const char* name) {
+    while (*name != 0 && *column == static_cast<unsigned char>(*name)) ++column, ++name;
+    return *name == 0 && *column == 0;
+}
+
 }  // namespace
 
 IdAccounting::IdAccounting(const std::vector<int32_t>& requested, int32_t detailTableNumber, bool detailTableExists)
@@ -217,10 +223,9 @@ void IdAccounting::OnHanded(Kind kind, const StatementEvent& event) {
         return;
     }
     if (kind != Kind::DetailRows) return;
-    const std::string column = hostkit::ToUtf8(event.column);
     uint16_t bit = 1;
     hostkit::ForEachField(hostkit::kApplicationFields<std::string>, [&](const auto& field) {
-        if (!field.localized && column == field.column) handed.columns |= bit;
+        if (!field.localized && IsColumn(event.column, field.column)) handed.columns |= bit;
         bit = static_cast<uint16_t>(bit << 1);
     });
 }

@@ -94,7 +94,11 @@ public:
     // BLOB as its bytes taken for UTF-8. A TEXT or BLOB holding a NUL or
     // bytes that are not valid UTF-8 is never handed out cut short or with
     // other characters: both calls answer E_HOSTKIT_TYPE (FindValueFault),
-    // and the statement hook sees the refusal (StatementStage::Read).
+    // and the statement hook sees the refusal (StatementStage::Read). The
+    // first call on a column of a row counts the text against the
+    // database's bound on the values handed out (SetValueMemoryLimit) and
+    // tells the hook (StatementStage::Handed); a text that would pass the
+    // bound answers E_OUTOFMEMORY.
     // E_POINTER also for a null length address.
     HRESULT APPDETAIL_CALL GetString(const wchar16* column, wchar16* buffer, uint32_t* length) noexcept override;
 
