@@ -268,6 +268,22 @@ TEST_F(Readers, GetStringRefusesATextWithANulOrInvalidUtf8) {
     }
 }
 
+// GetString keeps SQLite's UTF-16 text between its two calls; GetDate's
+// check reads the column as UTF-8, which frees that text: the second call
+// must not copy from it (AddressSanitizer saw a read of freed memory).
+TEST_F(Readers, GetStringBetweenItsCallsSurvivesADateReadOfTheSameColumn) {
+    RefPtr<IHostRecordset> row = Select("'2023-01-01 12:00'");
+    uint32_t length = 0;
+    ASSERT_EQ(row->GetString(AD_TEXT("x"), nullptr, &length), S_OK);
+    ASSERT_EQ(length, 17u);
+    double date = 0;
+    EXPECT_EQ(row->GetDate(AD_TEXT("x"), &date), S_OK);
+    EXPECT_EQ(date, 44927.5);
+    WideText buffer(length, static_cast<wchar16>(0x7777));
+    EXPECT_EQ(row->GetString(AD_TEXT("x"), &buffer[0], &length), S_OK);
+    EXPECT_EQ(buffer, WideText(AD_TEXT("2023-01-01 12:00\0"), 17));
+}
+
 TEST_F(Readers, GetStringCutsToTheCapacityAndAlwaysTerminates) {
     RefPtr<IHostRecordset> row = Select("'abcdef'");
     struct Case {

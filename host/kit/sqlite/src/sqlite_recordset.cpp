@@ -282,6 +282,9 @@ HRESULT APPDETAIL_CALL SqliteRecordset::GetDate(const wchar16* column, double* v
             date = OleDateFromUnixSeconds(sqlite3_column_int64(raw, index));
             break;
         case ReadRule::IsoDate: {
+            // The UTF-8 read below frees the column's UTF-16 form, which
+            // GetString may hold for its second call: that call asks again.
+            if (row_.textIndex == index) row_.textIndex = -1;
             ValueFault fault = ValueFault::None;
             if (!FindFault(raw, index, type, Reader::GetDate, &fault)) return RefuseForMemory(column);
             if (fault != ValueFault::None) return RefuseValue(column, fault);
@@ -309,8 +312,9 @@ HRESULT APPDETAIL_CALL SqliteRecordset::GetString(const wchar16* column, wchar16
     HRESULT hr = Locate(column, length, &index, &type);
     if (hr != S_OK) return hr;
     // The size query and the read that follows it ask for one text: SQLite's
-    // pointer stays valid until the next step, as no reader converts a
-    // column's text to another encoding.
+    // pointer stays valid until the next step, as no other reader converts
+    // that column's text to another encoding (GetDate, which reads a date
+    // text as UTF-8, forgets it).
     if (row_.textIndex != index) {
         ValueFault fault = ValueFault::None;
         if (!FindFault(statement_->statement.get(), index, type, Reader::GetString, &fault))
