@@ -112,7 +112,10 @@ void AddQuery(CLI::App& app, Arguments& a) {
         ->type_name("BYTES")
         ->capture_default_str();
     query->add_option("--memory-limit", a.memoryLimit,
-                      "Most memory SQLite may take for the whole program (0: no bound)")
+                      "Bound on what a catalogue can make the program hold: SQLite's memory, and apart the texts "
+                      "handed to the module (counted in UTF-16); past it the query stops, its remaining IDs "
+                      "unanswered. The default holds some 50000 records whose texts take a few kilobytes (0: no "
+                      "bound)")
         ->type_name("MIB")
         ->capture_default_str();
     query->add_flag("--packages", a.query.packages, "Also list each application's install packages");

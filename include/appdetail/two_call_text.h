@@ -15,7 +15,8 @@
 //   if (AppdetailReadName(record, &name, &length) == S_OK) { ...; free(name); }
 // Each answers
 //   S_OK           *text holds `*length` units and a terminator; free() it;
-//   E_OUTOFMEMORY  no room for the text (a length of 2^32 - 1 has none);
+//   E_OUTOFMEMORY  no room for the text, or a length no text can have
+//                  (past APPDETAIL_TEXT_MOST_UNITS), for which none is asked;
 //   E_FAIL         from the first call: the record has no such value; from
 //                  the second: the copy was not terminated where the length
 //                  said (the text changed between the calls);
@@ -34,6 +35,12 @@
 #include <stdint.h>
 #include <stdlib.h>
 #endif
+
+// The most units a text can have, its terminator aside: with the
+// terminator it fills the largest object a 32-bit program can hold
+// (2^31 - 1 bytes). A longer length answered is a fault, never followed into
+// an allocation.
+#define APPDETAIL_TEXT_MOST_UNITS ((uint32_t)0x3FFFFFFEu)
 
 // One call of a module text getter on `object`.
 typedef HRESULT (*AppdetailTextCall)(void* object, wchar16* buffer, uint32_t capacity, uint32_t* length);
@@ -61,7 +68,7 @@ static inline HRESULT AppdetailReadTextWith(void* object, AppdetailTextCall call
     if (last != 0) *last = APPDETAIL_TEXT_LENGTH_CALL;
     hr = call(object, 0, 0, &units);
     if (hr != S_OK) return hr;
-    if (units == UINT32_MAX) return E_OUTOFMEMORY;
+    if (units > APPDETAIL_TEXT_MOST_UNITS) return E_OUTOFMEMORY;
     buffer = room(owner, units + 1);
     if (buffer == 0) return E_OUTOFMEMORY;
     buffer[units] = APPDETAIL_TEXT_UNWRITTEN;
@@ -77,7 +84,8 @@ static inline HRESULT AppdetailReadTextWith(void* object, AppdetailTextCall call
 // IHostRecordset::GetString's protocol for `column` of the current row: S_OK
 // leaves *length units and a terminator in the room. E_HOSTDB_NULLVALUE: the
 // column holds NULL. E_FAIL: a size of 0 (no text), or a copy not terminated
-// where the size said.
+// where the size said. E_OUTOFMEMORY: no room, or a size past
+// APPDETAIL_TEXT_MOST_UNITS and its terminator.
 static inline HRESULT AppdetailReadColumnTextWith(IHostRecordset* recordset, const wchar16* column,
                                                   AppdetailTextRoom room, void* owner, uint32_t* length) {
     uint32_t units = 0;
@@ -91,6 +99,7 @@ static inline HRESULT AppdetailReadColumnTextWith(IHostRecordset* recordset, con
 #endif
     if (hr != S_OK) return hr;
     if (units == 0) return E_FAIL;  // no text: the module reads no value either
+    if (units - 1 > APPDETAIL_TEXT_MOST_UNITS) return E_OUTOFMEMORY;
     buffer = room(owner, units);
     if (buffer == 0) return E_OUTOFMEMORY;
     buffer[units - 1] = APPDETAIL_TEXT_UNWRITTEN;

@@ -1,7 +1,9 @@
 #include "query/id_accounting.h"
 
+#include <type_traits>
 #include <utility>
 
+#include "appdetail/hostkit/record_fields.h"
 #include "appdetail/hostkit/text.h"
 
 namespace appdetail::host {
@@ -14,12 +16,14 @@ using hostkit::StatementStage;
 // Unanswered IDs name one of these at most; later reasons count as the last.
 constexpr size_t kMostReasons = 64;
 constexpr const char* kReasonsLeftOut = "a failure whose reason is not kept (too many different reasons)";
+constexpr const char* kLostText = "the kit handed the text out, but the module could not keep it (no memory)";
 
 const char* StageName(StatementStage stage) {
     switch (stage) {
         case StatementStage::Execute: return "execute";
         case StatementStage::MoveNext: return "next row";
-        case StatementStage::Read: return "value read";
+        case StatementStage::Read:
+        case StatementStage::Handed: return "value read";
     }
     return "execute";
 }
@@ -40,6 +44,12 @@ std::string Because(const std::string& subject, StatementOutcome outcome, const 
                        : outcome == StatementOutcome::Busy      ? " met another program's lock: "
                                                                 : " failed: ";
     return subject + verb + (reason != nullptr && reason[0] != 0 ? reason : "no reason given");
+}
+
+// Whether the module's column name is `name` (ASCII), unit for unit.
+bool IsColumn(const wchar16* column, const char* name) {
+    while (*name != 0 && *column == static_cast<unsigned char>(*name)) ++column, ++name;
+    return *name == 0 && *column == 0;
 }
 
 }  // namespace
@@ -164,6 +174,7 @@ void IdAccounting::OnExecute(Kind kind, const StatementEvent& event) {
             } else if (event.onRow) {
                 slots_[position] = Slot::Found;
                 onRow_.push_back(position);
+                handed_.emplace_back();
             } else {
                 slots_[position] = Slot::Missing;
             }
@@ -201,7 +212,62 @@ void IdAccounting::OnExecute(Kind kind, const StatementEvent& event) {
     }
 }
 
+void IdAccounting::OnHanded(Kind kind, const StatementEvent& event) {
+    // Texts of a found row, before the next row query; package texts are
+    // the package walk's.
+    if (answered_ || rowQueries_ == 0 || slots_[rowQueries_ - 1] != Slot::Found || event.column == nullptr) return;
+    Handed& handed = handed_.back();
+    if (kind == Kind::LocalizedString) {
+        if (event.units > 0 && handed.lookups < sizeof(handed.stringIds) / sizeof(handed.stringIds[0]))
+            handed.stringIds[handed.lookups++] = event.statement->id;
+        return;
+    }
+    if (kind != Kind::DetailRows) return;
+    uint16_t bit = 1;
+    hostkit::ForEachField(hostkit::kApplicationFields<std::string>, [&](const auto& field) {
+        if (!field.localized && IsColumn(event.column, field.column)) handed.columns |= bit;
+        bit = static_cast<uint16_t>(bit << 1);
+    });
+}
+
+void IdAccounting::Lost(const ApplicationValues& record, size_t row, RecordAccount* account) {
+    const Handed& handed = handed_[row];
+    auto lost = [&](std::string column, int32_t stringId) {
+        account->unreadable.push_back({std::move(column), stringId, kLostText});
+        ++unreadableValues_;
+    };
+    constexpr size_t kLocalized = sizeof(Handed::stringIds) / sizeof(Handed::stringIds[0]);
+    bool localized[kLocalized] = {};  // present and not empty, in field order
+    size_t localizedFields = 0;
+    uint16_t bit = 1;
+    hostkit::ForEachField(hostkit::kApplicationFields<std::string>, [&](const auto& field) {
+        using Value = typename std::decay_t<decltype(field)>::ValueType;
+        if constexpr (std::is_same_v<Value, std::string>) {
+            const std::optional<std::string>& value = record.*field.member;
+            if (!field.localized && (handed.columns & bit) != 0 && !value) lost(field.column, 0);
+            if (field.localized && localizedFields < kLocalized)
+                localized[localizedFields++] = value.has_value() && !value->empty();
+        }
+        bit = static_cast<uint16_t>(bit << 1);
+    });
+    // The handed lookups went to the localized fields in order: a present
+    // text took the next one, and an absent field the next one too where
+    // there are more left than present texts to take them.
+    size_t presentLeft = 0;
+    for (size_t i = 0; i < localizedFields; ++i) presentLeft += localized[i] ? 1 : 0;
+    size_t next = 0;
+    for (size_t i = 0; i < localizedFields && next < handed.lookups; ++i) {
+        if (localized[i]) {
+            ++next;
+            --presentLeft;
+        } else if (handed.lookups - next > presentLeft) {
+            lost(std::string(), handed.stringIds[next++]);
+        }
+    }
+}
+
 void IdAccounting::OnLater(Kind kind, const StatementEvent& event) {
+    if (event.stage == StatementStage::Handed) return OnHanded(kind, event);
     if (event.outcome == StatementOutcome::Ok) return;
     const std::string subject = event.stage == StatementStage::Read ? "reading its value" : "its next row";
     // A row's values and lookups are read before the next row query.
@@ -317,6 +383,8 @@ RecordAccount IdAccounting::RecordRead(const ApplicationValues& record) {
             unreadable_.erase(found);
             unreadableValues_ += account.unreadable.size();
         }
+        // Match took onRow_[nextOnRow_ - 1].
+        Lost(record, nextOnRow_ - 1, &account);
     } else {
         unaccounted_ = true;
     }

@@ -21,7 +21,11 @@
 // unreadable, never missing; a package walk that ended early makes the
 // record's packages incomplete. What the catalogue truly lacks is what a
 // statement that ran said it lacks; a report that lists more is kept apart
-// (QueryOutcome::postedReport). Memory stays bounded whatever the number of
+// (QueryOutcome::postedReport). A text the kit handed out (its Handed event)
+// that the record then lacks was lost by the module for want of memory: it
+// is unreadable, never absent. Which of a record's looked-up texts was lost
+// is told by their order (the module looks them up in field order); a lost
+// empty text is not seen. Memory stays bounded whatever the number of
 // failures: a few bytes per requested ID, failures tallied (FailureSummary).
 #pragma once
 
@@ -77,8 +81,21 @@ private:
     void Unreadable(uint32_t position, UnreadableValue value);
     void OnExecute(Kind kind, const hostkit::StatementEvent& event);
     void OnLater(Kind kind, const hostkit::StatementEvent& event);
+    // What the kit handed out for one found row (Handed events): which of
+    // the record's plain text columns, and the string IDs of the lookups
+    // whose text was not empty, in order.
+    struct Handed {
+        uint16_t columns = 0;  // bit i: the i-th field of kApplicationFields
+        uint8_t lookups = 0;
+        int32_t stringIds[3] = {};
+    };
+
     std::optional<uint32_t> Match(const ApplicationValues& record);
     void Account(const ApplicationValues& record, RecordAccount* account);
+    void OnHanded(Kind kind, const hostkit::StatementEvent& event);
+    // The texts of onRow_[row] the kit handed out that the record lacks: the
+    // module could not keep them (no memory).
+    void Lost(const ApplicationValues& record, size_t row, RecordAccount* account);
 
     const std::vector<int32_t>& requested_;
     int32_t detailTable_;
@@ -97,6 +114,7 @@ private:
     std::string probeReason_;
 
     std::vector<uint32_t> onRow_;  // positions whose row query stood on a row
+    std::vector<Handed> handed_;   // for each of onRow_
     uint32_t records_ = 0;
     size_t nextOnRow_ = 0;
     uint32_t recordsRead_ = 0;

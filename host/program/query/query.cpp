@@ -171,6 +171,7 @@ QueryOutcome RunQuery(const QueryOptions& options, std::ostream& diagnostics, Qu
     settings.busyTimeoutMilliseconds = options.busyTimeoutMilliseconds;
     settings.timeLimitMilliseconds = options.timeLimitSeconds * 1000;
     settings.valueLengthLimit = options.valueLengthLimit;
+    settings.valueMemoryLimit = uint64_t{options.sqliteMemoryMiB} * 1024 * 1024;
     RefPtr<SqliteDatabase> database = OpenCatalogue(options.cataloguePath, options.detailTableNumber, settings);
     if (database->BeginReadTransaction() < 0)
         throw RuntimeFailure("cannot start reading the catalogue: " + database->LastError());

@@ -12,7 +12,10 @@ namespace appdetail::host {
 
 // Enough for any real catalogue: SQLite's page cache takes a few megabytes,
 // and the longest value the kit reads by default (16 MiB) a few times that
-// in its UTF-16 form.
+// in its UTF-16 form. The query gives the kit the same figure as the bound
+// on the texts it hands the module (SqliteDatabase::SetValueMemoryLimit),
+// which keeps them all: some 50,000 records of real texts (a few kilobytes
+// each in UTF-16), or two records of four 16 MiB texts.
 constexpr uint32_t kDefaultSqliteMemoryMiB = 256;
 
 // Past `mebibytes` (0: no bound) SQLite's allocations fail: the statement or

@@ -10,6 +10,8 @@
 namespace appdetail::host {
 
 void TraceStatement(std::ostream& out, const hostkit::StatementEvent& event) {
+    // A text handed out is no statement's result.
+    if (event.stage == hostkit::StatementStage::Handed) return;
     std::string line = "sql: ";
     switch (event.stage) {
         case hostkit::StatementStage::Execute:
@@ -19,6 +21,7 @@ void TraceStatement(std::ostream& out, const hostkit::StatementEvent& event) {
             line += "(statement " + std::to_string(event.number) + ", next row)";
             break;
         case hostkit::StatementStage::Read:
+        case hostkit::StatementStage::Handed:
             line += "(statement " + std::to_string(event.number) + ", column '" +
                     VisibleText(hostkit::ToUtf8(event.column)) + "')";
             break;

@@ -9,6 +9,7 @@ namespace appdetail::host {
 
 // "sql: <text>  ->  S_OK, on a row" for a statement run; for a later step
 // or read that failed, "sql: (statement <n>, next row)  ->  <result>: <why>".
+// A text handed out (StatementStage::Handed) makes no line.
 void TraceStatement(std::ostream& out, const hostkit::StatementEvent& event);
 
 }  // namespace appdetail::host

@@ -10,6 +10,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "kit_test_support.h"
 
@@ -138,6 +139,23 @@ TEST_F(Folder, ABusyTimeoutOfZeroFailsAtOnceAsLocked) {
     sqlite3_close(writer);
 }
 
+// The time limit bounds the wait for a lock too: with a busy timeout of 30
+// s and a time limit of 100 ms, the wait gave up only after the 30 s, as
+// "database is locked" alone. Now it ends at the time limit and says so.
+TEST_F(Folder, TheTimeLimitEndsAWaitForAnotherConnectionsLock) {
+    RefPtr<SqliteDatabase> reader;
+    sqlite3* writer = LockedByAWriter(&reader);
+    reader->SetBusyTimeout(30000);
+    reader->SetTimeLimit(100);
+    EXPECT_EQ(reader->BeginReadTransaction(), E_HOSTKIT_SQL);
+    EXPECT_NE(reader->LastError().find("database is locked"), std::string::npos) << reader->LastError();
+    EXPECT_NE(reader->LastError().find("the time limit of 100 ms ran out while waiting for the lock"),
+              std::string::npos)
+        << reader->LastError();
+    EXPECT_TRUE(reader->TimeLimitReached());
+    sqlite3_close(writer);
+}
+
 // A statement over billions of generated rows ends at the limit.
 TEST(SqliteDatabaseTimeLimit, InterruptsARunningStatementAndRefusesFurtherOnes) {
     RefPtr<SqliteDatabase> database = OpenMemory("CREATE TABLE t (n);");
@@ -173,5 +191,74 @@ TEST(SqliteDatabaseTimeLimit, StopsAWalkOverRowsAtTheNextRow) {
     EXPECT_NE(rows->IsEOF(), 0);
     EXPECT_NE(database->LastError().find("time limit"), std::string::npos) << database->LastError();
 }
+
+
+namespace value_memory {
+
+using appdetail::hostkit::StatementEvent;
+using appdetail::hostkit::StatementOutcome;
+using appdetail::hostkit::StatementStage;
+
+// The texts a connection hands out are counted at the UTF-16 size a caller
+// makes room for (units and terminator, 2 bytes each), once per column of a
+// row; the one that would pass the bound is refused and the connection runs
+// nothing more, as past its time limit. Before, nothing counted them: a
+// catalogue of computed texts made a host hold gigabytes.
+TEST(SqliteDatabaseValueMemory, CountsTheTextsHandedOutAndStopsAtTheBound) {
+    RefPtr<SqliteDatabase> database = OpenMemory("CREATE TABLE t (a, b); INSERT INTO t VALUES ('abcd', 'xy'), ('efgh', 'z');");
+    std::vector<std::string> events;
+    database->SetStatementHook([&](const StatementEvent& event) {
+        if (event.stage == StatementStage::Execute) return;
+        events.push_back(std::string(event.stage == StatementStage::Handed ? "handed " : "refused ") +
+                         hostkit_test::Utf8(event.column != nullptr ? event.column : AD_TEXT("")) + " " +
+                         std::to_string(event.units) + (*event.reason != 0 ? std::string(" / ") + event.reason : ""));
+    });
+    // Row 1: 'abcd' (10 bytes), 'xy' (6); row 2: 'efgh' (10), then 'z' (4) would pass 29.
+    database->SetValueMemoryLimit(29);
+    RefPtr<IHostRecordset> rows = Query(database.get(), "SELECT a, b FROM t");
+    uint32_t units = 0;
+    EXPECT_EQ(rows->GetString(AD_TEXT("a"), nullptr, &units), S_OK);
+    EXPECT_EQ(hostkit_test::ReadText(rows.get(), "a"), AD_TEXT("abcd")) << "the same text again counts once";
+    EXPECT_EQ(rows->GetString(AD_TEXT("b"), nullptr, &units), S_OK);
+    EXPECT_EQ(database->ValuesHandedOut(), 16u);
+    ASSERT_EQ(rows->MoveNext(), S_OK);
+    EXPECT_EQ(rows->GetString(AD_TEXT("a"), nullptr, &units), S_OK);
+    EXPECT_EQ(database->ValuesHandedOut(), 26u);
+    units = 77;
+    EXPECT_EQ(rows->GetString(AD_TEXT("b"), nullptr, &units), E_OUTOFMEMORY);
+    EXPECT_EQ(units, 77u) << "nothing written";
+    EXPECT_EQ(database->ValuesHandedOut(), 26u) << "the refused text is not counted";
+    const std::string reason = "the memory limit of 29 bytes for the values handed out ran out";
+    EXPECT_EQ(database->LastError(), "column 'b': " + reason);
+    EXPECT_EQ(events, (std::vector<std::string>{"handed a 4", "handed b 2", "handed a 4",
+                                                "refused b 0 / column 'b': " + reason}));
+
+    // From then on nothing runs: the walk ends, and every statement fails.
+    EXPECT_EQ(rows->MoveNext(), E_HOSTKIT_SQL);
+    EXPECT_EQ(database->LastError(), reason + " before the next row");
+    rows.reset();
+    IHostRecordset* more = nullptr;
+    EXPECT_EQ(database->ExecuteQuery(AD_TEXT("SELECT 1 AS x"), &more), E_HOSTKIT_SQL);
+    EXPECT_EQ(more, nullptr);
+    EXPECT_EQ(database->LastError(), reason + " before the statement: SELECT 1 AS x");
+
+    // A new bound counts from nothing; 0 is none.
+    database->SetValueMemoryLimit(0);
+    rows = Query(database.get(), "SELECT a, b FROM t");
+    EXPECT_EQ(rows->GetString(AD_TEXT("b"), nullptr, &units), S_OK);
+    EXPECT_EQ(database->ValuesHandedOut(), 6u);
+}
+
+// 2^20 bytes and more show in MiB, as the program's --memory-limit gives them.
+TEST(SqliteDatabaseValueMemory, TheBoundsReasonNamesItInMebibytesWhenWhole) {
+    RefPtr<SqliteDatabase> database = OpenMemory("SELECT 1");
+    database->SetValueMemoryLimit(2u * 1024 * 1024);
+    RefPtr<IHostRecordset> rows = Query(database.get(), "SELECT hex(zeroblob(600000)) AS x");
+    uint32_t units = 0;
+    EXPECT_EQ(rows->GetString(AD_TEXT("x"), nullptr, &units), E_OUTOFMEMORY);
+    EXPECT_EQ(database->LastError(), "column 'x': the memory limit of 2 MiB for the values handed out ran out");
+}
+
+}  // namespace value_memory
 
 }  // namespace

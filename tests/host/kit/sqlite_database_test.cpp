@@ -359,7 +359,7 @@ TEST(SqliteDatabaseLifetime, CountsAreSharedAcrossThreads) {
 
 // One line per event: stage, outcome, row, the module's statement it is, and why.
 std::string EventLine(const StatementEvent& event) {
-    static const char* const kStages[] = {"execute", "next", "read"};
+    static const char* const kStages[] = {"execute", "next", "read", "handed"};
     static const char* const kOutcomes[] = {"ok", "failed", "interrupted", "busy"};
     std::string line = std::string(kStages[static_cast<int>(event.stage)]) + " #" + std::to_string(event.number) + " " +
                        kOutcomes[static_cast<int>(event.outcome)];

@@ -169,7 +169,13 @@ TEST_F(Readers, GetDateReadsRealsIntegersAndIsoTexts) {
         {"'06:00:00'", S_OK, 36526.25},
         {"'1899-12-30'", S_OK, 0.0},
         {"'1899-12-29'", S_OK, -1.0},
-        {"'2023-02-29'", S_OK, 44986.0},  // SQLite rolls it over to March 1
+        {"'2024-02-29'", S_OK, 45351.0},
+        {"'2023-02-28 18:00'", S_OK, 44985.75},
+        {"'2023-02-29'", E_HOSTKIT_TYPE, 0},  // SQLite would move it to March 1
+        {"'2023-04-31'", E_HOSTKIT_TYPE, 0},
+        {"'2023-01-01 24:00'", E_HOSTKIT_TYPE, 0},  // to January 2
+        {"'24:00'", E_HOSTKIT_TYPE, 0},
+        {"'2023-01-01' || char(0) || 'x'", E_HOSTKIT_TYPE, 0},
         {"'now'", E_HOSTKIT_TYPE, 0},
         {"'2459945.5'", E_HOSTKIT_TYPE, 0},  // a Julian day number to julianday()
         {"'yesterday'", E_HOSTKIT_TYPE, 0},
@@ -221,7 +227,6 @@ TEST_F(Readers, GetStringGivesAnyValueAsItsText) {
         {"x''", AD_TEXT("")},
         {"'Grüße, café'", AD_TEXT("Grüße, café")},
         {"'\xF0\x9F\x93\xA6 box'", AD_TEXT("\U0001F4E6 box")},
-        {"'a' || char(0) || 'b'", WideText(AD_TEXT("a\0b"), 3)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expression);
@@ -236,6 +241,47 @@ TEST_F(Readers, GetStringGivesAnyValueAsItsText) {
         EXPECT_EQ(buffer[c.text.size()], 0);
         EXPECT_EQ(buffer[c.text.size() + 1], 0x7777) << "nothing past the terminator";
     }
+}
+
+// A text a caller would take for another: cut at a NUL (the module's texts
+// end at the first zero), or with SQLite's replacement for bytes that are
+// no UTF-8 (41 C2 9B 9B 42 became A, U+26DB, B). Neither call hands it out.
+TEST_F(Readers, GetStringRefusesATextWithANulOrInvalidUtf8) {
+    const char* cases[] = {
+        "'Quill' || char(0) || ' (withdrawn: malware)'",
+        "CAST(x'41C29B9B42' AS TEXT)",
+        "x'41C29B9B42'",
+        "x'610062'",
+        "CAST(x'EDA080' AS TEXT)",
+    };
+    for (const char* expression : cases) {
+        SCOPED_TRACE(expression);
+        RefPtr<IHostRecordset> row = Select(expression);
+        uint32_t length = kSentinel32;
+        EXPECT_EQ(row->GetString(AD_TEXT("x"), nullptr, &length), E_HOSTKIT_TYPE);
+        EXPECT_EQ(length, kSentinel32);
+        wchar16 buffer[64] = {0x7777};
+        length = 64;
+        EXPECT_EQ(row->GetString(AD_TEXT("x"), buffer, &length), E_HOSTKIT_TYPE);
+        EXPECT_EQ(buffer[0], 0x7777) << "nothing written";
+        EXPECT_EQ(length, 64u);
+    }
+}
+
+// GetString keeps SQLite's UTF-16 text between its two calls; GetDate's
+// check reads the column as UTF-8, which frees that text: the second call
+// must not copy from it (AddressSanitizer saw a read of freed memory).
+TEST_F(Readers, GetStringBetweenItsCallsSurvivesADateReadOfTheSameColumn) {
+    RefPtr<IHostRecordset> row = Select("'2023-01-01 12:00'");
+    uint32_t length = 0;
+    ASSERT_EQ(row->GetString(AD_TEXT("x"), nullptr, &length), S_OK);
+    ASSERT_EQ(length, 17u);
+    double date = 0;
+    EXPECT_EQ(row->GetDate(AD_TEXT("x"), &date), S_OK);
+    EXPECT_EQ(date, 44927.5);
+    WideText buffer(length, static_cast<wchar16>(0x7777));
+    EXPECT_EQ(row->GetString(AD_TEXT("x"), &buffer[0], &length), S_OK);
+    EXPECT_EQ(buffer, WideText(AD_TEXT("2023-01-01 12:00\0"), 17));
 }
 
 TEST_F(Readers, GetStringCutsToTheCapacityAndAlwaysTerminates) {

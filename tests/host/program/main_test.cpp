@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "appdetail/hostkit/sample_catalogue.h"
+#include "appdetail/hostkit/sqlite_database.h"
 #include "program_runner.h"
 
 namespace {
@@ -284,6 +285,132 @@ TEST_F(Program, QueriesACatalogueFileItCreated) {
               "  Table_1002_Detail       localized strings    78 rows, 3 of 3 columns\n"
               "  Table_1001_Detail_Ext   install packages     17 rows, 7 of 7 columns\n"
               "Every table and column the module reads is there, and every value can be read.\n");
+}
+
+// Runs `script` on the catalogue file `name` of the scratch folder.
+void ChangeCatalogue(const ScratchFolder& folder, const std::string& name, const char* script) {
+    appdetail::hostkit::SqliteDatabase* database = nullptr;
+    std::string error;
+    ASSERT_EQ(appdetail::hostkit::SqliteDatabase::OpenFile(folder.File(name).c_str(),
+                                                           appdetail::hostkit::OpenMode::ReadWrite, &database, &error),
+              S_OK)
+        << error;
+    EXPECT_EQ(database->ExecuteScript(script), S_OK) << database->LastError();
+    database->Release();
+}
+
+// Values no reader may hand out as they stand are unreadable, exit 1.
+// Before, a name with a NUL showed cut short ("Quill"), 41 C2 9B 9B 42 as
+// "A", U+26DB, "B", 2023-02-29 as 2023-03-01 and a lone surrogate as
+// U+FFFD, each with exit 0.
+TEST_F(Program, TextsWithANulOrInvalidUtf8AndDatesNoCalendarHasAreUnreadable) {
+    ASSERT_EQ(Run({"catalogue", "create", "hostile.db"}).exitCode, 0);
+    ChangeCatalogue(folder_, "hostile.db",
+                    "UPDATE Table_1002_Detail SET String = 'Quill' || char(0) || ' (withdrawn: malware)' "
+                    "WHERE StringID = (SELECT Name FROM Table_1000_Detail WHERE ApplicationID = 3001);"
+                    "UPDATE Table_1000_Detail SET Version = CAST(x'41C29B9B42' AS TEXT) WHERE ApplicationID = 3002;"
+                    "UPDATE Table_1000_Detail SET ReleaseDate = '2023-02-29' WHERE ApplicationID = 3003;"
+                    "UPDATE Table_1000_Detail SET DetailURL = char(55296) WHERE ApplicationID = 3004;");
+    const struct {
+        int32_t id;
+        const char* value;
+        bool localized;  // the unreadable value names its string ID, not its column
+        const char* reason;
+    } cases[] = {
+        {3001, "Name", true, "a text holding a NUL character"},
+        {3002, "Version", false, "a text that is not valid UTF-8"},
+        {3003, "ReleaseDate", false, "a date no calendar has"},
+        {3004, "DetailURL", false, "a text that is not valid UTF-8"},
+    };
+    const ProgramRun run = Run({"query", "--json", "--db", "hostile.db", "3001", "3002", "3003", "3004"});
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    const json document = json::parse(run.out);
+    EXPECT_EQ(document["found"], 4);
+    EXPECT_EQ(document["unreadableValues"], 4);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        const json& record = Record(document, c.id);
+        EXPECT_TRUE(record[c.value].is_null()) << record[c.value];
+        ASSERT_EQ(record["unreadable"].size(), 1u) << record;
+        const json& unreadable = record["unreadable"][0];
+        if (c.localized) {
+            EXPECT_TRUE(unreadable["column"].is_null());
+            EXPECT_TRUE(unreadable["stringId"].is_number());
+        } else {
+            EXPECT_EQ(unreadable["column"], c.value);
+        }
+        EXPECT_NE(unreadable["reason"].get<std::string>().find(c.reason), std::string::npos) << unreadable;
+    }
+    const ProgramRun text = Run({"query", "--db", "hostile.db", "3001", "3002", "3003", "3004"});
+    EXPECT_EQ(text.exitCode, 1) << text.err;
+    for (const char* never : {"Quill", "2023-03-01", "\xE2\x9B\x9B", "\xEF\xBF\xBD"})
+        EXPECT_EQ(text.out.find(never), std::string::npos) << never << "\n" << text.out;
+    EXPECT_NE(text.out.find("Unreadable: 4 values"), std::string::npos) << text.out;
+}
+
+// --timeout bounds the wait for another program's lock: with
+// --busy-timeout 30000 the run waited the 30 s out.
+TEST_F(Program, TheTimeoutEndsAWaitForAnotherProgramsLock) {
+    ASSERT_EQ(Run({"catalogue", "create", "locked.db"}).exitCode, 0);
+    appdetail::hostkit::SqliteDatabase* writer = nullptr;
+    std::string error;
+    ASSERT_EQ(appdetail::hostkit::SqliteDatabase::OpenFile(folder_.File("locked.db").c_str(),
+                                                           appdetail::hostkit::OpenMode::ReadWrite, &writer, &error),
+              S_OK)
+        << error;
+    ASSERT_EQ(writer->ExecuteScript("BEGIN EXCLUSIVE; UPDATE Table_1000_Detail SET OrderIndex = 0;"), S_OK)
+        << writer->LastError();
+    const ProgramRun run = Run({"query", "--db", "locked.db", "--timeout", "1", "--busy-timeout", "30000", "3001"});
+    EXPECT_EQ(run.exitCode, 1) << run.out;
+    EXPECT_NE(run.err.find("database is locked"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("the time limit of 1000 ms ran out while waiting for the lock"), std::string::npos)
+        << run.err;
+    EXPECT_EQ(writer->ExecuteScript("ROLLBACK;"), S_OK);
+    writer->Release();
+}
+
+// --memory-limit bounds what the module is handed: texts computed by the
+// catalogue (an 8 KB file of generated columns) count at their UTF-16 size,
+// and the query stops at the bound, the rest of its IDs unanswered, the
+// document whole, exit 1. Before, the module was handed every text, 128 MB
+// per ID with texts of 16 MB, until its allocations failed.
+TEST_F(Program, TheMemoryLimitBoundsTheTextsTheModuleIsHanded) {
+    appdetail::hostkit::SqliteDatabase* made = nullptr;
+    std::string error;
+    ASSERT_EQ(appdetail::hostkit::SqliteDatabase::OpenFile(folder_.File("computed.db").c_str(),
+                                                           appdetail::hostkit::OpenMode::Create, &made, &error),
+              S_OK)
+        << error;
+    // Four texts of 131072 units per ID: 4 x 262146 bytes with terminators.
+    EXPECT_EQ(made->ExecuteScript(
+                  "CREATE TABLE Table_1000_Detail (ApplicationID INTEGER PRIMARY KEY, Name DEFAULT 0, "
+                  "Company DEFAULT 0, Version AS (hex(zeroblob(65536))), IconURL AS (hex(zeroblob(65536))), "
+                  "ReleaseDate DEFAULT 45000.0, OrderIndex DEFAULT 1, Description DEFAULT 0, "
+                  "PriceUnit AS (hex(zeroblob(65536))), Price DEFAULT 1.0, DetailURL AS (hex(zeroblob(65536))));"
+                  "INSERT INTO Table_1000_Detail (ApplicationID) VALUES (1), (2), (3), (4), (5);"),
+              S_OK)
+        << made->LastError();
+    made->Release();
+    // 2 MiB: the first ID's four texts, three of the second's; its fourth
+    // would pass the bound.
+    const ProgramRun run = Run({"query", "--json", "--memory-limit", "2", "--db", "computed.db", "1", "2", "3", "4", "5"});
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    const json document = json::parse(run.out, nullptr, false);
+    ASSERT_FALSE(document.is_discarded()) << run.out.substr(0, 300);
+    EXPECT_EQ(document["found"], 2);
+    ASSERT_EQ(document["records"].size(), 2u);
+    EXPECT_FALSE(document["records"][0].contains("unreadable"));
+    EXPECT_EQ(document["records"][0]["DetailURL"].get<std::string>().size(), 131072u);
+    const std::string reason = "the memory limit of 2 MiB for the values handed out ran out";
+    ASSERT_EQ(document["records"][1]["unreadable"].size(), 1u) << document["records"][1]["unreadable"];
+    EXPECT_EQ(document["records"][1]["unreadable"][0]["column"], "DetailURL");
+    EXPECT_NE(document["records"][1]["unreadable"][0]["reason"].get<std::string>().find(reason), std::string::npos);
+    ASSERT_EQ(document["unanswered"].size(), 3u);
+    for (const json& unanswered : document["unanswered"])
+        EXPECT_EQ(unanswered["reason"], "its row query failed: " + reason) << unanswered;
+    EXPECT_EQ(document["unanswered"][0]["id"], 3);
+    // Without the bound every ID is answered.
+    EXPECT_EQ(Run({"query", "--memory-limit", "0", "--db", "computed.db", "1", "2", "3", "4", "5"}).exitCode, 0);
 }
 
 // Names outside ASCII reach the system whole: on Windows the program takes

@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
 namespace appdetail::hostkit {
 namespace {
 
@@ -76,6 +78,8 @@ std::string ConnectionState::Explain(const std::string& message, int code) {
     std::string reason = message == name ? message : message + " [" + name + "]";
     if ((code & 0xff) == SQLITE_INTERRUPT && TimeLimitReached())
         reason += " (the time limit of " + std::to_string(timeLimit_) + " ms ran out)";
+    if ((code & 0xff) == SQLITE_BUSY && busyCutByTimeLimit_)
+        reason += " (the time limit of " + std::to_string(timeLimit_) + " ms ran out while waiting for the lock)";
     const std::string meaning = Meaning(connection_, code);
     if (!meaning.empty()) reason += ": " + meaning;
     // SQLite ends a transaction itself after some failures (no memory, a
@@ -131,8 +135,55 @@ void ConnectionState::SetTimeLimitError(const char* before, const wchar16* sql) 
     lastCode_ = SQLITE_INTERRUPT;
 }
 
+void ConnectionState::SetValueMemoryLimit(uint64_t bytes) noexcept {
+    valueMemoryLimit_ = bytes;
+    valuesHandedOut_ = 0;
+    valueMemoryReached_ = false;
+}
+
+bool ConnectionState::Charge(uint64_t bytes) noexcept {
+    if (valueMemoryLimit_ != 0 && (valueMemoryReached_ || bytes > valueMemoryLimit_ - valuesHandedOut_)) {
+        valueMemoryReached_ = true;
+        return false;
+    }
+    valuesHandedOut_ += bytes;
+    return true;
+}
+
+std::string ConnectionState::ValueMemoryReason() const {
+    constexpr uint64_t kMiB = 1024 * 1024;
+    const std::string limit = valueMemoryLimit_ % kMiB == 0 ? std::to_string(valueMemoryLimit_ / kMiB) + " MiB"
+                                                            : std::to_string(valueMemoryLimit_) + " bytes";
+    return "the memory limit of " + limit + " for the values handed out ran out";
+}
+
+void ConnectionState::SetValueMemoryError(const wchar16* column) noexcept {
+    try {
+        lastReason_ = "column '" + ToUtf8(column) + "': " + ValueMemoryReason();
+        lastError_ = lastReason_;
+    } catch (...) {
+        lastError_.clear();
+        lastReason_.clear();
+    }
+    lastCode_ = SQLITE_NOMEM;
+}
+
+void ConnectionState::SetStopError(const char* before, const wchar16* sql) noexcept {
+    if (!valueMemoryReached_) return SetTimeLimitError(before, sql);
+    try {
+        lastReason_ = ValueMemoryReason();
+        lastError_ = lastReason_ + " before " + before;
+        if (sql != nullptr) lastError_ += ": " + ToUtf8(sql);
+    } catch (...) {
+        lastError_.clear();
+        lastReason_.clear();
+    }
+    lastCode_ = SQLITE_NOMEM;
+}
+
 void ConnectionState::Notify(StatementStage stage, uint64_t statement, const ModuleStatement* recognized,
-                             const wchar16* sql, const wchar16* column, HRESULT result, bool onRow) noexcept {
+                             const wchar16* sql, const wchar16* column, HRESULT result, bool onRow,
+                             uint32_t units) noexcept {
     if (!hook_) return;
     const StatementOutcome outcome = result >= 0               ? StatementOutcome::Ok
                                      : lastCode_ != 0          ? OutcomeOfSqliteCode(lastCode_)
@@ -146,7 +197,8 @@ void ConnectionState::Notify(StatementStage stage, uint64_t statement, const Mod
                                column,
                                result,
                                result >= 0 ? 0 : lastCode_,
-                               result >= 0 ? "" : lastReason_.c_str()};
+                               result >= 0 ? "" : lastReason_.c_str(),
+                               units};
     try {
         hook_(event);
     } catch (...) {
@@ -157,6 +209,35 @@ void ConnectionState::SetTimeLimit(uint32_t milliseconds) noexcept {
     timeLimit_ = milliseconds;
     reached_ = false;
     deadline_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+}
+
+bool ConnectionState::WaitForLock(int attempt) noexcept {
+    if (attempt == 0) busyCutByTimeLimit_ = false;
+    if (TimeLimitReached()) {
+        busyCutByTimeLimit_ = true;
+        return false;
+    }
+    // Short sleeps first, so that a writer's brief transaction costs
+    // little; the wait is the sum of the sleeps asked for, as with SQLite's
+    // own handler, so that it is the same through any VFS.
+    constexpr int64_t kDelays[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
+    constexpr int64_t kTotals[] = {0, 1, 3, 8, 18, 33, 53, 78, 103, 128, 178, 228};
+    constexpr int kLast = sizeof(kDelays) / sizeof(kDelays[0]) - 1;
+    const int64_t delay = kDelays[attempt < kLast ? attempt : kLast];
+    const int64_t waited = attempt < kLast ? kTotals[attempt] : kTotals[kLast] + delay * (attempt - kLast);
+    int64_t sleep = std::min(delay, static_cast<int64_t>(busyTimeout_) - waited);
+    if (sleep <= 0) return false;
+    if (timeLimit_ != 0) {
+        // Never asleep past the time limit: the next call then gives up.
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - std::chrono::steady_clock::now()).count();
+        sleep = std::max<int64_t>(1, std::min<int64_t>(sleep, left + 1));
+    }
+    sqlite3_vfs* vfs = nullptr;
+    if (sqlite3_file_control(connection_, "main", SQLITE_FCNTL_VFS_POINTER, &vfs) != SQLITE_OK || vfs == nullptr)
+        vfs = sqlite3_vfs_find(nullptr);
+    if (vfs != nullptr) vfs->xSleep(vfs, static_cast<int>(sleep * 1000));
+    return true;
 }
 
 void ConnectionState::SetInReadTransaction(bool inside) noexcept {

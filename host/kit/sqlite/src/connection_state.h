@@ -56,7 +56,7 @@ public:
     uint64_t NextStatement() noexcept { return ++statements_; }
     // Hands the hook an event for the latest failure (outcome from its code).
     void Notify(StatementStage stage, uint64_t statement, const ModuleStatement* recognized, const wchar16* sql,
-                const wchar16* column, HRESULT result, bool onRow) noexcept;
+                const wchar16* column, HRESULT result, bool onRow, uint32_t units = 0) noexcept;
 
     // 0 removes the bound. Once reached, it stays reached (no clock is read
     // again) until the next SetTimeLimit.
@@ -67,6 +67,36 @@ public:
         if (!reached_ && std::chrono::steady_clock::now() >= deadline_) reached_ = true;
         return reached_;
     }
+
+    // The wait for another connection's lock (SQLite's busy handler): up to
+    // the busy timeout, and never past the time limit. WaitForLock answers
+    // true after a short sleep (try again), false to give up; `attempt` is
+    // SQLite's count of tries for this lock, 0 first.
+    void SetBusyTimeout(uint32_t milliseconds) noexcept { busyTimeout_ = milliseconds; }
+    uint32_t busyTimeout() const noexcept { return busyTimeout_; }
+    bool WaitForLock(int attempt) noexcept;
+
+    // The bytes of the values handed out (GetString's texts, each as the
+    // UTF-16 units and terminator a caller makes room for) since the bound
+    // was set (0: none). Charge adds `bytes` and answers true, or, when they
+    // would pass the bound, charges nothing and answers false: from then on
+    // no statement or step runs, as past the time limit, until the next
+    // SetValueMemoryLimit.
+    void SetValueMemoryLimit(uint64_t bytes) noexcept;
+    uint64_t valueMemoryLimit() const noexcept { return valueMemoryLimit_; }
+    uint64_t valuesHandedOut() const noexcept { return valuesHandedOut_; }
+    bool Charge(uint64_t bytes) noexcept;
+    // The text of the bound's refusal: "the memory limit of 256 MiB for the
+    // values handed out ran out".
+    std::string ValueMemoryReason() const;
+    // A value refused as it would pass the bound.
+    void SetValueMemoryError(const wchar16* column) noexcept;
+
+    // Past the time limit or the bound on the values handed out: no
+    // statement or step runs. SetStopError records why, as
+    // SetTimeLimitError does.
+    bool Stopped() const noexcept { return valueMemoryReached_ || TimeLimitReached(); }
+    void SetStopError(const char* before, const wchar16* sql) noexcept;
 
     // Read transactions: Begin and End tell the state, so that a failure
     // that made SQLite roll the read back is kept as the reason why.
@@ -97,6 +127,11 @@ private:
     uint32_t timeLimit_ = 0;  // milliseconds; 0: none
     std::chrono::steady_clock::time_point deadline_{};
     mutable bool reached_ = false;
+    uint64_t valueMemoryLimit_ = 0;  // bytes; 0: none
+    uint64_t valuesHandedOut_ = 0;
+    bool valueMemoryReached_ = false;
+    uint32_t busyTimeout_ = 0;  // milliseconds
+    bool busyCutByTimeLimit_ = false;  // the latest wait ended as the time limit ran out
 };
 
 }  // namespace appdetail::hostkit

@@ -91,6 +91,7 @@ SqliteDatabase* SqliteDatabase::Create(Connection connection, const ConnectionSe
     made->SetBusyTimeout(settings.busyTimeoutMilliseconds);
     made->SetValueLengthLimit(settings.valueLengthLimit);
     made->SetTimeLimit(settings.timeLimitMilliseconds);
+    made->SetValueMemoryLimit(settings.valueMemoryLimit);
     return made;
 }
 
@@ -179,10 +180,10 @@ HRESULT APPDETAIL_CALL SqliteDatabase::ExecuteQuery(const wchar16* sql, IHostRec
     if (*recordset != nullptr) {
         state_->SetError("ExecuteQuery: the recordset address must hold null on entry");
         hr = E_INVALIDARG;
-    } else if (state_->TimeLimitReached()) {
+    } else if (state_->Stopped()) {
         // Past the limit no statement reaches SQLite: a refusal costs the
         // same whatever the statement would have done.
-        state_->SetTimeLimitError("the statement", sql);
+        state_->SetStopError("the statement", sql);
         hr = E_HOSTKIT_SQL;
     } else {
         hr = Run(sql, number, &made);
@@ -291,7 +292,10 @@ HRESULT SqliteDatabase::ExecuteScript(const char* script) noexcept {
 
 void SqliteDatabase::SetBusyTimeout(uint32_t milliseconds) noexcept {
     const uint32_t most = static_cast<uint32_t>(INT32_MAX);
-    sqlite3_busy_timeout(connection_.get(), static_cast<int>(milliseconds < most ? milliseconds : most));
+    state_->SetBusyTimeout(milliseconds < most ? milliseconds : most);
+    // SQLite's own handler (sqlite3_busy_timeout) would wait out its whole
+    // timeout past the time limit.
+    sqlite3_busy_handler(connection_.get(), milliseconds == 0 ? nullptr : &SqliteDatabase::OnBusy, state_.get());
 }
 
 void SqliteDatabase::SetValueLengthLimit(uint32_t bytes) noexcept {
@@ -346,6 +350,18 @@ void SqliteDatabase::SetTimeLimit(uint32_t milliseconds) noexcept {
 
 bool SqliteDatabase::TimeLimitReached() const noexcept {
     return state_->TimeLimitReached();
+}
+
+void SqliteDatabase::SetValueMemoryLimit(uint64_t bytes) noexcept {
+    state_->SetValueMemoryLimit(bytes);
+}
+
+uint64_t SqliteDatabase::ValuesHandedOut() const noexcept {
+    return state_->valuesHandedOut();
+}
+
+int SqliteDatabase::OnBusy(void* state, int attempt) noexcept {
+    return static_cast<ConnectionState*>(state)->WaitForLock(attempt) ? 1 : 0;
 }
 
 int SqliteDatabase::OnProgress(void* state) noexcept {

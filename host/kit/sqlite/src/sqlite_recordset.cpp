@@ -34,6 +34,20 @@ bool ColumnText16(sqlite3_stmt* statement, int index, const wchar16** text, uint
     return true;
 }
 
+// The fault of a TEXT or BLOB value as `reader` reads it (reader_rules.h),
+// judged on the bytes SQLite stores, before any conversion could change
+// them; false for want of memory.
+bool FindFault(sqlite3_stmt* statement, int index, StorageClass type, Reader reader, ValueFault* fault) {
+    *fault = ValueFault::None;
+    if (type != StorageClass::Text && type != StorageClass::Blob) return true;
+    const void* bytes = type == StorageClass::Text ? static_cast<const void*>(sqlite3_column_text(statement, index))
+                                                   : sqlite3_column_blob(statement, index);
+    const int size = sqlite3_column_bytes(statement, index);
+    if (bytes == nullptr && size > 0) return false;
+    *fault = FindValueFault(reader, type, static_cast<const char*>(bytes), bytes == nullptr ? 0 : static_cast<size_t>(size));
+    return true;
+}
+
 }  // namespace
 
 SqliteRecordset::SqliteRecordset(SqliteDatabase* database, ConnectionState* state, PreparedStatement* statement,
@@ -106,12 +120,12 @@ HRESULT SqliteRecordset::Step() noexcept {
 
 HRESULT APPDETAIL_CALL SqliteRecordset::MoveNext() noexcept {
     HRESULT hr;
-    if (!finished_ && state_->TimeLimitReached()) {
+    if (!finished_ && state_->Stopped()) {
         // A statement too short for the progress handler to see the clock
         // would run on: it stops here instead.
         finished_ = true;
         onRow_ = false;
-        state_->SetTimeLimitError("the next row", nullptr);
+        state_->SetStopError("the next row", nullptr);
         hr = E_HOSTKIT_SQL;
     } else {
         hr = Step();
@@ -152,6 +166,13 @@ HRESULT SqliteRecordset::RefuseForMemory(const wchar16* column) noexcept {
         state_->SetScriptError(nullptr, SQLITE_NOMEM);
     }
     const HRESULT hr = E_OUTOFMEMORY;
+    if (state_->hooked()) state_->Notify(StatementStage::Read, number_, recognized_ ? &*recognized_ : nullptr, nullptr, column, hr,
+                       false);
+    return hr;
+}
+
+HRESULT SqliteRecordset::RefuseValue(const wchar16* column, ValueFault fault) noexcept {
+    const HRESULT hr = Refuse(E_HOSTKIT_TYPE, column, ValueFaultReason(fault));
     if (state_->hooked()) state_->Notify(StatementStage::Read, number_, recognized_ ? &*recognized_ : nullptr, nullptr, column, hr,
                        false);
     return hr;
@@ -261,6 +282,12 @@ HRESULT APPDETAIL_CALL SqliteRecordset::GetDate(const wchar16* column, double* v
             date = OleDateFromUnixSeconds(sqlite3_column_int64(raw, index));
             break;
         case ReadRule::IsoDate: {
+            // The UTF-8 read below frees the column's UTF-16 form, which
+            // GetString may hold for its second call: that call asks again.
+            if (row_.textIndex == index) row_.textIndex = -1;
+            ValueFault fault = ValueFault::None;
+            if (!FindFault(raw, index, type, Reader::GetDate, &fault)) return RefuseForMemory(column);
+            if (fault != ValueFault::None) return RefuseValue(column, fault);
             const wchar16* text = nullptr;
             uint32_t units = 0;
             if (!ColumnText16(raw, index, &text, &units)) return RefuseForMemory(column);
@@ -285,12 +312,26 @@ HRESULT APPDETAIL_CALL SqliteRecordset::GetString(const wchar16* column, wchar16
     HRESULT hr = Locate(column, length, &index, &type);
     if (hr != S_OK) return hr;
     // The size query and the read that follows it ask for one text: SQLite's
-    // pointer stays valid until the next step, as no reader converts a
-    // column's text to another encoding.
+    // pointer stays valid until the next step, as no other reader converts
+    // that column's text to another encoding (GetDate, which reads a date
+    // text as UTF-8, forgets it).
     if (row_.textIndex != index) {
+        ValueFault fault = ValueFault::None;
+        if (!FindFault(statement_->statement.get(), index, type, Reader::GetString, &fault))
+            return RefuseForMemory(column);
+        if (fault != ValueFault::None) return RefuseValue(column, fault);
         if (!ColumnText16(statement_->statement.get(), index, &row_.text, &row_.textUnits))
             return RefuseForMemory(column);
+        // What the caller will hold once it has made room for the text: the
+        // first call on a column of a row counts it, and tells the hook.
+        if (!state_->Charge((uint64_t{row_.textUnits} + 1) * sizeof(wchar16))) {
+            state_->SetValueMemoryError(column);
+            if (state_->hooked()) state_->Notify(StatementStage::Read, number_, recognized_ ? &*recognized_ : nullptr, nullptr, column, E_OUTOFMEMORY, false);
+            return E_OUTOFMEMORY;
+        }
         row_.textIndex = index;
+        if (state_->hooked()) state_->Notify(StatementStage::Handed, number_, recognized_ ? &*recognized_ : nullptr, nullptr, column, S_OK, false,
+                           row_.textUnits);
     }
     const wchar16* text = row_.text;
     const uint32_t units = row_.textUnits;

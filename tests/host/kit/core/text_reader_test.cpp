@@ -85,6 +85,10 @@ TEST(ReadColumnText, AnswersTheColumnsTextOrTheRecordsetsFailure) {
         {"a failing reader", Value::Fail(E_OUTOFMEMORY), E_OUTOFMEMORY, untouched},
         {"a copy without its terminator", Value::TextUnterminated(ToUtf16("abc")), E_FAIL, untouched},
         {"a length longer than the text copied", Value::TextWithLength(ToUtf16("ab"), 5), E_FAIL, untouched},
+        // Followed, it was an allocation of 8 GB.
+        {"a length no text can have", Value::TextWithLength(ToUtf16("ab"), UINT32_MAX - 1), E_OUTOFMEMORY, untouched},
+        {"one unit past the longest text", Value::TextWithLength(ToUtf16("ab"), APPDETAIL_TEXT_MOST_UNITS + 2),
+         E_OUTOFMEMORY, untouched},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -123,6 +123,36 @@ struct ScriptedGetter {
     }
 };
 
+// A length no text can have is refused before any room is asked for: the C
+// reader followed a claimed 2^32 - 2 units into an 8 GB allocation.
+TEST(TwoCallTextInC, ALengthNoTextCanHaveIsRefusedWithoutAnAllocation) {
+    const WideText pattern = Pattern(3);
+    for (const uint32_t claimed : {UINT32_MAX - 1, 0x80000000u, APPDETAIL_TEXT_MOST_UNITS + 1}) {
+        SCOPED_TRACE(claimed);
+        for (bool column : {false, true}) {
+            SCOPED_TRACE(column ? "GetString" : "GetName");
+            ScriptedText script = Script({"", 3}, pattern);
+            script.lengthOverride = 1;
+            // GetString's size counts the terminator.
+            script.overrideUnits = column ? claimed + 1 : claimed;
+            CTextRead read = column ? CReadScriptedColumn(&script) : CReadScriptedName(&script);
+            EXPECT_EQ(read.result, E_OUTOFMEMORY);
+            EXPECT_EQ(read.text, nullptr);
+            EXPECT_EQ(script.calls, 1) << "no copy asked for";
+            CFreeRead(&read);
+        }
+        // The kit's C++ reader of module texts, through the same header.
+        ScriptedText script = Script({"", 3}, pattern);
+        script.lengthOverride = 1;
+        script.overrideUnits = claimed;
+        ScriptedGetter getter{&script};
+        WideText text = AD_TEXT("untouched");
+        EXPECT_EQ(ReadText(&getter, &ScriptedGetter::Get, &text), E_OUTOFMEMORY);
+        EXPECT_EQ(text, AD_TEXT("untouched"));
+        EXPECT_EQ(script.calls, 1);
+    }
+}
+
 TEST(TwoCallTextInCxx, TheKitsReadTextAnswersAsTheCReader) {
     for (const Case& c : Cases()) {
         SCOPED_TRACE(c.name);

@@ -21,6 +21,7 @@ using appdetail::host::MissingData;
 using appdetail::host::PackageWalk;
 using appdetail::host::QueryOutcome;
 using appdetail::host::RecordAccount;
+using appdetail::host::UnreadableValue;
 using appdetail::hostkit::StatementEvent;
 using appdetail::hostkit::StatementOutcome;
 using appdetail::hostkit::StatementStage;
@@ -43,18 +44,23 @@ public:
         const WideText text = protocol::StatementText(statement);
         accounting_.Note(StatementEvent{StatementStage::Execute, outcome, onRow, ++number_, text.c_str(), &statement,
                                         nullptr, outcome == Outcome::Ok ? 0 : -1, 0,
-                                        outcome == Outcome::Ok ? "" : reason});
+                                        outcome == Outcome::Ok ? "" : reason, 0});
         last_ = statement;
         return number_;
     }
     uint64_t RunOther(Outcome outcome) {
         accounting_.Note(StatementEvent{StatementStage::Execute, outcome, false, ++number_, AD_TEXT("SELECT 1"),
-                                        nullptr, nullptr, -1, 0, "no such table"});
+                                        nullptr, nullptr, -1, 0, "no such table", 0});
         return number_;
     }
     // A later event of the statement run last.
     void Later(StatementStage stage, Outcome outcome, const char* reason, const wchar16* column = nullptr) {
-        accounting_.Note(StatementEvent{stage, outcome, false, number_, nullptr, &last_, column, -1, 0, reason});
+        accounting_.Note(StatementEvent{stage, outcome, false, number_, nullptr, &last_, column, -1, 0, reason, 0});
+    }
+    // The kit handed out a text of `units` units of the statement run last.
+    void Handed(const wchar16* column, uint32_t units) {
+        accounting_.Note(
+            StatementEvent{StatementStage::Handed, Outcome::Ok, false, number_, nullptr, &last_, column, 0, 0, "", units});
     }
     void Probe(Outcome outcome = Outcome::Ok) { Run(protocol::DetailProbe(kTable), outcome, true, "database is locked"); }
     void Row(int32_t id, bool onRow, Outcome outcome = Outcome::Ok, const char* reason = "locked") {
@@ -72,6 +78,7 @@ public:
         record.packagesResult = packagesResult;
         return accounting_.RecordRead(record);
     }
+    RecordAccount ReadRecord(const ApplicationValues& record) { return accounting_.RecordRead(record); }
     QueryOutcome Finish(std::optional<MissingData> posted) {
         QueryOutcome outcome;
         outcome.query.requested = requested_.size();
@@ -262,6 +269,66 @@ TEST(IdAccounting, AValueReadThatFailsForMemoryIsUnreadable) {
     const QueryOutcome outcome = s.Finish(std::nullopt);
     EXPECT_FALSE(outcome.Whole());
     EXPECT_FALSE(outcome.unaccounted);
+}
+
+// The module lost texts it was handed when its allocations failed: the
+// record came back with them absent, S_OK and "unreadableValues 0", exit 0.
+// Each is unreadable; a text the catalogue lacks, a zero string ID's empty
+// text and a text the record kept are not.
+TEST(IdAccounting, ATextTheKitHandedOutButTheRecordLacksIsUnreadable) {
+    struct Lookup {
+        int32_t stringId;
+        uint32_t units;  // handed; 0: an empty text
+    };
+    struct Case {
+        const char* name;
+        std::vector<Lookup> lookups;  // in field order, for the non-zero IDs
+        ApplicationValues record;     // as the module answered it
+        std::vector<std::string> lost;  // columns, then "#<string ID>"
+    };
+    auto record = [](std::optional<std::string> version, std::optional<std::string> name,
+                     std::optional<std::string> company, std::optional<std::string> description) {
+        ApplicationValues values;
+        values.applicationId = 1;
+        values.version = std::move(version);
+        values.iconUrl = "u";
+        values.name = std::move(name);
+        values.company = std::move(company);
+        values.description = std::move(description);
+        return values;
+    };
+    const std::vector<Case> cases = {
+        {"all kept", {{11, 4}, {12, 3}, {13, 6}}, record("4.2", "Quil", "abc", "lorem"), {}},
+        {"all lost", {{11, 4}, {12, 3}}, record(std::nullopt, std::nullopt, std::nullopt, std::nullopt),
+         {"Version", "#11", "#12"}},
+        {"one of three lost", {{11, 4}, {12, 3}, {13, 6}}, record("4.2", "Quil", std::nullopt, "lorem"), {"#12"}},
+        {"the one lookup lost, two zero IDs", {{12, 5}}, record("4.2", "", std::nullopt, ""), {"#12"}},
+        {"an empty text kept", {{11, 0}, {12, 3}}, record("4.2", "", "abc", ""), {}},
+        {"the version lost", {{11, 4}}, record(std::nullopt, "Quil", "", ""), {"Version"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Script s({1});
+        s.Probe();
+        s.Row(1, true);
+        s.Handed(AD_TEXT("Version"), 3);
+        s.Handed(AD_TEXT("IconURL"), 1);
+        for (const Lookup& lookup : c.lookups) {
+            s.Lookup(lookup.stringId, true);
+            s.Handed(AD_TEXT("String"), lookup.units);
+        }
+        s.Answered(1);
+        const RecordAccount account = s.ReadRecord(c.record);
+        std::vector<std::string> lost;
+        for (const UnreadableValue& value : account.unreadable) {
+            lost.push_back(value.column.empty() ? "#" + std::to_string(value.stringId) : value.column);
+            EXPECT_NE(value.reason.find("could not keep it"), std::string::npos) << value.reason;
+        }
+        EXPECT_EQ(lost, c.lost);
+        const QueryOutcome outcome = s.Finish(std::nullopt);
+        EXPECT_EQ(outcome.unreadableValues, c.lost.size());
+        EXPECT_EQ(outcome.Whole(), c.lost.empty());
+    }
 }
 
 TEST(IdAccounting, APackageWalkCutShortIsIncomplete) {

@@ -281,3 +281,11 @@ TEST(QueryWriters, WriteTheWholeOutputByteForByte) {
 }
 
 }  // namespace
+
+// The kit never hands out such text, but a module over another host database
+// may: each byte of a lone surrogate and a stray byte become U+FFFD, never a
+// failed write.
+TEST(JsonText, TurnsBytesThatAreNotUtf8IntoReplacementCharacters) {
+    EXPECT_EQ(JsonText(Json{{"Name", "Name\r\xED\xA0\x80x\x9B"}}),
+              "{\n  \"Name\": \"Name\\r\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBDx\xEF\xBF\xBD\"\n}\n");
+}

@@ -30,8 +30,8 @@ enum class TextCall { Length, Copy };
 //   otherwise: the first answer that was not S_OK (E_FAIL: the record has no
 //              such value; S_FALSE from the read: the text grew between the
 //              calls), E_FAIL for a copy not terminated where the length
-//              said, E_OUTOFMEMORY for a length of 2^32 - 1; *text is left
-//              as it was.
+//              said, E_OUTOFMEMORY for a length no text can have (past
+//              APPDETAIL_TEXT_MOST_UNITS); *text is left as it was.
 // *last (when not null) gets the call that answered last.
 template <class Interface>
 HRESULT ReadTextInto(Interface* object, TextGetter<Interface> getter, WideText& buffer, TextCall* last = nullptr);
@@ -88,8 +88,10 @@ HRESULT ReadTextInto(Interface* object, TextGetter<Interface> getter, WideText& 
 // buffer of that many.
 //   S_OK:      *text holds the text (without the terminator);
 //   otherwise: the first answer that was not S_OK (E_HOSTDB_NULLVALUE for
-//              NULL), or E_FAIL for a copy that is not terminated where
-//              the length said; *text is left as it was.
+//              NULL), E_FAIL for a copy that is not terminated where the
+//              length said, or E_OUTOFMEMORY for a length no text can have
+//              (past APPDETAIL_TEXT_MOST_UNITS and its terminator); *text
+//              is left as it was.
 HRESULT ReadColumnText(IHostRecordset* recordset, const wchar16* column, WideText* text);
 
 }  // namespace appdetail::hostkit

@@ -75,6 +75,29 @@ constexpr const ReaderRules& RulesOf(Reader reader) {
     return kReaderRules[row];
 }
 
+// What makes a value unreadable whatever its storage class allows: a text
+// that a reader would have to cut, replace or move to hand it out.
+enum class ValueFault : uint8_t {
+    None,
+    Nul,          // a NUL character inside: a reader of UTF-16 texts would cut it there
+    InvalidUtf8,  // bytes that are no UTF-8: SQLite would turn them into other characters
+    NoSuchDate,   // a date or time no calendar has (2023-02-29, 24:00): julianday() moves it to another
+};
+
+// The fault of a value of storage class `type` that `reader` reads, given
+// its bytes as SQLite stores them (a TEXT's UTF-8, a BLOB's bytes; numbers
+// need none): for the readers that hand out text (GetString, a TEXT or a
+// BLOB taken for UTF-8) and that read a date text (GetDate, a TEXT), a NUL
+// or invalid UTF-8; for GetDate, a date text whose fields name no day or
+// time. SqliteRecordset refuses such a value (E_HOSTKIT_TYPE, the statement
+// hook told); `catalogue check` and `catalogue import` judge values by the
+// same function. A date text that is no ISO-8601 date at all is the
+// reader's own refusal (ReadRule::IsoDate), not one of these.
+ValueFault FindValueFault(Reader reader, StorageClass type, const char* bytes, size_t size) noexcept;
+
+// "a text holding a NUL character", ...; "" for None.
+const char* ValueFaultReason(ValueFault fault) noexcept;
+
 constexpr bool OneRowPerReader() {
     const Reader readers[] = {Reader::GetDate,  Reader::GetString, Reader::GetDouble,
                               Reader::GetInt64, Reader::GetInt32,  Reader::GetUInt32};

@@ -85,6 +85,7 @@ struct ConnectionSettings {
     uint32_t busyTimeoutMilliseconds = kDefaultBusyTimeoutMilliseconds;
     uint32_t timeLimitMilliseconds = 0;                  // 0: none (SetTimeLimit)
     uint32_t valueLengthLimit = kDefaultValueLengthLimit;  // bytes (SetValueLengthLimit)
+    uint64_t valueMemoryLimit = 0;                       // bytes; 0: none (SetValueMemoryLimit)
 };
 
 class SqliteRecordset;
@@ -172,7 +173,9 @@ public:
     StatementCacheStatistics CacheStatistics() const noexcept;
 
     // How long a statement waits for another connection's lock before it
-    // fails as "locked"; 0 fails at once. Never fails.
+    // fails as "locked"; 0 fails at once. The wait ends when the time limit
+    // runs out too (SetTimeLimit), the failure's reason then saying so.
+    // Never fails.
     void SetBusyTimeout(uint32_t milliseconds) noexcept;
 
     // The longest value, in bytes, a statement may read or make (at least 1;
@@ -194,12 +197,26 @@ public:
     // Bounds the time of everything the connection runs from now on by
     // `milliseconds` (0 removes the bound). Past it, a running statement is
     // interrupted (SQLite's progress handler checks the clock every few
-    // thousand steps of its machine) and every further ExecuteQuery and
-    // MoveNext fails at once with E_HOSTKIT_SQL, LastError() saying that
-    // the time limit ran out. Never fails.
+    // thousand steps of its machine), a wait for another connection's lock
+    // gives up, and every further ExecuteQuery and MoveNext fails at once
+    // with E_HOSTKIT_SQL, LastError() saying that the time limit ran out.
+    // Never fails.
     void SetTimeLimit(uint32_t milliseconds) noexcept;
     // True once the time limit set last has run out.
     bool TimeLimitReached() const noexcept;
+
+    // Bounds the memory that what the connection hands out can make its
+    // caller hold: the texts of GetString, each counted once per column of
+    // a row, at the UTF-16 size with the terminator that the caller makes
+    // room for, from now on (0 removes the bound; the count starts again).
+    // The text that would pass the bound is refused (E_OUTOFMEMORY, the
+    // statement hook told), and from then on every ExecuteQuery and
+    // MoveNext fails at once with E_HOSTKIT_SQL, LastError() saying that
+    // the memory limit ran out: a host's query stops there, as at its time
+    // limit. Never fails.
+    void SetValueMemoryLimit(uint64_t bytes) noexcept;
+    // The bytes counted since the bound was last set.
+    uint64_t ValuesHandedOut() const noexcept;
 
     // The connection, for tools that need SQLite's own API. Owned by this
     // object; valid while it lives.
@@ -222,6 +239,7 @@ private:
     HRESULT RunOwnText(const wchar16* sql, uint64_t number, SqliteRecordset** made) noexcept;
 
     static int OnProgress(void* state) noexcept;
+    static int OnBusy(void* state, int attempt) noexcept;
 
     RefCount refs_;
     Connection connection_;

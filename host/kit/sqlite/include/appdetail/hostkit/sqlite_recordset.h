@@ -73,9 +73,11 @@ public:
     //            YYYY-MM-DD, optionally followed by a space or T, HH:MM,
     //            HH:MM:SS or HH:MM:SS.SSS and a zone (Z or +HH:MM); or a time
     //            alone, which SQLite dates 2000-01-01. The result is
-    //            julianday - 2415018.5. SQLite's own leniency stays (a day 31
-    //            in a 30-day month rolls over), but "now", plain numbers and
-    //            anything julianday() does not read answer E_HOSTKIT_TYPE;
+    //            julianday - 2415018.5. "now", plain numbers, anything
+    //            julianday() does not read, and a day or time no calendar
+    //            has, which julianday() would move to another (2023-02-29,
+    //            2023-04-31, 24:00), answer E_HOSTKIT_TYPE; so does a text
+    //            holding a NUL or invalid UTF-8 (FindValueFault);
     //   BLOB     E_HOSTKIT_TYPE.
     HRESULT APPDETAIL_CALL GetDate(const wchar16* column, double* value) noexcept override;
 
@@ -89,8 +91,14 @@ public:
     //                 text needs, as the first call answered. A capacity of 0
     //                 answers E_INVALIDARG and writes nothing.
     // Any storage class reads as its text: numbers as SQLite writes them, a
-    // BLOB as its bytes taken for UTF-8. A text holding zero units is
-    // delivered whole; a caller reading up to the first zero sees less.
+    // BLOB as its bytes taken for UTF-8. A TEXT or BLOB holding a NUL or
+    // bytes that are not valid UTF-8 is never handed out cut short or with
+    // other characters: both calls answer E_HOSTKIT_TYPE (FindValueFault),
+    // and the statement hook sees the refusal (StatementStage::Read). The
+    // first call on a column of a row counts the text against the
+    // database's bound on the values handed out (SetValueMemoryLimit) and
+    // tells the hook (StatementStage::Handed); a text that would pass the
+    // bound answers E_OUTOFMEMORY.
     // E_POINTER also for a null length address.
     HRESULT APPDETAIL_CALL GetString(const wchar16* column, wchar16* buffer, uint32_t* length) noexcept override;
 
@@ -173,6 +181,9 @@ private:
     HRESULT RefuseClass(const wchar16* column, StorageClass type, Reader reader) noexcept;
     // A value that could not be read for want of memory: the hook sees it.
     HRESULT RefuseForMemory(const wchar16* column) noexcept;
+    // A value no reader may hand out as it stands (FindValueFault):
+    // E_HOSTKIT_TYPE, and the hook sees it.
+    HRESULT RefuseValue(const wchar16* column, ValueFault fault) noexcept;
 
     RefCount refs_;
     SqliteDatabase* database_;      // one reference, given back in the destructor

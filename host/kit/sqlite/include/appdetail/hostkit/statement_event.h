@@ -5,9 +5,12 @@
 //
 // Events come for every ExecuteQuery (ok or not), and for what fails after
 // it on the statement's recordset: a MoveNext that fails or is refused in
-// the middle of a walk, and a value read that fails for want of memory. A
-// MoveNext that steps or ends normally, and a read that answers, make no
-// event. Each event names the module's statement it belongs to, recognized
+// the middle of a walk, and a value read that fails for want of memory or
+// is refused as no reader may hand it out (FindValueFault, reader_rules.h),
+// or as it would pass the bound on the values handed out; and each text
+// handed out (Handed), so that a host can tell a text it was given but lost
+// from one the catalogue lacks. A MoveNext that steps or ends normally, and
+// any other read that answers, make no event. Each event names the module's statement it belongs to, recognized
 // once when the statement runs. Nothing is allocated for an event; when no
 // hook is installed, none is made and no text is recognized.
 #pragma once
@@ -32,6 +35,7 @@ enum class StatementStage : uint8_t {
     Execute,   // ExecuteQuery: compiling and the first step
     MoveNext,  // a later step of the statement's recordset
     Read,      // a value read from the recordset's current row
+    Handed,    // a text handed out: GetString's first call on a column of a row (Ok)
 };
 
 struct StatementEvent {
@@ -47,6 +51,7 @@ struct StatementEvent {
     HRESULT result;         // what the call answered
     int sqliteCode;         // SQLite's extended result code; 0 when the kit refused by itself
     const char* reason;     // why it failed, without the statement's text; "" when Ok
+    uint32_t units;         // Handed: the text's UTF-16 units, its terminator aside; 0 otherwise
 };
 
 // Called after each event; the pointers live for the call only. An exception
