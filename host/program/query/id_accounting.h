@@ -47,6 +47,9 @@ public:
     void Note(const hostkit::StatementEvent& event);
     // The module answered, with `records` records in its collection.
     void QueryAnswered(uint32_t records);
+    // The requested IDs answered so far while the module asks: one per row
+    // query (found, missing or unanswered by it).
+    uint32_t RowQueries() const { return rowQueries_; }
     // The next record of the collection was read (its packages too): which
     // requested position it answers and what of it could not be read.
     RecordAccount RecordRead(const ApplicationValues& record);
@@ -56,8 +59,6 @@ public:
 
 private:
     enum class Slot : uint8_t { Waiting, Found, Missing, Unanswered };
-    // The module's statements of this query, and the rest.
-    enum class Kind : uint8_t { Other, DetailProbe, DetailRows, LocalizedString, PackageProbe, PackageRows };
     struct Packages {  // one record's package statements
         bool probed = false;
         hostkit::StatementOutcome probe = hostkit::StatementOutcome::Ok;
@@ -69,14 +70,19 @@ private:
         bool timedOut = false;
     };
 
-    Kind KindOf(const hostkit::ModuleStatement* statement) const;
-    void Tally(Kind kind, const hostkit::StatementEvent& event);
+    // The module's statement of this query an event belongs to; none for
+    // any other text (a probe or row query of another table among them).
+    std::optional<hostkit::StatementKind> KindOf(const hostkit::ModuleStatement* statement) const;
+    void Tally(std::optional<hostkit::StatementKind> kind, const hostkit::StatementEvent& event);
+    // The failure count of that statement, stage, outcome and reason, made
+    // when there is room, else the count of the rest.
+    size_t FailureCountOf(const char* statement, const char* stage, const char* outcome, const std::string& reason);
     uint16_t Reason(const std::string& text);
     uint16_t NewReason(const std::string& text);
     void Unanswer(uint32_t position, const std::string& reason);
     void Unreadable(uint32_t position, UnreadableValue value);
-    void OnExecute(Kind kind, const hostkit::StatementEvent& event);
-    void OnLater(Kind kind, const hostkit::StatementEvent& event);
+    void OnExecute(std::optional<hostkit::StatementKind> kind, const hostkit::StatementEvent& event);
+    void OnLater(std::optional<hostkit::StatementKind> kind, const hostkit::StatementEvent& event);
     std::optional<uint32_t> Match(const ApplicationValues& record);
     void Account(const ApplicationValues& record, RecordAccount* account);
 

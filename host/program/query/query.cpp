@@ -11,6 +11,7 @@
 #include "appdetail/hostkit/text.h"
 #include "catalogue/catalogue.h"
 #include "cli/messages.h"
+#include "cli/progress.h"
 #include "cli/errors.h"
 #include "appdetail/ref_ptr.h"
 #include "query/id_accounting.h"
@@ -63,7 +64,10 @@ void CheckLanguage(const std::string& language) {
                          std::to_string(kLanguageUnits - 1) + " UTF-16 units");
 }
 
-QueryOutcome RunQuery(const QueryOptions& options, std::ostream& diagnostics, QueryWriter& writer) {
+namespace {
+
+// The report file, checked before anything runs; none without --save-report.
+std::optional<OutputFile> OpenReportFile(const QueryOptions& options) {
     CheckLanguage(options.language);
     if (options.ids.size() > std::numeric_limits<uint32_t>::max()) throw UsageError("too many IDs for one query");
     if (options.saveReport == "-") throw UsageError("--save-report takes a file name, not '-' (standard output)");
@@ -72,14 +76,11 @@ QueryOutcome RunQuery(const QueryOptions& options, std::ostream& diagnostics, Qu
         report.emplace(options.saveReport, "report file", options.replaceReport,
                        std::vector<InputName>{{InputRole::Catalogue, options.cataloguePath},
                                               {InputRole::IdList, options.idsFile}});
+    return report;
+}
 
-    QueryOutcome outcome;
-    outcome.query = {options.cataloguePath, options.detailTableNumber, options.language, options.clientTag,
-                     options.ids.size(), options.timeLimitSeconds};
-
-    // Declared first, so unloaded last: every module object is gone by then.
-    const hostkit::LoadedModule module(options.modulePath);
-    if (!module.loaded()) throw RuntimeFailure(VisibleText(module.error()));
+// The catalogue with the query's limits in force, its read begun.
+RefPtr<SqliteDatabase> OpenQueryCatalogue(const QueryOptions& options) {
     LimitSqliteMemory(options.sqliteMemoryMiB);
     hostkit::ConnectionSettings settings;
     settings.busyTimeoutMilliseconds = options.busyTimeoutMilliseconds;
@@ -88,51 +89,133 @@ QueryOutcome RunQuery(const QueryOptions& options, std::ostream& diagnostics, Qu
     RefPtr<SqliteDatabase> database = OpenCatalogue(options.cataloguePath, options.detailTableNumber, settings);
     if (database->BeginReadTransaction() < 0)
         throw RuntimeFailure("cannot start reading the catalogue: " + database->LastError());
-    // Looked up in the query's own read: what the module's probe must find.
-    const std::string detailTable = hostkit::DetailTableName(options.detailTableNumber);
-    const bool tableExists = HasTable(database.get(), hostkit::DetailProbe(options.detailTableNumber));
-    if (!tableExists)
-        WriteMessage(diagnostics, "warning: the catalogue has no table " + detailTable +
+    return database;
+}
+
+// Looked up in the query's own read: what the module's probe must find.
+bool HasDetailTable(SqliteDatabase* database, int32_t detailTableNumber, std::ostream& diagnostics) {
+    const bool exists = HasTable(database, hostkit::DetailProbe(detailTableNumber));
+    if (!exists)
+        WriteMessage(diagnostics, "warning: the catalogue has no table " + hostkit::DetailTableName(detailTableNumber) +
                                       ", so every ID is reported missing (see: appdetail-host catalogue check)");
+    return exists;
+}
 
-    RefPtr<RecordingSink> sink = RefPtr<RecordingSink>::adopt(RecordingSink::Create());
-    if (!sink) throw RuntimeFailure("no memory for the notification sink");
-
+// The module's service over `database` and `sink`, configured for the query.
+RefPtr<IApplicationDetailService> ConfiguredService(const hostkit::LoadedModule& module, const QueryOptions& options,
+                                                    SqliteDatabase* database, RecordingSink* sink) {
     RefPtr<IApplicationDetailService> service;
     Require(module.factory()(&IID_IApplicationDetailService, service.put_void()), "CreateServiceObject");
     RefPtr<IServiceContext> context;
     Require(service->QueryInterface(IID_IServiceContext, context.put_void()), "QueryInterface(IServiceContext)");
     // SetDatabase adopts the reference it is given: hand it one of its own.
-    Require(context->SetDatabase(RefPtr<SqliteDatabase>::copy(database.get()).detach()), "SetDatabase");
-    Require(context->SetNotificationSink(sink.get()), "SetNotificationSink");
+    Require(context->SetDatabase(RefPtr<SqliteDatabase>::copy(database).detach()), "SetDatabase");
+    Require(context->SetNotificationSink(sink), "SetNotificationSink");
     Require(context->SetDetailTableNumber(options.detailTableNumber), "SetDetailTableNumber");
     Require(context->SetClientTag(options.clientTag), "SetClientTag");
+    return service;
+}
 
-    IdAccounting accounting(options.ids, options.detailTableNumber, tableExists);
+// The progress line of a query: the IDs answered while the module asks, then
+// the records read, unless their output goes to the same terminal.
+class QueryProgress {
+public:
+    QueryProgress(const QueryOptions& options, std::ostream& terminal) {
+        if (options.progress) line_.emplace(terminal, "IDs answered", options.ids.size(), SteadyProgressClock());
+    }
+    void Answered(const IdAccounting& accounting) {
+        if (line_) line_->Count(accounting.RowQueries());
+    }
+    void BeforeTrace() {
+        if (line_) line_->Erase();
+    }
+    void Begin(uint32_t records) {
+        if (!line_) return;
+        if (IsTerminal(1))
+            line_.reset();
+        else
+            line_->Restart("records read", records);
+    }
+    void Read(uint64_t records) {
+        if (line_) line_->Count(records);
+    }
+    void End() { line_.reset(); }
+
+private:
+    std::optional<ProgressLine> line_;
+};
+
+// Asks the module, hands `writer` every record as it is read, and accounts
+// for every statement the query and the reading make.
+void AskAndRead(const QueryOptions& options, IApplicationDetailService* service, SqliteDatabase* database,
+                IdAccounting& accounting, std::ostream& diagnostics, QueryWriter& writer, QueryOutcome& outcome) {
+    QueryProgress progress(options, diagnostics);
+    RefPtr<IRecordCollection> collection;
+    // Whatever ends the reading, the hook goes before what it refers to.
+    struct HookRemover {
+        SqliteDatabase* database;
+        ~HookRemover() { database->SetStatementHook({}); }
+    } hookRemover{database};
     database->SetStatementHook([&](const hostkit::StatementEvent& event) {
         accounting.Note(event);
-        if (options.traceSql) TraceStatement(diagnostics, event);
+        progress.Answered(accounting);
+        if (options.traceSql) {
+            progress.BeforeTrace();
+            TraceStatement(diagnostics, event);
+        }
     });
-
-    RefPtr<IRecordCollection> collection;
     outcome.result = service->QueryApplicationDetails(MakeRequest(options.language), options.ids.data(),
                                                       static_cast<uint32_t>(options.ids.size()), collection.put(),
                                                       &outcome.requestId);
     if (FAILED(outcome.result))
         throw RuntimeFailure("QueryApplicationDetails answered " + DescribeResult(outcome.result));
+    uint64_t read = 0;
     StreamApplications(
         collection.get(), options.packages,
         [&](uint32_t count) {
             outcome.found = count;
             accounting.QueryAnswered(count);
+            progress.Begin(count);
             writer.Begin(outcome.query, count);
         },
-        [&](const ApplicationValues& record) { writer.Record(record, accounting.RecordRead(record)); });
+        [&](const ApplicationValues& record) {
+            writer.Record(record, accounting.RecordRead(record));
+            progress.Read(++read);
+        });
+    progress.End();
     database->SetTimeLimit(0);
-    database->SetStatementHook({});
+}
 
-    collection.reset();
-    context.reset();
+// The posted messages as one file, back to back, unless the report lists
+// more than the catalogue truly lacks: a report that lists IDs whose
+// statements failed as missing would be a wrong answer sent onwards.
+void SaveReport(std::optional<OutputFile>& report, const RecordingSink& sink, const QueryOutcome& outcome) {
+    if (!report || outcome.postedReport) return;
+    std::string bytes;
+    for (const hostkit::PostedMessage& message : sink.Messages())
+        bytes.append(reinterpret_cast<const char*>(message.message.data()), message.message.size());
+    report->Write(bytes);
+}
+
+}  // namespace
+
+QueryOutcome RunQuery(const QueryOptions& options, std::ostream& diagnostics, QueryWriter& writer) {
+    std::optional<OutputFile> report = OpenReportFile(options);
+    QueryOutcome outcome;
+    outcome.query = {options.cataloguePath, options.detailTableNumber, options.language, options.clientTag,
+                     options.ids.size(), options.timeLimitSeconds};
+
+    // Declared first, so unloaded last: every module object is gone by then.
+    const hostkit::LoadedModule module(options.modulePath);
+    if (!module.loaded()) throw RuntimeFailure(VisibleText(module.error()));
+    RefPtr<SqliteDatabase> database = OpenQueryCatalogue(options);
+    const bool tableExists = HasDetailTable(database.get(), options.detailTableNumber, diagnostics);
+    RefPtr<RecordingSink> sink = RefPtr<RecordingSink>::adopt(RecordingSink::Create());
+    if (!sink) throw RuntimeFailure("no memory for the notification sink");
+    RefPtr<IApplicationDetailService> service = ConfiguredService(module, options, database.get(), sink.get());
+
+    IdAccounting accounting(options.ids, options.detailTableNumber, tableExists);
+    AskAndRead(options, service.get(), database.get(), accounting, diagnostics, writer, outcome);
     service.reset();  // gives back the service's references on the database and the sink
     // The records are read whole by now: a failing end of the read is told
     // in the document, which still ends whole.
@@ -140,14 +223,7 @@ QueryOutcome RunQuery(const QueryOptions& options, std::ostream& diagnostics, Qu
         outcome.readError = "cannot end reading the catalogue: " + database->LastError();
 
     accounting.Finish(CollectMissingData(*sink.get(), outcome), &outcome);
-    // A report that lists IDs whose statements failed as missing would be a
-    // wrong answer sent onwards: it is shown, never saved.
-    if (report && !outcome.postedReport) {
-        std::string bytes;
-        for (const hostkit::PostedMessage& message : sink->Messages())
-            bytes.append(reinterpret_cast<const char*>(message.message.data()), message.message.size());
-        report->Write(bytes);
-    }
+    SaveReport(report, *sink.get(), outcome);
     return outcome;
 }
 

@@ -23,6 +23,7 @@ struct QueryOptions {
     uint32_t clientTag = 0;
     bool packages = false;
     bool traceSql = false;      // every statement and its result to `diagnostics`
+    bool progress = false;      // a progress line on `diagnostics`, a terminal (cli/progress.h)
     std::string saveReport;     // when not empty, the posted messages go to this file
     bool replaceReport = false; // --force: saveReport may replace an existing file
     std::string idsFile;        // the ID list read, never overwritten
