@@ -20,8 +20,10 @@
 #endif
 
 #include "catalogue/catalogue_commands.h"
-#include "cli/messages.h"
+#include "cli/command_help.h"
 #include "cli/commands.h"
+#include "cli/messages.h"
+#include "cli/progress.h"
 #include "cli/errors.h"
 #include "cli/id_list.h"
 #include "cli/number_arguments.h"
@@ -62,26 +64,31 @@ constexpr const char* kQueryRules =
     "  UTF-8 into U+FFFD.\n\n";
 
 struct Arguments {
+    NumberRules numbers;
     QueryOptions query;
     std::vector<std::string> ids;
     std::string idsFile;
     bool json = false;
+    bool progress = false;    // --progress
+    bool noProgress = false;  // --no-progress
     std::string file;
     bool empty = false;
     std::string from;
     std::string to;
     bool replace = false;  // --force: catalogue create and import, export --to
-    std::string table = "1000";
-    std::string queryTable = "1000";
-    std::string clientTag = "0";
-    std::string busyTimeout = std::to_string(appdetail::hostkit::kDefaultBusyTimeoutMilliseconds);
-    std::string timeout = "60";
-    std::string valueLimit = std::to_string(appdetail::hostkit::kDefaultValueLengthLimit);
-    std::string memoryLimit = std::to_string(kDefaultSqliteMemoryMiB);
+    int32_t table = appdetail::hostkit::kSampleDetailTableNumber;  // the catalogue commands'
+    uint32_t checkTimeLimitSeconds = kDefaultTimeLimitSeconds;
 };
 
 constexpr int64_t kMostTimeoutSeconds = 86400;  // a day; the limit counts milliseconds in 32 bits
 constexpr int64_t kMostMemoryMiB = 1024 * 1024;  // a tebibyte: beyond any machine's memory
+
+CLI::Option* AddTableOption(CLI::App* command, Arguments& a, int32_t& table, const std::string& description) {
+    return command->add_option("--table", table, description)
+        ->type_name("N")
+        ->capture_default_str()
+        ->transform(a.numbers.DetailTable());
+}
 
 void AddQuery(CLI::App& app, Arguments& a) {
     CLI::App* query = app.add_subcommand("query", "Ask the module for application details");
@@ -92,27 +99,24 @@ void AddQuery(CLI::App& app, Arguments& a) {
     query->add_option("--db", a.query.cataloguePath, "Catalogue file (default: the built-in sample catalogue)")
         ->type_name("FILE");
     query->add_option("--lang", a.query.language, "Display language")->type_name("TAG")->capture_default_str();
-    query->add_option("--table", a.queryTable, "Detail table number (0 or more)")->type_name("N")->capture_default_str();
-    query->add_option("--client-tag", a.clientTag, "Value the module echoes in reports (0 to 4294967295)")
-        ->type_name("N")
-        ->capture_default_str();
-    query->add_option("--busy-timeout", a.busyTimeout, "How long a statement waits for another program's lock")
-        ->type_name("MS")
-        ->capture_default_str();
-    query->add_option("--timeout", a.timeout, "Time limit of the query; unanswered IDs are listed (0: none)")
-        ->type_name("SECONDS")
-        ->capture_default_str();
-    query->add_option("--value-limit", a.valueLimit,
-                      "Longest value the catalogue may hold; a longer one makes its ID or text unanswered")
-        ->type_name("BYTES")
-        ->capture_default_str();
-    query->add_option("--memory-limit", a.memoryLimit,
-                      "Most memory SQLite may take for the whole program (0: no bound)")
-        ->type_name("MIB")
-        ->capture_default_str();
+    AddTableOption(query, a, a.query.detailTableNumber, "Detail table number (0 or more)");
+    AddNumberOption(query, a.numbers, "--client-tag", a.query.clientTag, "Value the module echoes in reports (0 to 4294967295)",
+                    "N");
+    AddNumberOption(query, a.numbers, "--busy-timeout", a.query.busyTimeoutMilliseconds,
+                    "How long a statement waits for another program's lock", "MS", 0, INT32_MAX);
+    AddNumberOption(query, a.numbers, "--timeout", a.query.timeLimitSeconds,
+                    "Time limit of the query; unanswered IDs are listed (0: none)", "SECONDS", 0, kMostTimeoutSeconds);
+    AddNumberOption(query, a.numbers, "--value-limit", a.query.valueLengthLimit,
+                    "Longest value the catalogue may hold; a longer one makes its ID or text unanswered", "BYTES", 1,
+                    INT32_MAX);
+    AddNumberOption(query, a.numbers, "--memory-limit", a.query.sqliteMemoryMiB,
+                    "Most memory SQLite may take for the whole program (0: no bound)", "MIB", 0, kMostMemoryMiB);
     query->add_flag("--packages", a.query.packages, "Also list each application's install packages");
     query->add_flag("--json", a.json, "Print one JSON document instead of text");
     query->add_flag("--trace-sql", a.query.traceSql, "Print every statement the module sends, with its result, to stderr");
+    CLI::Option* progress =
+        query->add_flag("--progress", a.progress, "Show the IDs answered on stderr (default: when it is a terminal)");
+    query->add_flag("--no-progress", a.noProgress, "Show no progress, even on a terminal")->excludes(progress);
     query->add_option("--save-report", a.query.saveReport,
                       "Write the posted missing-data messages to FILE, back to back (read by: report decode)")
         ->type_name("FILE");
@@ -128,7 +132,7 @@ void AddCatalogue(CLI::App& app, Arguments& a) {
     CLI::App* create = catalogue->add_subcommand(
         "create", "Write a new catalogue file: the sample (schema and data), or with --empty the schema alone");
     create->add_option("FILE", a.file, "The file to write")->type_name("")->required();
-    create->add_option("--table", a.table, "Detail table number")->type_name("N")->capture_default_str();
+    AddTableOption(create, a, a.table, "Detail table number");
     create->add_flag("--empty", a.empty, "Write the schema only, no rows");
     create->add_flag("--force", a.replace, "Replace an existing file");
     CLI::App* import = catalogue->add_subcommand(
@@ -137,12 +141,12 @@ void AddCatalogue(CLI::App& app, Arguments& a) {
     import->add_option("--from", a.from, "The document (schema: catalogue.schema.json; '-': standard input)")
         ->type_name("DATA.json")
         ->required();
-    import->add_option("--table", a.table, "Detail table number")->type_name("N")->capture_default_str();
+    AddTableOption(import, a, a.table, "Detail table number");
     import->add_flag("--force", a.replace, "Replace an existing file");
     CLI::App* exporter = catalogue->add_subcommand(
         "export", "Print a catalogue's detail, string and package tables as one catalogue document (JSON)");
     exporter->add_option("FILE", a.file, "The catalogue file")->type_name("")->required();
-    exporter->add_option("--table", a.table, "Detail table number")->type_name("N")->capture_default_str();
+    AddTableOption(exporter, a, a.table, "Detail table number");
     exporter->add_option("--to", a.to, "Write the document to FILE instead of standard output")->type_name("FILE");
     exporter->add_flag("--force", a.replace, "Let --to replace an existing file");
     exporter->footer("Every value keeps its storage class and its bits; NULL is null. catalogue import makes a\n"
@@ -151,10 +155,9 @@ void AddCatalogue(CLI::App& app, Arguments& a) {
     CLI::App* check =
         catalogue->add_subcommand("check", "Say which expected tables and columns a catalogue has, and their rows");
     check->add_option("FILE", a.file, "The catalogue file")->type_name("")->required();
-    check->add_option("--table", a.table, "Detail table number")->type_name("N")->capture_default_str();
-    check->add_option("--timeout", a.timeout, "Time limit of the check (0: none)")
-        ->type_name("SECONDS")
-        ->capture_default_str();
+    AddTableOption(check, a, a.table, "Detail table number");
+    AddNumberOption(check, a.numbers, "--timeout", a.checkTimeLimitSeconds, "Time limit of the check (0: none)", "SECONDS", 0,
+                    kMostTimeoutSeconds);
 }
 
 void AddReport(CLI::App& app, Arguments& a) {
@@ -168,12 +171,6 @@ void AddReport(CLI::App& app, Arguments& a) {
 int Dispatch(CLI::App& app, Arguments& a, std::ostream& out) {
     if (app.got_subcommand("query")) {
         QueryOptions& query = a.query;
-        query.detailTableNumber = ParseDetailTableNumber(a.queryTable);
-        query.clientTag = static_cast<uint32_t>(ParseDecimal(a.clientTag, "--client-tag", 0, UINT32_MAX));
-        query.busyTimeoutMilliseconds = static_cast<uint32_t>(ParseDecimal(a.busyTimeout, "--busy-timeout", 0, INT32_MAX));
-        query.timeLimitSeconds = static_cast<uint32_t>(ParseDecimal(a.timeout, "--timeout", 0, kMostTimeoutSeconds));
-        query.valueLengthLimit = static_cast<uint32_t>(ParseDecimal(a.valueLimit, "--value-limit", 1, INT32_MAX));
-        query.sqliteMemoryMiB = static_cast<uint32_t>(ParseDecimal(a.memoryLimit, "--memory-limit", 0, kMostMemoryMiB));
         if (a.ids.empty() && a.idsFile.empty()) throw UsageError("query: no application IDs (give some, or --ids FILE)");
         // An empty name would otherwise read as no --save-report at all.
         if (query.saveReport.empty() && app.get_subcommand("query")->count("--save-report") > 0)
@@ -181,35 +178,42 @@ int Dispatch(CLI::App& app, Arguments& a, std::ostream& out) {
         query.ids = CollectIds(a.ids, a.idsFile);
         query.idsFile = a.idsFile;
         if (query.modulePath.empty()) query.modulePath = DefaultModulePath();
+        query.progress = ProgressWanted(a.progress     ? ProgressChoice::Force
+                                        : a.noProgress ? ProgressChoice::Never
+                                                       : ProgressChoice::Auto);
         return QueryCommand(query, a.json, out, std::cerr);
     }
     if (CLI::App* catalogue = app.get_subcommand("catalogue"); catalogue->parsed()) {
-        const int32_t table = ParseDetailTableNumber(a.table);
-        if (catalogue->got_subcommand("create")) return CatalogueCreateCommand(a.file, table, a.replace, a.empty, out);
+        if (catalogue->got_subcommand("create")) return CatalogueCreateCommand(a.file, a.table, a.replace, a.empty, out);
         if (catalogue->got_subcommand("import"))
-            return CatalogueImportCommand(a.file, a.from, table, a.replace, out);
-        if (catalogue->got_subcommand("export")) return CatalogueExportCommand(a.file, table, a.to, a.replace, out);
-        const auto seconds = static_cast<uint32_t>(ParseDecimal(a.timeout, "--timeout", 0, kMostTimeoutSeconds));
-        return CatalogueCheckCommand(a.file, table, seconds, out, std::cerr);
+            return CatalogueImportCommand(a.file, a.from, a.table, a.replace, out);
+        if (catalogue->got_subcommand("export")) return CatalogueExportCommand(a.file, a.table, a.to, a.replace, out);
+        return CatalogueCheckCommand(a.file, a.table, a.checkTimeLimitSeconds, out, std::cerr);
     }
     return ReportDecodeCommand(a.file, a.json, out);
 }
 
 // CLI11 answers a word that names no command with "A subcommand is
-// required"; this finds the word, so that the error can name it.
-std::string UnknownCommand(CLI::App& app, int argc, char** argv) {
+// required"; this finds the word, so that the error can name it, and the
+// command it came after.
+struct UnknownWord {
+    std::string word;
+    const CLI::App* after = nullptr;
+};
+
+UnknownWord FindUnknownCommand(CLI::App& app, int argc, char** argv) {
     CLI::App* at = &app;
     for (int i = 1; i < argc; ++i) {
         const std::string word = argv[i];
-        if (word.empty() || word[0] == '-') return std::string();  // options are CLI11's to judge
-        if (at->get_subcommands([](CLI::App*) { return true; }).empty()) return std::string();
+        if (word.empty() || word[0] == '-') return {};  // options are CLI11's to judge
+        if (at->get_subcommands([](CLI::App*) { return true; }).empty()) return {};
         try {
             at = at->get_subcommand(word);
         } catch (const CLI::OptionNotFound&) {
-            return word;
+            return {word, at};
         }
     }
-    return std::string();
+    return {};
 }
 
 // Every failure ends here: one line on stderr, whatever the text quotes.
@@ -218,9 +222,6 @@ int Fail(std::ostream& out, int code, const std::string& text) {
     WriteMessage(std::cerr, text);
     return code;
 }
-
-// Enough of the parser's text to say what it refuses.
-constexpr size_t kShownParserCharacters = 300;
 
 // An argument as a message quotes it: enough to recognise it.
 std::string QuotedArgument(const std::string& argument) {
@@ -249,8 +250,14 @@ int Run(int argc, char** argv, std::ostream& out) {
     AddReport(app, arguments);
     app.footer(std::string(kExamples) + kQueryRules + kExitCodes);  // after the sub-commands, which would inherit it
     if (const std::string bad = BadArgument(argc, argv); !bad.empty()) return Fail(out, kExitUsage, bad);
-    if (const std::string unknown = UnknownCommand(app, argc, argv); !unknown.empty())
-        return Fail(out, kExitUsage, "unknown command " + QuotedArgument(unknown) + " (see: appdetail-host --help)");
+    if (const UnknownWord unknown = FindUnknownCommand(app, argc, argv); unknown.after != nullptr) {
+        const std::string nearest = NearestCommand(&app, unknown.word);
+        return Fail(out, kExitUsage,
+                    "unknown command " + QuotedArgument(unknown.word) +
+                        (nearest.empty() ? std::string() : "; did you mean " + QuotedArgument(nearest) + "?") + " " +
+                        HelpPointer(unknown.after));
+    }
+    app.failure_message(ParserFailureText);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -265,11 +272,13 @@ int Run(int argc, char** argv, std::ostream& out) {
             WriteVisibleLines(out, help.str());
             return code;
         }
-        // CLI11's text quotes the arguments it refuses (Fail shows them),
-        // cut so that a 10 MB argument stays out of stderr.
-        return Fail(out, kExitUsage, VisibleText(e.what(), kShownParserCharacters) + " (see: appdetail-host --help)");
+        std::ostringstream shown;
+        std::ostringstream failure;
+        app.exit(e, shown, failure);
+        return Fail(out, kExitUsage, failure.str());
     }
     try {
+        arguments.numbers.Check();
         return Dispatch(app, arguments, out);
     } catch (const UsageError& e) {
         return Fail(out, kExitUsage, e.what());
