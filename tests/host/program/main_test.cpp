@@ -350,7 +350,15 @@ TEST_F(Program, FailuresSayWhatWentWrongInOneLine) {
         {"no IDs", {"query"}, 2, "no application IDs"},
         {"unknown option", {"query", "--colour", "3001"}, 2, "--colour"},
         {"unknown command", {"frobnicate"}, 2, "unknown command 'frobnicate'"},
-        {"unknown sub-command", {"catalogue", "destroy", "x.db"}, 2, "unknown command 'destroy'"},
+        {"unknown sub-command", {"catalogue", "destroy", "x.db"}, 2,
+         "unknown command 'destroy' (see: appdetail-host catalogue --help)"},
+        {"unknown command near another", {"import", "x.db"}, 2,
+         "unknown command 'import'; did you mean 'catalogue import'? (see: appdetail-host --help)"},
+        {"missing option of a sub-command", {"catalogue", "import", "new.db", "data.json"}, 2,
+         "--from is required (see: appdetail-host catalogue import --help)"},
+        {"unknown option of the query", {"query", "--colour", "3001"}, 2, "(see: appdetail-host query --help)"},
+        {"the parser's error before a bad number's", {"query", "--table", "x", "--colour"}, 2,
+         "The following argument was not expected: --colour"},
         {"non-numeric table", {"query", "--table", "ten", "3001"}, 2, "--table"},
         {"unusable sample table", {"query", "--table", "1002", "3001"}, 2, "detail table number 1002"},
         {"language too long", {"query", "--lang", std::string(32, 'x'), "3001"}, 2, "is too long"},
@@ -392,6 +400,9 @@ TEST_F(Program, CheckNamesWhatACatalogueLacks) {
 TEST_F(Program, HelpAnswersZero) {
     const ProgramRun run = Run({"query", "--help"});
     EXPECT_EQ(run.exitCode, 0);
+    const ProgramRun badNumber = Run({"query", "--table", "x", "--help"});
+    EXPECT_EQ(badNumber.exitCode, 0) << "the help before the numbers are judged";
+    EXPECT_EQ(badNumber.out, run.out);
     EXPECT_NE(run.out.find("--save-report FILE"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("Exit codes:"), std::string::npos);
 }
