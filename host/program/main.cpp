@@ -28,6 +28,7 @@
 #include "cli/id_list.h"
 #include "cli/number_arguments.h"
 #include "query/default_module.h"
+#include "query/text_output.h"
 #include "cli/stdout_writer.h"
 #include "cli/visible_text.h"
 
@@ -61,7 +62,12 @@ constexpr const char* kQueryRules =
     "  appeared meanwhile (exit 1).\n"
     "  Text output and every message show control characters (of catalogue text, paths, arguments) as\n"
     "  \\n, \\e, \\u{...}; JSON writes an infinite number as \"Infinity\" and turns text that is not\n"
-    "  UTF-8 into U+FFFD.\n\n";
+    "  UTF-8 into U+FFFD.\n";
+
+// The rules, with how the text output shows values that are not there.
+std::string QueryRules() {
+    return std::string(kQueryRules) + TextOutputAbsenceRules() + "\n";
+}
 
 struct Arguments {
     NumberRules numbers;
@@ -123,7 +129,7 @@ void AddQuery(CLI::App& app, Arguments& a) {
     query->add_flag("--force", a.query.replaceReport, "Let --save-report replace an existing file");
     query->add_option("--ids", a.idsFile, "Read IDs from FILE, one per line ('-': standard input)")->type_name("FILE");
     query->add_option("ID", a.ids, "Application IDs (32-bit integers)")->type_name("");
-    query->footer(std::string(kQueryRules) + kExitCodes);
+    query->footer(QueryRules() + kExitCodes);
 }
 
 void AddCatalogue(CLI::App& app, Arguments& a) {
@@ -184,10 +190,12 @@ int Dispatch(CLI::App& app, Arguments& a, std::ostream& out) {
         return QueryCommand(query, a.json, out, std::cerr);
     }
     if (CLI::App* catalogue = app.get_subcommand("catalogue"); catalogue->parsed()) {
-        if (catalogue->got_subcommand("create")) return CatalogueCreateCommand(a.file, a.table, a.replace, a.empty, out);
+        if (catalogue->got_subcommand("create"))
+            return CatalogueCreateCommand(a.file, a.table, a.replace, a.empty, std::cerr);
         if (catalogue->got_subcommand("import"))
-            return CatalogueImportCommand(a.file, a.from, a.table, a.replace, out);
-        if (catalogue->got_subcommand("export")) return CatalogueExportCommand(a.file, a.table, a.to, a.replace, out);
+            return CatalogueImportCommand(a.file, a.from, a.table, a.replace, std::cerr);
+        if (catalogue->got_subcommand("export"))
+            return CatalogueExportCommand(a.file, a.table, a.to, a.replace, out, std::cerr);
         return CatalogueCheckCommand(a.file, a.table, a.checkTimeLimitSeconds, out, std::cerr);
     }
     return ReportDecodeCommand(a.file, a.json, out);
@@ -248,7 +256,7 @@ int Run(int argc, char** argv, std::ostream& out) {
     AddQuery(app, arguments);
     AddCatalogue(app, arguments);
     AddReport(app, arguments);
-    app.footer(std::string(kExamples) + kQueryRules + kExitCodes);  // after the sub-commands, which would inherit it
+    app.footer(std::string(kExamples) + QueryRules() + kExitCodes);  // after the sub-commands, which would inherit it
     if (const std::string bad = BadArgument(argc, argv); !bad.empty()) return Fail(out, kExitUsage, bad);
     if (const UnknownWord unknown = FindUnknownCommand(app, argc, argv); unknown.after != nullptr) {
         const std::string nearest = NearestCommand(&app, unknown.word);

@@ -9,6 +9,7 @@
 #include "catalogue/catalogue_import.h"
 #include "catalogue/catalogue_queries.h"
 #include "cli/errors.h"
+#include "cli/messages.h"
 #include "files/input_file.h"
 #include "files/output_file.h"
 #include "query/sqlite_memory.h"
@@ -24,7 +25,7 @@ std::string Rows(int64_t count, const char* one, const char* many) {
 }  // namespace
 
 int CatalogueImportCommand(const std::string& path, const std::string& from, int32_t detailTableNumber, bool replace,
-                           std::ostream& out) {
+                           std::ostream& err) {
     if (from.empty()) throw UsageError("catalogue import: the document's file name (--from) is empty");
     ImportCatalogueFile(path, from, detailTableNumber, replace);
     RefPtr<hostkit::SqliteDatabase> database = OpenCatalogue(path, detailTableNumber);
@@ -32,13 +33,13 @@ int CatalogueImportCommand(const std::string& path, const std::string& from, int
     for (const TableCheck& check : CheckCatalogue(database.get(), detailTableNumber))
         counts += (counts.empty() ? "" : ", ") + check.name + " " + Rows(check.rows, "row", "rows");
     const InputName input{InputRole::ImportDocument, from};
-    out << "Wrote the catalogue " << VisibleText(path) << " from "
-        << (IsStandardInput(input) ? std::string("standard input") : VisibleText(from)) << ": " << counts << "\n";
+    WriteWrote(err, "the catalogue from " + (IsStandardInput(input) ? std::string("standard input") : from), path,
+               ": " + counts);
     return kExitSuccess;
 }
 
 int CatalogueExportCommand(const std::string& path, int32_t detailTableNumber, const std::string& to, bool force,
-                           std::ostream& out) {
+                           std::ostream& out, std::ostream& err) {
     if (path.empty()) throw UsageError("catalogue export: the catalogue's file name is empty");
     std::optional<OutputFile> file;
     if (!to.empty()) file.emplace(to, "document", force, std::vector<InputName>{{InputRole::Catalogue, path}});
@@ -47,6 +48,7 @@ int CatalogueExportCommand(const std::string& path, int32_t detailTableNumber, c
     const std::string text = ExportCatalogue(database.get(), detailTableNumber);
     if (file) {
         file->Write(text);
+        WriteWrote(err, "the catalogue document", to, " (" + std::to_string(text.size()) + " bytes)");
     } else {
         out << text;
     }

@@ -31,14 +31,19 @@ int QueryCommand(const QueryOptions& options, bool json, std::ostream& out, std:
     const QueryOutcome outcome = RunQuery(options, err, *writer);
     writer->End(outcome);
     out.flush();
+    if (outcome.savedReport)
+        WriteWrote(err, "the missing-data report", options.saveReport,
+                   " (" + std::to_string(outcome.savedReport->messages) +
+                       (outcome.savedReport->messages == 1 ? " message, " : " messages, ") +
+                       std::to_string(outcome.savedReport->bytes) + " bytes)");
     return QueryExitCode(outcome, err);
 }
 
 int CatalogueCreateCommand(const std::string& path, int32_t detailTableNumber, bool replace, bool empty,
-                           std::ostream& out) {
+                           std::ostream& err) {
     CreateCatalogueFile(path, detailTableNumber, replace, !empty);
-    out << (empty ? "Wrote an empty catalogue to " : "Wrote the sample catalogue to ") << VisibleText(path) << " (detail table "
-        << hostkit::DetailTableName(detailTableNumber) << ")\n";
+    WriteWrote(err, empty ? "an empty catalogue" : "the sample catalogue", path,
+               " (detail table " + hostkit::DetailTableName(detailTableNumber) + ")");
     return kExitSuccess;
 }
 

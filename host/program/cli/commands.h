@@ -13,7 +13,7 @@ namespace appdetail::host {
 int QueryCommand(const QueryOptions& options, bool json, std::ostream& out, std::ostream& err);
 // `replace`: --force; with `empty`, the schema alone, otherwise the sample.
 int CatalogueCreateCommand(const std::string& path, int32_t detailTableNumber, bool replace, bool empty,
-                           std::ostream& out);
+                           std::ostream& err);
 // The check's scans run within `timeLimitSeconds` (0: none).
 int CatalogueCheckCommand(const std::string& path, int32_t detailTableNumber, uint32_t timeLimitSeconds,
                           std::ostream& out, std::ostream& err);

@@ -189,12 +189,13 @@ void AskAndRead(const QueryOptions& options, IApplicationDetailService* service,
 // The posted messages as one file, back to back, unless the report lists
 // more than the catalogue truly lacks: a report that lists IDs whose
 // statements failed as missing would be a wrong answer sent onwards.
-void SaveReport(std::optional<OutputFile>& report, const RecordingSink& sink, const QueryOutcome& outcome) {
+void SaveReport(std::optional<OutputFile>& report, const RecordingSink& sink, QueryOutcome& outcome) {
     if (!report || outcome.postedReport) return;
     std::string bytes;
     for (const hostkit::PostedMessage& message : sink.Messages())
         bytes.append(reinterpret_cast<const char*>(message.message.data()), message.message.size());
     report->Write(bytes);
+    outcome.savedReport = QueryOutcome::SavedReport{sink.Messages().size(), bytes.size()};
 }
 
 }  // namespace

@@ -125,6 +125,11 @@ struct QueryOutcome {
     std::optional<MissingData> missingData;  // what the catalogue truly lacks; empty when nothing
     std::optional<PostedReport> postedReport;  // the module's report, when it says more than missingData
     std::string readError;                   // the read's end failed (COMMIT): why; empty when it did not
+    struct SavedReport {
+        size_t messages = 0;
+        size_t bytes = 0;
+    };
+    std::optional<SavedReport> savedReport;  // what --save-report wrote; none when nothing was written
     HRESULT result = S_OK;
 
     // True when every ID is found or truly missing, every value read, and

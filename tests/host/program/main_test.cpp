@@ -397,6 +397,32 @@ TEST_F(Program, CheckNamesWhatACatalogueLacks) {
     EXPECT_NE(query.err.find("warning: the catalogue has no table Table_5_Detail"), std::string::npos) << query.err;
 }
 
+// Each command that writes a file ends with one line on stderr that names
+// it, in one form, and leaves its output on stdout as it was.
+TEST_F(Program, EveryCommandThatWritesAFileSaysSo) {
+    const struct {
+        std::vector<std::string> arguments;
+        const char* err;
+        bool output;  // it also writes to stdout
+    } cases[] = {
+        {{"catalogue", "create", "s.db"}, "Wrote the sample catalogue to s.db (detail table Table_1000_Detail)\n", false},
+        {{"catalogue", "export", "s.db", "--to", "s.json"}, "Wrote the catalogue document to s.json (", false},
+        {{"catalogue", "import", "c.db", "--from", "s.json"}, "Wrote the catalogue from s.json to c.db: ", false},
+        {{"query", "--save-report", "m.bin", "3001", "9999"},
+         "Wrote the missing-data report to m.bin (1 message, 56 bytes)\n", true},
+        {{"query", "--json", "--save-report", "none.bin", "3001"},
+         "Wrote the missing-data report to none.bin (0 messages, 0 bytes)\n", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments[1]);
+        const ProgramRun run = Run(c.arguments);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.err.rfind(c.err, 0), 0u) << run.err;
+        EXPECT_EQ(run.ErrLines().size(), 1u) << run.err;
+        EXPECT_EQ(!run.out.empty(), c.output) << run.out;
+    }
+}
+
 TEST_F(Program, HelpAnswersZero) {
     const ProgramRun run = Run({"query", "--help"});
     EXPECT_EQ(run.exitCode, 0);
@@ -405,6 +431,9 @@ TEST_F(Program, HelpAnswersZero) {
     EXPECT_EQ(badNumber.out, run.out);
     EXPECT_NE(run.out.find("--save-report FILE"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("Exit codes:"), std::string::npos);
+    // Which of the ways a value is not there the text output shows.
+    for (const char* shown : {"as (absent)", "as (empty)", "as (every language)"})
+        EXPECT_NE(run.out.find(shown), std::string::npos) << shown;
 }
 
 }  // namespace

@@ -113,8 +113,10 @@ TEST_F(Safety, SaveReportLosesNoFileToLinksFifosOrModes) {
         {"a link loop", {"query", "--save-report", "loop.bin", "9999"}, 2, "a loop of symbolic links"},
         {"a FIFO, with --force", {"query", "--save-report", "fifo", "--force", "9999"}, 2,
          "is a FIFO; only a regular file is ever replaced"},
-        {"a private file, with --force", {"query", "--save-report", "private.bin", "--force", "9999"}, 0, ""},
-        {"a name of 250 characters", {"query", "--save-report", std::string(250, 'r'), "9999"}, 0, ""},
+        {"a private file, with --force", {"query", "--save-report", "private.bin", "--force", "9999"}, 0,
+         "Wrote the missing-data report to private.bin (1 message, 56 bytes)\n"},
+        {"a name of 250 characters", {"query", "--save-report", std::string(250, 'r'), "9999"}, 0,
+         "Wrote the missing-data report to rrr"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
