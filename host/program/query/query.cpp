@@ -123,6 +123,7 @@ public:
     QueryProgress(const QueryOptions& options, std::ostream& terminal) {
         if (options.progress) line_.emplace(terminal, "IDs answered", options.ids.size(), SteadyProgressClock());
     }
+    bool On() const { return line_.has_value(); }
     void Answered(const IdAccounting& accounting) {
         if (line_) line_->Count(accounting.RowQueries());
     }
@@ -156,14 +157,23 @@ void AskAndRead(const QueryOptions& options, IApplicationDetailService* service,
         SqliteDatabase* database;
         ~HookRemover() { database->SetStatementHook({}); }
     } hookRemover{database};
-    database->SetStatementHook([&](const hostkit::StatementEvent& event) {
-        accounting.Note(event);
-        progress.Answered(accounting);
-        if (options.traceSql) {
-            progress.BeforeTrace();
-            TraceStatement(diagnostics, event);
-        }
-    });
+    // Without the line, the hook is the accounting and the trace alone: the
+    // line costs nothing when it is off.
+    if (progress.On()) {
+        database->SetStatementHook([&](const hostkit::StatementEvent& event) {
+            accounting.Note(event);
+            progress.Answered(accounting);
+            if (options.traceSql) {
+                progress.BeforeTrace();
+                TraceStatement(diagnostics, event);
+            }
+        });
+    } else {
+        database->SetStatementHook([&](const hostkit::StatementEvent& event) {
+            accounting.Note(event);
+            if (options.traceSql) TraceStatement(diagnostics, event);
+        });
+    }
     outcome.result = service->QueryApplicationDetails(MakeRequest(options.language), options.ids.data(),
                                                       static_cast<uint32_t>(options.ids.size()), collection.put(),
                                                       &outcome.requestId);
