@@ -81,6 +81,7 @@ struct Arguments {
     bool empty = false;
     std::string from;
     std::string to;
+    std::string reportCatalogue;  // report decode --db
     bool replace = false;  // --force: catalogue create and import, export --to
     int32_t table = appdetail::hostkit::kSampleDetailTableNumber;  // the catalogue commands'
     uint32_t checkTimeLimitSeconds = kDefaultTimeLimitSeconds;
@@ -172,6 +173,12 @@ void AddReport(CLI::App& app, Arguments& a) {
     CLI::App* decode = report->add_subcommand("decode", "Print a report saved with query --save-report");
     decode->add_option("FILE", a.file, "The report file ('-': standard input)")->type_name("")->required();
     decode->add_flag("--json", a.json, "Print one JSON document instead of text");
+    CLI::Option* db = decode->add_option("--db", a.reportCatalogue,
+                                         "Name what each missing ID stands for in this catalogue: the "
+                                         "applications and fields that refer to a string, whether an "
+                                         "application has a detail row")
+                          ->type_name("FILE");
+    AddTableOption(decode, a, a.table, "Detail table number of --db")->needs(db);
 }
 
 int Dispatch(CLI::App& app, Arguments& a, std::ostream& out) {
@@ -198,7 +205,7 @@ int Dispatch(CLI::App& app, Arguments& a, std::ostream& out) {
             return CatalogueExportCommand(a.file, a.table, a.to, a.replace, out, std::cerr);
         return CatalogueCheckCommand(a.file, a.table, a.checkTimeLimitSeconds, out, std::cerr);
     }
-    return ReportDecodeCommand(a.file, a.json, out);
+    return ReportDecodeCommand(a.file, a.json, a.reportCatalogue, a.table, out);
 }
 
 // CLI11 answers a word that names no command with "A subcommand is

@@ -7,6 +7,7 @@
 #include "query/json_output.h"
 #include "query/outcome_line.h"
 #include "query/sqlite_memory.h"
+#include "report/missing_names.h"
 #include "report/report_file.h"
 #include "report/report_messages.h"
 #include "query/text_output.h"
@@ -72,15 +73,26 @@ int CatalogueCheckCommand(const std::string& path, int32_t detailTableNumber, ui
     return kExitFailure;
 }
 
-int ReportDecodeCommand(const std::string& path, bool json, std::ostream& out) {
+int ReportDecodeCommand(const std::string& path, bool json, const std::string& cataloguePath,
+                        int32_t detailTableNumber, std::ostream& out) {
     const std::vector<DecodedMessage> messages = ReadReportMessages(path);
-    const std::vector<MissingData> requests = JoinMessages(messages);
+    std::vector<MissingData> requests = JoinMessages(messages);
+    if (!cataloguePath.empty()) {
+        LimitSqliteMemory(kDefaultSqliteMemoryMiB);
+        RefPtr<hostkit::SqliteDatabase> database = OpenCatalogue(cataloguePath, detailTableNumber);
+        if (database->BeginReadTransaction() < 0)
+            throw RuntimeFailure("cannot start reading the catalogue: " + database->LastError());
+        for (MissingData& request : requests)
+            request.names = NameMissingData(database.get(), detailTableNumber, request, nullptr);
+        database->EndReadTransaction();
+    }
     size_t bytes = 0;
     for (const DecodedMessage& message : messages) bytes += message.length;
     if (json) {
         Json reports = Json::array();
         for (const MissingData& request : requests) reports.push_back(MissingDataJson(request));
-        out << JsonText(Json{{"schemaVersion", kJsonSchemaVersion}, {"file", path}, {"messages", messages.size()},
+        const int version = cataloguePath.empty() ? kReportDecodeWithoutNamesSchemaVersion : kJsonSchemaVersion;
+        out << JsonText(Json{{"schemaVersion", version}, {"file", path}, {"messages", messages.size()},
                              {"bytes", bytes}, {"reports", std::move(reports)}});
         return kExitSuccess;
     }

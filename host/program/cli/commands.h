@@ -17,6 +17,9 @@ int CatalogueCreateCommand(const std::string& path, int32_t detailTableNumber, b
 // The check's scans run within `timeLimitSeconds` (0: none).
 int CatalogueCheckCommand(const std::string& path, int32_t detailTableNumber, uint32_t timeLimitSeconds,
                           std::ostream& out, std::ostream& err);
-int ReportDecodeCommand(const std::string& path, bool json, std::ostream& out);
+// With a catalogue (`cataloguePath` not empty), each report names what its
+// missing IDs stand for there (report/missing_names.h).
+int ReportDecodeCommand(const std::string& path, bool json, const std::string& cataloguePath,
+                        int32_t detailTableNumber, std::ostream& out);
 
 }  // namespace appdetail::host

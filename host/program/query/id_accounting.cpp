@@ -182,6 +182,7 @@ void IdAccounting::OnExecute(std::optional<StatementKind> kind, const StatementE
                 Unreadable(rowQueries_ - 1, {std::string(), id, Because("its lookup", event.outcome, event.reason)});
             } else if (!event.onRow) {
                 missingStrings_.push_back(id);
+                missingStringReferrers_.push_back(requested_[rowQueries_ - 1]);
             }
             break;
         case StatementKind::PackageProbe:

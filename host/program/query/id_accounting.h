@@ -50,6 +50,9 @@ public:
     // The requested IDs answered so far while the module asks: one per row
     // query (found, missing or unanswered by it).
     uint32_t RowQueries() const { return rowQueries_; }
+    // The applications whose rows refer to a string the catalogue lacks,
+    // one per such lookup, in order.
+    const std::vector<int32_t>& MissingStringReferrers() const { return missingStringReferrers_; }
     // The next record of the collection was read (its packages too): which
     // requested position it answers and what of it could not be read.
     RecordAccount RecordRead(const ApplicationValues& record);
@@ -97,6 +100,7 @@ private:
     uint16_t lastReason_ = 0;
     std::map<uint32_t, std::vector<UnreadableValue>> unreadable_;
     std::vector<int32_t> missingStrings_;
+    std::vector<int32_t> missingStringReferrers_;
     uint32_t rowQueries_ = 0;
     bool probed_ = false;
     hostkit::StatementOutcome probe_ = hostkit::StatementOutcome::Ok;

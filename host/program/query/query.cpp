@@ -17,6 +17,7 @@
 #include "query/id_accounting.h"
 #include "query/statement_trace.h"
 #include "query/record_reading.h"
+#include "report/missing_names.h"
 #include "report/report_messages.h"
 #include "cli/result_names.h"
 #include "files/output_file.h"
@@ -196,6 +197,20 @@ void AskAndRead(const QueryOptions& options, IApplicationDetailService* service,
     database->SetTimeLimit(0);
 }
 
+// What the missing IDs stand for, read in the query's own transaction from
+// the rows that referred to them; a failure to name them is a warning, the
+// query's answer stands.
+void NameMissing(SqliteDatabase* database, int32_t detailTableNumber, const IdAccounting& accounting,
+                 std::ostream& diagnostics, QueryOutcome& outcome) {
+    if (!outcome.missingData) return;
+    try {
+        outcome.missingData->names = NameMissingData(database, detailTableNumber, *outcome.missingData,
+                                                     &accounting.MissingStringReferrers());
+    } catch (const RuntimeFailure& e) {
+        WriteMessage(diagnostics, std::string("warning: cannot name what the missing IDs stand for: ") + e.what());
+    }
+}
+
 // The posted messages as one file, back to back, unless the report lists
 // more than the catalogue truly lacks: a report that lists IDs whose
 // statements failed as missing would be a wrong answer sent onwards.
@@ -228,12 +243,12 @@ QueryOutcome RunQuery(const QueryOptions& options, std::ostream& diagnostics, Qu
     IdAccounting accounting(options.ids, options.detailTableNumber, tableExists);
     AskAndRead(options, service.get(), database.get(), accounting, diagnostics, writer, outcome);
     service.reset();  // gives back the service's references on the database and the sink
+    accounting.Finish(CollectMissingData(*sink.get(), outcome), &outcome);
+    NameMissing(database.get(), options.detailTableNumber, accounting, diagnostics, outcome);
     // The records are read whole by now: a failing end of the read is told
     // in the document, which still ends whole.
     if (database->EndReadTransaction() < 0)
         outcome.readError = "cannot end reading the catalogue: " + database->LastError();
-
-    accounting.Finish(CollectMissingData(*sink.get(), outcome), &outcome);
     SaveReport(report, *sink.get(), outcome);
     return outcome;
 }

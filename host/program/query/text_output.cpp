@@ -9,6 +9,7 @@
 #include "appdetail/hostkit/report_text.h"
 #include "cli/result_names.h"
 #include "query/value_text.h"
+#include "report/missing_names.h"
 #include "cli/visible_text.h"
 
 namespace appdetail::host {
@@ -187,6 +188,9 @@ void WriteMissingDataText(std::ostream& out, const MissingData& missing) {
     Line(out, "  ", "Language", missing.language.empty() ? kEmpty : VisibleText(missing.language));
     IdLines(out, "Applications", missing.applications);
     IdLines(out, "Strings", missing.strings);
+    if (!missing.names) return;
+    const std::vector<std::string> lines = MissingNameLines(*missing.names);
+    for (size_t i = 0; i < lines.size(); ++i) Line(out, "  ", i == 0 ? "Stands for" : "", lines[i]);
 }
 
 namespace {

@@ -75,6 +75,11 @@ CASES = [
                                                   "{dir}/long.db", "1"], "query", 1),
     ("a saved report read back", ["report", "decode", "--json", "{dir}/report.bin"], "report-decode", 0),
     ("an empty report file", ["report", "decode", "--json", "{dir}/empty.bin"], "report-decode", 0),
+    ("a saved report named from a catalogue", ["report", "decode", "--json", "{dir}/report.bin", "--db",
+                                               "{dir}/values.db"], "report-decode", 0),
+    ("a saved report named from a catalogue without the table", ["report", "decode", "--json", "{dir}/report.bin",
+                                                                 "--db", "{dir}/values.db", "--table", "5"],
+     "report-decode", 0),
     ("a catalogue exported", ["catalogue", "export", "{dir}/values.db"], "catalogue", 0),
 ]
 
@@ -137,8 +142,11 @@ def main(program, schema_folder):
     schema, query = documents["records, packages and a report"]
     wrong = []
     for change, edit in [("no schemaVersion", lambda d: d.pop("schemaVersion")),
-                         ("another schemaVersion", lambda d: d.update(schemaVersion=3)),
+                         ("the schemaVersion before names", lambda d: d.update(schemaVersion=2)),
                          ("an unknown key", lambda d: d.update(extra=1)),
+                         ("names without their table", lambda d: d["missingData"]["names"].pop("detailTable")),
+                         ("a name of another field", lambda d: d["missingData"]["names"]["strings"][0]["references"][0]
+                          .update(field="Version")),
                          ("a record value of another type", lambda d: d["records"][0].update(Price="4.99")),
                          ("a package without a key", lambda d: d["records"][0]["Packages"][0].pop("Size")),
                          ("a GUID in another form", lambda d: d["missingData"].update(requestId="8d14"))]:

@@ -212,15 +212,32 @@ TEST_F(Program, SavedReportDecodesToWhatTheQueryShowed) {
     const ProgramRun run = Run({"report", "decode", "--json", "report.bin"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const json decoded = json::parse(run.out);
+    EXPECT_EQ(decoded["schemaVersion"], 2) << "without --db the document is as it was";
     EXPECT_EQ(decoded["messages"], 1);
     ASSERT_EQ(decoded["reports"].size(), 1u);
-    EXPECT_EQ(decoded["reports"][0], out["missingData"]);
+    json unnamed = out["missingData"];
+    EXPECT_EQ(unnamed.erase("names"), 1u) << "the query names what is missing";
+    EXPECT_EQ(decoded["reports"][0], unnamed);
 
     const ProgramRun text = Run({"report", "decode", "report.bin"});
     EXPECT_EQ(text.exitCode, 0);
     EXPECT_NE(text.out.find("Request ID    " + out["requestId"].get<std::string>()), std::string::npos) << text.out;
     EXPECT_NE(text.out.find("Applications  4242\n"), std::string::npos) << text.out;
     EXPECT_NE(text.out.find("Strings       108\n"), std::string::npos) << text.out;
+    EXPECT_EQ(text.out.find("Stands for"), std::string::npos) << text.out;
+
+    // With the catalogue, decode names them as the query did.
+    ASSERT_EQ(Run({"catalogue", "create", "sample.db"}).exitCode, 0);
+    const ProgramRun named = Run({"report", "decode", "--json", "report.bin", "--db", "sample.db"});
+    ASSERT_EQ(named.exitCode, 0) << named.err;
+    EXPECT_EQ(json::parse(named.out)["schemaVersion"], 3);
+    EXPECT_EQ(json::parse(named.out)["reports"][0], out["missingData"]);
+    const std::string stands = "  Stands for    4242: no row in Table_1000_Detail\n"
+                               "                108: Name of 3008\n";
+    const ProgramRun namedText = Run({"report", "decode", "report.bin", "--db", "sample.db"});
+    EXPECT_NE(namedText.out.find("  Strings       108\n" + stands), std::string::npos) << namedText.out;
+    const ProgramRun query = Run({"query", "--lang", "de-DE", "3008", "4242"});
+    EXPECT_NE(query.out.find("  Strings       108\n" + stands), std::string::npos) << query.out;
 }
 
 // 20000 missing IDs (none of them in the sample) need more than one 65535-byte message: the file holds
@@ -298,7 +315,7 @@ TEST_F(Program, FileNamesOutsideAsciiWork) {
     EXPECT_EQ(out["catalogue"]["path"], catalogue);
     EXPECT_EQ(out["found"], 2);
 
-    const ProgramRun decoded = Run({"report", "decode", "--json", report});
+    const ProgramRun decoded = Run({"report", "decode", "--json", report, "--db", catalogue});
     ASSERT_EQ(decoded.exitCode, 0) << decoded.err;
     EXPECT_EQ(json::parse(decoded.out)["reports"][0], out["missingData"]);
     const ProgramRun refused = Run({"query", "--db", catalogue, "--save-report", catalogue, "--force", "3001"});
