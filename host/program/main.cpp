@@ -231,6 +231,17 @@ UnknownWord FindUnknownCommand(CLI::App& app, int argc, char** argv) {
     return {};
 }
 
+// The help made visible line by line, as every message is: it echoes the
+// defaults it was given.
+class VisibleHelp : public CLI::Formatter {
+public:
+    std::string make_help(const CLI::App* app, std::string name, CLI::AppFormatMode mode) const override {
+        std::ostringstream shown;
+        WriteVisibleLines(shown, CLI::Formatter::make_help(app, std::move(name), mode));
+        return shown.str();
+    }
+};
+
 // Every failure ends here: one line on stderr, whatever the text quotes.
 int Fail(std::ostream& out, int code, const std::string& text) {
     out.flush();
@@ -258,6 +269,7 @@ int Run(int argc, char** argv, std::ostream& out) {
     // One grammar on every platform: "/tmp/x.db" is a path, not an option
     // (CLI11 takes "/name" for one on Windows). Inherited by the commands.
     app.allow_windows_style_options(false);
+    app.formatter(std::make_shared<VisibleHelp>());  // inherited by the commands made below
     app.set_version_flag("--version", "appdetail-host " APPDETAIL_VERSION);
     Arguments arguments;
     AddQuery(app, arguments);
@@ -280,16 +292,10 @@ int Run(int argc, char** argv, std::ostream& out) {
             WriteVisibleLines(out, e.what());
             return kExitSuccess;
         }
-        // The help, made visible line by line as every message is.
-        if (e.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) {
-            std::ostringstream help;
-            const int code = app.exit(e, help, help);
-            WriteVisibleLines(out, help.str());
-            return code;
-        }
-        std::ostringstream shown;
+        // The help (VisibleHelp) to `out`; a failure's line (ParserFailureText) kept for Fail.
         std::ostringstream failure;
-        app.exit(e, shown, failure);
+        const int code = app.exit(e, out, failure);
+        if (code == static_cast<int>(CLI::ExitCodes::Success)) return code;
         return Fail(out, kExitUsage, failure.str());
     }
     try {
