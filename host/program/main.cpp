@@ -84,7 +84,7 @@ struct Arguments {
     std::string reportCatalogue;  // report decode --db
     bool replace = false;  // --force: catalogue create and import, export --to
     int32_t table = appdetail::hostkit::kSampleDetailTableNumber;  // the catalogue commands'
-    uint32_t checkTimeLimitSeconds = kDefaultTimeLimitSeconds;
+    uint32_t checkTimeLimitSeconds = kDefaultTimeLimitSeconds;  // catalogue check, report decode --db
 };
 
 constexpr int64_t kMostTimeoutSeconds = 86400;  // a day; the limit counts milliseconds in 32 bits
@@ -179,6 +179,9 @@ void AddReport(CLI::App& app, Arguments& a) {
                                          "application has a detail row")
                           ->type_name("FILE");
     AddTableOption(decode, a, a.table, "Detail table number of --db")->needs(db);
+    AddNumberOption(decode, a.numbers, "--timeout", a.checkTimeLimitSeconds, "Time limit of reading --db (0: none)",
+                    "SECONDS", 0, kMostTimeoutSeconds)
+        ->needs(db);
 }
 
 int Dispatch(CLI::App& app, Arguments& a, std::ostream& out) {
@@ -205,7 +208,7 @@ int Dispatch(CLI::App& app, Arguments& a, std::ostream& out) {
             return CatalogueExportCommand(a.file, a.table, a.to, a.replace, out, std::cerr);
         return CatalogueCheckCommand(a.file, a.table, a.checkTimeLimitSeconds, out, std::cerr);
     }
-    return ReportDecodeCommand(a.file, a.json, a.reportCatalogue, a.table, out);
+    return ReportDecodeCommand(a.file, a.json, {a.reportCatalogue, a.table, a.checkTimeLimitSeconds}, out);
 }
 
 // CLI11 answers a word that names no command with "A subcommand is

@@ -73,17 +73,19 @@ int CatalogueCheckCommand(const std::string& path, int32_t detailTableNumber, ui
     return kExitFailure;
 }
 
-int ReportDecodeCommand(const std::string& path, bool json, const std::string& cataloguePath,
-                        int32_t detailTableNumber, std::ostream& out) {
+int ReportDecodeCommand(const std::string& path, bool json, const NamingCatalogue& catalogue, std::ostream& out) {
     const std::vector<DecodedMessage> messages = ReadReportMessages(path);
     std::vector<MissingData> requests = JoinMessages(messages);
-    if (!cataloguePath.empty()) {
+    if (!catalogue.path.empty()) {
         LimitSqliteMemory(kDefaultSqliteMemoryMiB);
-        RefPtr<hostkit::SqliteDatabase> database = OpenCatalogue(cataloguePath, detailTableNumber);
+        // A table may be a view over endless rows: the limit holds from the first read.
+        hostkit::ConnectionSettings settings;
+        settings.timeLimitMilliseconds = catalogue.timeLimitSeconds * 1000;
+        RefPtr<hostkit::SqliteDatabase> database = OpenCatalogue(catalogue.path, catalogue.detailTableNumber, settings);
         if (database->BeginReadTransaction() < 0)
             throw RuntimeFailure("cannot start reading the catalogue: " + database->LastError());
         for (MissingData& request : requests)
-            request.names = NameMissingData(database.get(), detailTableNumber, request, nullptr);
+            request.names = NameMissingData(database.get(), catalogue.detailTableNumber, request, nullptr);
         database->EndReadTransaction();
     }
     size_t bytes = 0;
@@ -91,7 +93,7 @@ int ReportDecodeCommand(const std::string& path, bool json, const std::string& c
     if (json) {
         Json reports = Json::array();
         for (const MissingData& request : requests) reports.push_back(MissingDataJson(request));
-        const int version = cataloguePath.empty() ? kReportDecodeWithoutNamesSchemaVersion : kJsonSchemaVersion;
+        const int version = catalogue.path.empty() ? kReportDecodeWithoutNamesSchemaVersion : kJsonSchemaVersion;
         out << JsonText(Json{{"schemaVersion", version}, {"file", path}, {"messages", messages.size()},
                              {"bytes", bytes}, {"reports", std::move(reports)}});
         return kExitSuccess;

@@ -17,9 +17,14 @@ int CatalogueCreateCommand(const std::string& path, int32_t detailTableNumber, b
 // The check's scans run within `timeLimitSeconds` (0: none).
 int CatalogueCheckCommand(const std::string& path, int32_t detailTableNumber, uint32_t timeLimitSeconds,
                           std::ostream& out, std::ostream& err);
-// With a catalogue (`cataloguePath` not empty), each report names what its
-// missing IDs stand for there (report/missing_names.h).
-int ReportDecodeCommand(const std::string& path, bool json, const std::string& cataloguePath,
-                        int32_t detailTableNumber, std::ostream& out);
+// The catalogue report decode names the missing IDs from (--db).
+struct NamingCatalogue {
+    std::string path;  // empty: none, the reports as they are
+    int32_t detailTableNumber = 0;
+    uint32_t timeLimitSeconds = 0;  // 0: none
+};
+// With a catalogue, each report names what its missing IDs stand for there
+// (report/missing_names.h).
+int ReportDecodeCommand(const std::string& path, bool json, const NamingCatalogue& catalogue, std::ostream& out);
 
 }  // namespace appdetail::host

@@ -198,17 +198,19 @@ void AskAndRead(const QueryOptions& options, IApplicationDetailService* service,
 }
 
 // What the missing IDs stand for, read in the query's own transaction from
-// the rows that referred to them; a failure to name them is a warning, the
-// query's answer stands.
-void NameMissing(SqliteDatabase* database, int32_t detailTableNumber, const IdAccounting& accounting,
+// the rows that referred to them, within a time limit of its own as long as
+// the query's; a failure to name them is a warning, the query's answer stands.
+void NameMissing(SqliteDatabase* database, const QueryOptions& options, const IdAccounting& accounting,
                  std::ostream& diagnostics, QueryOutcome& outcome) {
     if (!outcome.missingData) return;
+    database->SetTimeLimit(options.timeLimitSeconds * 1000);
     try {
-        outcome.missingData->names = NameMissingData(database, detailTableNumber, *outcome.missingData,
+        outcome.missingData->names = NameMissingData(database, options.detailTableNumber, *outcome.missingData,
                                                      &accounting.MissingStringReferrers());
     } catch (const RuntimeFailure& e) {
         WriteMessage(diagnostics, std::string("warning: cannot name what the missing IDs stand for: ") + e.what());
     }
+    database->SetTimeLimit(0);
 }
 
 // The posted messages as one file, back to back, unless the report lists
@@ -244,7 +246,7 @@ QueryOutcome RunQuery(const QueryOptions& options, std::ostream& diagnostics, Qu
     AskAndRead(options, service.get(), database.get(), accounting, diagnostics, writer, outcome);
     service.reset();  // gives back the service's references on the database and the sink
     accounting.Finish(CollectMissingData(*sink.get(), outcome), &outcome);
-    NameMissing(database.get(), options.detailTableNumber, accounting, diagnostics, outcome);
+    NameMissing(database.get(), options, accounting, diagnostics, outcome);
     // The records are read whole by now: a failing end of the read is told
     // in the document, which still ends whole.
     if (database->EndReadTransaction() < 0)

@@ -308,6 +308,27 @@ TEST_F(Safety, TheTimeLimitStopsAQueryAndListsWhatIsLeft) {
     EXPECT_EQ(document["failures"]["first"][0]["outcome"], "interrupted");
 }
 
+// report decode --db reads a catalogue of unknown origin as the module
+// does: a detail "table" that is a view over endless rows is no table to
+// the module's probe, and none to the naming either; its read is bounded by
+// --timeout, a number by the rule, with --db only.
+TEST_F(Safety, NamingAReportsIdsReadsTheCatalogueAsTheModuleDoes) {
+    Catalogue("endless.db", "",
+              "CREATE VIEW Table_1000_Detail AS WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+              "WHERE i < 10000000000) SELECT i AS ApplicationID, 108 AS Name, 7 AS Company, 7 AS Description FROM n;");
+    ASSERT_EQ(Run({"query", "--save-report", "r.bin", "--lang", "de-DE", "3008"}).exitCode, 0);
+    const ProgramRun run = Run({"report", "decode", "r.bin", "--db", "endless.db", "--timeout", "1"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("  Stands for    108: the catalogue has no table Table_1000_Detail\n"), std::string::npos)
+        << run.out;
+    const ProgramRun query = Run({"query", "--db", "endless.db", "--lang", "de-DE", "3008"});
+    EXPECT_NE(query.err.find("warning: the catalogue has no table Table_1000_Detail"), std::string::npos) << query.err;
+    EXPECT_EQ(Run({"report", "decode", "r.bin", "--db", "endless.db", "--timeout", "x"}).err,
+              "appdetail-host: --timeout 'x' is not a decimal integer from 0 to 86400\n");
+    EXPECT_EQ(Run({"report", "decode", "r.bin", "--timeout", "1"}).err,
+              "appdetail-host: --timeout requires --db (see: appdetail-host report decode --help)\n");
+}
+
 // 1000 copies of one ID: once the limit has fired, every ID left costs a
 // refusal, and the failures listed stay within their bounds.
 TEST_F(Safety, AfterTheTimeLimitTheFailuresListedStayBounded) {
