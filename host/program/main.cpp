@@ -20,12 +20,15 @@
 #endif
 
 #include "catalogue/catalogue_commands.h"
-#include "cli/messages.h"
+#include "cli/command_help.h"
 #include "cli/commands.h"
+#include "cli/messages.h"
+#include "cli/progress.h"
 #include "cli/errors.h"
 #include "cli/id_list.h"
 #include "cli/number_arguments.h"
 #include "query/default_module.h"
+#include "query/text_output.h"
 #include "cli/stdout_writer.h"
 #include "cli/visible_text.h"
 #include "files/write_cleanup.h"
@@ -60,29 +63,41 @@ constexpr const char* kQueryRules =
     "  appeared meanwhile (exit 1).\n"
     "  Text output and every message show control characters (of catalogue text, paths, arguments) as\n"
     "  \\n, \\e, \\u{...}; JSON writes an infinite number as \"Infinity\" and turns text that is not\n"
-    "  UTF-8 into U+FFFD.\n\n";
+    "  UTF-8 into U+FFFD.\n";
+
+// The rules, with how the text output shows values that are not there.
+std::string QueryRules() {
+    return std::string(kQueryRules) + TextOutputAbsenceRules() + "\n";
+}
 
 struct Arguments {
+    NumberRules numbers;
     QueryOptions query;
     std::vector<std::string> ids;
     std::string idsFile;
     bool json = false;
+    bool progress = false;    // --progress
+    bool noProgress = false;  // --no-progress
     std::string file;
     bool empty = false;
     std::string from;
     std::string to;
+    std::string reportCatalogue;  // report decode --db
     bool replace = false;  // --force: catalogue create and import, export --to
-    std::string table = "1000";
-    std::string queryTable = "1000";
-    std::string clientTag = "0";
-    std::string busyTimeout = std::to_string(appdetail::hostkit::kDefaultBusyTimeoutMilliseconds);
-    std::string timeout = "60";
-    std::string valueLimit = std::to_string(appdetail::hostkit::kDefaultValueLengthLimit);
-    std::string memoryLimit = std::to_string(kDefaultSqliteMemoryMiB);
+    int32_t table = appdetail::hostkit::kSampleDetailTableNumber;  // the catalogue commands'
+    uint32_t checkTimeLimitSeconds = kDefaultTimeLimitSeconds;  // catalogue check and export, report decode --db
+    uint32_t exportMemoryMiB = kDefaultSqliteMemoryMiB;         // catalogue export
 };
 
 constexpr int64_t kMostTimeoutSeconds = 86400;  // a day; the limit counts milliseconds in 32 bits
 constexpr int64_t kMostMemoryMiB = 1024 * 1024;  // a tebibyte: beyond any machine's memory
+
+CLI::Option* AddTableOption(CLI::App* command, Arguments& a, int32_t& table, const std::string& description) {
+    return command->add_option("--table", table, description)
+        ->type_name("N")
+        ->capture_default_str()
+        ->transform(a.numbers.DetailTable());
+}
 
 void AddQuery(CLI::App& app, Arguments& a) {
     CLI::App* query = app.add_subcommand("query", "Ask the module for application details");
@@ -97,37 +112,35 @@ void AddQuery(CLI::App& app, Arguments& a) {
                       "texts the ones before lack; the report is the first one's)")
         ->type_name("TAG[,TAG...]")
         ->capture_default_str();
-    query->add_option("--table", a.queryTable, "Detail table number (0 or more)")->type_name("N")->capture_default_str();
-    query->add_option("--client-tag", a.clientTag, "Value the module echoes in reports (0 to 4294967295)")
-        ->type_name("N")
-        ->capture_default_str();
-    query->add_option("--busy-timeout", a.busyTimeout, "How long a statement waits for another program's lock")
-        ->type_name("MS")
-        ->capture_default_str();
-    query->add_option("--timeout", a.timeout, "Time limit of the query; unanswered IDs are listed (0: none)")
-        ->type_name("SECONDS")
-        ->capture_default_str();
-    query->add_option("--value-limit", a.valueLimit,
-                      "Longest value the catalogue may hold; a longer one makes its ID or text unanswered")
-        ->type_name("BYTES")
-        ->capture_default_str();
-    query->add_option("--memory-limit", a.memoryLimit,
-                      "Bound on what a catalogue can make the program hold: SQLite's memory, and apart the texts "
-                      "handed to the module (counted in UTF-16); past it the query stops, its remaining IDs "
-                      "unanswered. The default holds some 50000 records whose texts take a few kilobytes (0: no "
-                      "bound)")
-        ->type_name("MIB")
-        ->capture_default_str();
+    AddTableOption(query, a, a.query.detailTableNumber, "Detail table number (0 or more)");
+    AddNumberOption(query, a.numbers, "--client-tag", a.query.clientTag, "Value the module echoes in reports (0 to 4294967295)",
+                    "N");
+    AddNumberOption(query, a.numbers, "--busy-timeout", a.query.busyTimeoutMilliseconds,
+                    "How long a statement waits for another program's lock", "MS", 0, INT32_MAX);
+    AddNumberOption(query, a.numbers, "--timeout", a.query.timeLimitSeconds,
+                    "Time limit of the query; unanswered IDs are listed (0: none)", "SECONDS", 0, kMostTimeoutSeconds);
+    AddNumberOption(query, a.numbers, "--value-limit", a.query.valueLengthLimit,
+                    "Longest value the catalogue may hold; a longer one makes its ID or text unanswered", "BYTES", 1,
+                    INT32_MAX);
+    AddNumberOption(query, a.numbers, "--memory-limit", a.query.sqliteMemoryMiB,
+                    "Bound on what a catalogue can make the program hold: SQLite's memory, and apart the texts "
+                    "handed to the module (counted in UTF-16); past it the query stops, its remaining IDs "
+                    "unanswered. The default holds some 50000 records whose texts take a few kilobytes (0: no "
+                    "bound)",
+                    "MIB", 0, kMostMemoryMiB);
     query->add_flag("--packages", a.query.packages, "Also list each application's install packages");
     query->add_flag("--json", a.json, "Print one JSON document instead of text");
     query->add_flag("--trace-sql", a.query.traceSql, "Print every statement the module sends, with its result, to stderr");
+    CLI::Option* progress =
+        query->add_flag("--progress", a.progress, "Show the IDs answered on stderr (default: when it is a terminal)");
+    query->add_flag("--no-progress", a.noProgress, "Show no progress, even on a terminal")->excludes(progress);
     query->add_option("--save-report", a.query.saveReport,
                       "Write the posted missing-data messages to FILE, back to back (read by: report decode)")
         ->type_name("FILE");
     query->add_flag("--force", a.query.replaceReport, "Let --save-report replace an existing file");
     query->add_option("--ids", a.idsFile, "Read IDs from FILE, one per line ('-': standard input)")->type_name("FILE");
     query->add_option("ID", a.ids, "Application IDs (32-bit integers)")->type_name("");
-    query->footer(std::string(kQueryRules) + kExitCodes);
+    query->footer(QueryRules() + kExitCodes);
 }
 
 void AddCatalogue(CLI::App& app, Arguments& a) {
@@ -136,7 +149,7 @@ void AddCatalogue(CLI::App& app, Arguments& a) {
     CLI::App* create = catalogue->add_subcommand(
         "create", "Write a new catalogue file: the sample (schema and data), or with --empty the schema alone");
     create->add_option("FILE", a.file, "The file to write")->type_name("")->required();
-    create->add_option("--table", a.table, "Detail table number")->type_name("N")->capture_default_str();
+    AddTableOption(create, a, a.table, "Detail table number");
     create->add_flag("--empty", a.empty, "Write the schema only, no rows");
     create->add_flag("--force", a.replace, "Replace an existing file");
     CLI::App* import = catalogue->add_subcommand(
@@ -145,33 +158,29 @@ void AddCatalogue(CLI::App& app, Arguments& a) {
     import->add_option("--from", a.from, "The document (schema: catalogue.schema.json; '-': standard input)")
         ->type_name("DATA.json")
         ->required();
-    import->add_option("--table", a.table, "Detail table number")->type_name("N")->capture_default_str();
+    AddTableOption(import, a, a.table, "Detail table number");
     import->add_flag("--force", a.replace, "Replace an existing file");
     import->footer("catalogue.schema.json, the document's JSON Schema, is installed with this program in\n"
                    APPDETAIL_SCHEMA_FOLDER "/ under its install prefix (the folder above bin/).");
     CLI::App* exporter = catalogue->add_subcommand(
         "export", "Print a catalogue's detail, string and package tables as one catalogue document (JSON)");
     exporter->add_option("FILE", a.file, "The catalogue file")->type_name("")->required();
-    exporter->add_option("--table", a.table, "Detail table number")->type_name("N")->capture_default_str();
+    AddTableOption(exporter, a, a.table, "Detail table number");
     exporter->add_option("--to", a.to, "Write the document to FILE instead of standard output")->type_name("FILE");
     exporter->add_flag("--force", a.replace, "Let --to replace an existing file");
-    exporter->add_option("--timeout", a.timeout, "Time limit of the export (0: none)")
-        ->type_name("SECONDS")
-        ->capture_default_str();
-    exporter->add_option("--memory-limit", a.memoryLimit,
-                         "Most memory SQLite may take for the whole program (0: no bound)")
-        ->type_name("MIB")
-        ->capture_default_str();
+    AddNumberOption(exporter, a.numbers, "--timeout", a.checkTimeLimitSeconds, "Time limit of the export (0: none)",
+                    "SECONDS", 0, kMostTimeoutSeconds);
+    AddNumberOption(exporter, a.numbers, "--memory-limit", a.exportMemoryMiB,
+                    "Most memory SQLite may take for the whole program (0: no bound)", "MIB", 0, kMostMemoryMiB);
     exporter->footer("Every value keeps its storage class and its bits; NULL is null. catalogue import makes a\n"
                      "catalogue that answers every query as this one does, and refuses a document with the line, the\n"
                      "column and the reason, leaving no file behind.");
     CLI::App* check =
         catalogue->add_subcommand("check", "Say which expected tables and columns a catalogue has, and their rows");
     check->add_option("FILE", a.file, "The catalogue file")->type_name("")->required();
-    check->add_option("--table", a.table, "Detail table number")->type_name("N")->capture_default_str();
-    check->add_option("--timeout", a.timeout, "Time limit of the check (0: none)")
-        ->type_name("SECONDS")
-        ->capture_default_str();
+    AddTableOption(check, a, a.table, "Detail table number");
+    AddNumberOption(check, a.numbers, "--timeout", a.checkTimeLimitSeconds, "Time limit of the check (0: none)", "SECONDS", 0,
+                    kMostTimeoutSeconds);
 }
 
 void AddReport(CLI::App& app, Arguments& a) {
@@ -180,17 +189,20 @@ void AddReport(CLI::App& app, Arguments& a) {
     CLI::App* decode = report->add_subcommand("decode", "Print a report saved with query --save-report");
     decode->add_option("FILE", a.file, "The report file ('-': standard input)")->type_name("")->required();
     decode->add_flag("--json", a.json, "Print one JSON document instead of text");
+    CLI::Option* db = decode->add_option("--db", a.reportCatalogue,
+                                         "Name what each missing ID stands for in this catalogue: the "
+                                         "applications and fields that refer to a string, whether an "
+                                         "application has a detail row")
+                          ->type_name("FILE");
+    AddTableOption(decode, a, a.table, "Detail table number of --db")->needs(db);
+    AddNumberOption(decode, a.numbers, "--timeout", a.checkTimeLimitSeconds, "Time limit of reading --db (0: none)",
+                    "SECONDS", 0, kMostTimeoutSeconds)
+        ->needs(db);
 }
 
 int Dispatch(CLI::App& app, Arguments& a, std::ostream& out) {
     if (app.got_subcommand("query")) {
         QueryOptions& query = a.query;
-        query.detailTableNumber = ParseDetailTableNumber(a.queryTable);
-        query.clientTag = static_cast<uint32_t>(ParseDecimal(a.clientTag, "--client-tag", 0, UINT32_MAX));
-        query.busyTimeoutMilliseconds = static_cast<uint32_t>(ParseDecimal(a.busyTimeout, "--busy-timeout", 0, INT32_MAX));
-        query.timeLimitSeconds = static_cast<uint32_t>(ParseDecimal(a.timeout, "--timeout", 0, kMostTimeoutSeconds));
-        query.valueLengthLimit = static_cast<uint32_t>(ParseDecimal(a.valueLimit, "--value-limit", 1, INT32_MAX));
-        query.sqliteMemoryMiB = static_cast<uint32_t>(ParseDecimal(a.memoryLimit, "--memory-limit", 0, kMostMemoryMiB));
         if (a.ids.empty() && a.idsFile.empty()) throw UsageError("query: no application IDs (give some, or --ids FILE)");
         // An empty name would otherwise read as no --save-report at all.
         if (query.saveReport.empty() && app.get_subcommand("query")->count("--save-report") > 0)
@@ -198,41 +210,58 @@ int Dispatch(CLI::App& app, Arguments& a, std::ostream& out) {
         query.ids = CollectIds(a.ids, a.idsFile);
         query.idsFile = a.idsFile;
         if (query.modulePath.empty()) query.modulePath = DefaultModulePath();
+        query.progress = ProgressWanted(a.progress     ? ProgressChoice::Force
+                                        : a.noProgress ? ProgressChoice::Never
+                                                       : ProgressChoice::Auto);
         return QueryCommand(query, a.json, out, std::cerr);
     }
     if (CLI::App* catalogue = app.get_subcommand("catalogue"); catalogue->parsed()) {
-        const int32_t table = ParseDetailTableNumber(a.table);
-        if (catalogue->got_subcommand("create")) return CatalogueCreateCommand(a.file, table, a.replace, a.empty, out);
+        if (catalogue->got_subcommand("create"))
+            return CatalogueCreateCommand(a.file, a.table, a.replace, a.empty, std::cerr);
         if (catalogue->got_subcommand("import"))
-            return CatalogueImportCommand(a.file, a.from, table, a.replace, out, std::cerr);
-        const auto seconds = static_cast<uint32_t>(ParseDecimal(a.timeout, "--timeout", 0, kMostTimeoutSeconds));
+            return CatalogueImportCommand(a.file, a.from, a.table, a.replace, std::cerr);
         if (catalogue->got_subcommand("export")) {
-            ExportOptions options{a.file, table, a.to, a.replace, seconds, 0};
-            options.sqliteMemoryMiB =
-                static_cast<uint32_t>(ParseDecimal(a.memoryLimit, "--memory-limit", 0, kMostMemoryMiB));
-            return CatalogueExportCommand(options, out);
+            const ExportOptions options{a.file, a.table, a.to, a.replace, a.checkTimeLimitSeconds, a.exportMemoryMiB};
+            return CatalogueExportCommand(options, out, std::cerr);
         }
-        return CatalogueCheckCommand(a.file, table, seconds, out, std::cerr);
+        return CatalogueCheckCommand(a.file, a.table, a.checkTimeLimitSeconds, out, std::cerr);
     }
-    return ReportDecodeCommand(a.file, a.json, out);
+    return ReportDecodeCommand(a.file, a.json, {a.reportCatalogue, a.table, a.checkTimeLimitSeconds}, out);
 }
 
 // CLI11 answers a word that names no command with "A subcommand is
-// required"; this finds the word, so that the error can name it.
-std::string UnknownCommand(CLI::App& app, int argc, char** argv) {
+// required"; this finds the word, so that the error can name it, and the
+// command it came after.
+struct UnknownWord {
+    std::string word;
+    const CLI::App* after = nullptr;
+};
+
+UnknownWord FindUnknownCommand(CLI::App& app, int argc, char** argv) {
     CLI::App* at = &app;
     for (int i = 1; i < argc; ++i) {
         const std::string word = argv[i];
-        if (word.empty() || word[0] == '-') return std::string();  // options are CLI11's to judge
-        if (at->get_subcommands([](CLI::App*) { return true; }).empty()) return std::string();
+        if (word.empty() || word[0] == '-') return {};  // options are CLI11's to judge
+        if (at->get_subcommands([](CLI::App*) { return true; }).empty()) return {};
         try {
             at = at->get_subcommand(word);
         } catch (const CLI::OptionNotFound&) {
-            return word;
+            return {word, at};
         }
     }
-    return std::string();
+    return {};
 }
+
+// The help made visible line by line, as every message is: it echoes the
+// defaults it was given.
+class VisibleHelp : public CLI::Formatter {
+public:
+    std::string make_help(const CLI::App* app, std::string name, CLI::AppFormatMode mode) const override {
+        std::ostringstream shown;
+        WriteVisibleLines(shown, CLI::Formatter::make_help(app, std::move(name), mode));
+        return shown.str();
+    }
+};
 
 // Every failure ends here: one line on stderr, whatever the text quotes.
 int Fail(std::ostream& out, int code, const std::string& text) {
@@ -240,9 +269,6 @@ int Fail(std::ostream& out, int code, const std::string& text) {
     WriteMessage(std::cerr, text);
     return code;
 }
-
-// Enough of the parser's text to say what it refuses.
-constexpr size_t kShownParserCharacters = 300;
 
 // An argument as a message quotes it: enough to recognise it.
 std::string QuotedArgument(const std::string& argument) {
@@ -264,15 +290,22 @@ int Run(int argc, char** argv, std::ostream& out) {
     // One grammar on every platform: "/tmp/x.db" is a path, not an option
     // (CLI11 takes "/name" for one on Windows). Inherited by the commands.
     app.allow_windows_style_options(false);
+    app.formatter(std::make_shared<VisibleHelp>());  // inherited by the commands made below
     app.set_version_flag("--version", "appdetail-host " APPDETAIL_VERSION);
     Arguments arguments;
     AddQuery(app, arguments);
     AddCatalogue(app, arguments);
     AddReport(app, arguments);
-    app.footer(std::string(kExamples) + kQueryRules + kExitCodes);  // after the sub-commands, which would inherit it
+    app.footer(std::string(kExamples) + QueryRules() + kExitCodes);  // after the sub-commands, which would inherit it
     if (const std::string bad = BadArgument(argc, argv); !bad.empty()) return Fail(out, kExitUsage, bad);
-    if (const std::string unknown = UnknownCommand(app, argc, argv); !unknown.empty())
-        return Fail(out, kExitUsage, "unknown command " + QuotedArgument(unknown) + " (see: appdetail-host --help)");
+    if (const UnknownWord unknown = FindUnknownCommand(app, argc, argv); unknown.after != nullptr) {
+        const std::string nearest = NearestCommand(&app, unknown.word);
+        return Fail(out, kExitUsage,
+                    "unknown command " + QuotedArgument(unknown.word) +
+                        (nearest.empty() ? std::string() : "; did you mean " + QuotedArgument(nearest) + "?") + " " +
+                        HelpPointer(unknown.after));
+    }
+    app.failure_message(ParserFailureText);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -280,18 +313,14 @@ int Run(int argc, char** argv, std::ostream& out) {
             WriteVisibleLines(out, e.what());
             return kExitSuccess;
         }
-        // The help, made visible line by line as every message is.
-        if (e.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) {
-            std::ostringstream help;
-            const int code = app.exit(e, help, help);
-            WriteVisibleLines(out, help.str());
-            return code;
-        }
-        // CLI11's text quotes the arguments it refuses (Fail shows them),
-        // cut so that a 10 MB argument stays out of stderr.
-        return Fail(out, kExitUsage, VisibleText(e.what(), kShownParserCharacters) + " (see: appdetail-host --help)");
+        // The help (VisibleHelp) to `out`; a failure's line (ParserFailureText) kept for Fail.
+        std::ostringstream failure;
+        const int code = app.exit(e, out, failure);
+        if (code == static_cast<int>(CLI::ExitCodes::Success)) return code;
+        return Fail(out, kExitUsage, failure.str());
     }
     try {
+        arguments.numbers.Check();
         return Dispatch(app, arguments, out);
     } catch (const UsageError& e) {
         return Fail(out, kExitUsage, e.what());

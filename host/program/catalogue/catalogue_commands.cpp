@@ -25,7 +25,7 @@ std::string Rows(int64_t count, const char* one, const char* many) {
 }  // namespace
 
 int CatalogueImportCommand(const std::string& path, const std::string& from, int32_t detailTableNumber, bool replace,
-                           std::ostream& out, std::ostream& err, const RowsDone& progress) {
+                           std::ostream& err, const RowsDone& progress) {
     if (from.empty()) throw UsageError("catalogue import: the document's file name (--from) is empty");
     ImportCatalogueFile(path, from, detailTableNumber, replace, progress);
     RefPtr<hostkit::SqliteDatabase> database = OpenCatalogue(path, detailTableNumber);
@@ -34,14 +34,14 @@ int CatalogueImportCommand(const std::string& path, const std::string& from, int
     for (const TableCheck& check : checks)
         counts += (counts.empty() ? "" : ", ") + check.name + " " + Rows(check.rows, "row", "rows");
     const InputName input{InputRole::ImportDocument, from};
-    out << "Wrote the catalogue " << VisibleText(path) << " from "
-        << (IsStandardInput(input) ? std::string("standard input") : VisibleText(from)) << ": " << counts << "\n";
-    out.flush();
+    WriteWrote(err, "the catalogue from " + (IsStandardInput(input) ? std::string("standard input") : from), path,
+               ": " + counts);
     for (const std::string& warning : CatalogueWarnings(checks)) WriteMessage(err, "warning: " + warning);
     return kExitSuccess;
 }
 
-int CatalogueExportCommand(const ExportOptions& options, std::ostream& out, const RowsDone& progress) {
+int CatalogueExportCommand(const ExportOptions& options, std::ostream& out, std::ostream& err,
+                           const RowsDone& progress) {
     if (options.path.empty()) throw UsageError("catalogue export: the catalogue's file name is empty");
     std::optional<OutputFile> file;
     if (!options.to.empty())
@@ -54,9 +54,11 @@ int CatalogueExportCommand(const ExportOptions& options, std::ostream& out, cons
     settings.timeLimitMilliseconds = options.timeLimitSeconds * 1000;
     RefPtr<hostkit::SqliteDatabase> database = OpenCatalogue(options.path, options.detailTableNumber, settings);
     if (file) {
+        uint64_t bytes = 0;
         file->Stream([&](std::ostream& stream) {
-            ExportCatalogue(database.get(), options.detailTableNumber, stream, progress);
+            bytes = ExportCatalogue(database.get(), options.detailTableNumber, stream, progress);
         });
+        WriteWrote(err, "the catalogue document", options.to, " (" + std::to_string(bytes) + " bytes)");
     } else {
         ExportCatalogue(database.get(), options.detailTableNumber, out, progress);
     }

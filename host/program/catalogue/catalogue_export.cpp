@@ -44,8 +44,10 @@ public:
 
     void Flush() {
         out_.write(pending_.data(), static_cast<std::streamsize>(pending_.size()));
+        written_ += pending_.size();
         pending_.clear();
     }
+    uint64_t written() const { return written_; }
 
 private:
     static constexpr size_t kPiece = 1 << 16;
@@ -53,6 +55,7 @@ private:
 
     std::ostream& out_;
     std::string pending_;
+    uint64_t written_ = 0;
 };
 
 class TableWriter {
@@ -142,11 +145,12 @@ private:
 
 }  // namespace
 
-void ExportCatalogue(hostkit::SqliteDatabase* database, int32_t detailTableNumber, std::ostream& out,
-                     const RowsDone& progress) {
+uint64_t ExportCatalogue(hostkit::SqliteDatabase* database, int32_t detailTableNumber, std::ostream& out,
+                         const RowsDone& progress) {
     // One state of the catalogue, however a writer changes it meanwhile.
     if (database->BeginReadTransaction() < 0)
         throw RuntimeFailure("cannot read the catalogue: " + database->LastError());
+    uint64_t written = 0;
     try {
         DocumentWriter writer(out);
         writer.Put("{\n  \"schemaVersion\": " + std::to_string(kCatalogueDocumentVersion));
@@ -162,11 +166,13 @@ void ExportCatalogue(hostkit::SqliteDatabase* database, int32_t detailTableNumbe
         }
         writer.Put("\n}\n");
         writer.Flush();
+        written = writer.written();
     } catch (...) {
         database->EndReadTransaction();
         throw;
     }
     if (database->EndReadTransaction() < 0) throw RuntimeFailure("cannot read the catalogue: " + database->LastError());
+    return written;
 }
 
 }  // namespace appdetail::host

@@ -25,8 +25,8 @@ namespace appdetail::host {
 // not UTF-8 (a document cannot hold it exactly), a read that fails or the
 // connection's time limit running out; `out` then holds nothing when the
 // failure came within the first 64 KiB of the document, else a document cut
-// short.
-void ExportCatalogue(hostkit::SqliteDatabase* database, int32_t detailTableNumber, std::ostream& out,
-                     const RowsDone& progress = {});
+// short. Answers the document's size in bytes.
+uint64_t ExportCatalogue(hostkit::SqliteDatabase* database, int32_t detailTableNumber, std::ostream& out,
+                         const RowsDone& progress = {});
 
 }  // namespace appdetail::host

@@ -7,6 +7,7 @@
 #include "query/json_output.h"
 #include "query/outcome_line.h"
 #include "query/sqlite_memory.h"
+#include "report/missing_names.h"
 #include "report/report_file.h"
 #include "report/report_messages.h"
 #include "query/text_output.h"
@@ -31,14 +32,19 @@ int QueryCommand(const QueryOptions& options, bool json, std::ostream& out, std:
     const QueryOutcome outcome = RunQuery(options, err, *writer);
     writer->End(outcome);
     out.flush();
+    if (outcome.savedReport)
+        WriteWrote(err, "the missing-data report", options.saveReport,
+                   " (" + std::to_string(outcome.savedReport->messages) +
+                       (outcome.savedReport->messages == 1 ? " message, " : " messages, ") +
+                       std::to_string(outcome.savedReport->bytes) + " bytes)");
     return QueryExitCode(outcome, err);
 }
 
 int CatalogueCreateCommand(const std::string& path, int32_t detailTableNumber, bool replace, bool empty,
-                           std::ostream& out) {
+                           std::ostream& err) {
     CreateCatalogueFile(path, detailTableNumber, replace, !empty);
-    out << (empty ? "Wrote an empty catalogue to " : "Wrote the sample catalogue to ") << VisibleText(path) << " (detail table "
-        << hostkit::DetailTableName(detailTableNumber) << ")\n";
+    WriteWrote(err, empty ? "an empty catalogue" : "the sample catalogue", path,
+               " (detail table " + hostkit::DetailTableName(detailTableNumber) + ")");
     return kExitSuccess;
 }
 
@@ -67,15 +73,28 @@ int CatalogueCheckCommand(const std::string& path, int32_t detailTableNumber, ui
     return kExitFailure;
 }
 
-int ReportDecodeCommand(const std::string& path, bool json, std::ostream& out) {
+int ReportDecodeCommand(const std::string& path, bool json, const NamingCatalogue& catalogue, std::ostream& out) {
     const std::vector<DecodedMessage> messages = ReadReportMessages(path);
-    const std::vector<MissingData> requests = JoinMessages(messages);
+    std::vector<MissingData> requests = JoinMessages(messages);
+    if (!catalogue.path.empty()) {
+        LimitSqliteMemory(kDefaultSqliteMemoryMiB);
+        // A table may be a view over endless rows: the limit holds from the first read.
+        hostkit::ConnectionSettings settings;
+        settings.timeLimitMilliseconds = catalogue.timeLimitSeconds * 1000;
+        RefPtr<hostkit::SqliteDatabase> database = OpenCatalogue(catalogue.path, catalogue.detailTableNumber, settings);
+        if (database->BeginReadTransaction() < 0)
+            throw RuntimeFailure("cannot start reading the catalogue: " + database->LastError());
+        for (MissingData& request : requests)
+            request.names = NameMissingData(database.get(), catalogue.detailTableNumber, request, nullptr);
+        database->EndReadTransaction();
+    }
     size_t bytes = 0;
     for (const DecodedMessage& message : messages) bytes += message.length;
     if (json) {
         Json reports = Json::array();
         for (const MissingData& request : requests) reports.push_back(MissingDataJson(request));
-        out << JsonText(Json{{"schemaVersion", kJsonSchemaVersion}, {"file", path}, {"messages", messages.size()},
+        const int version = catalogue.path.empty() ? kReportDecodeWithoutNamesSchemaVersion : kJsonSchemaVersion;
+        out << JsonText(Json{{"schemaVersion", version}, {"file", path}, {"messages", messages.size()},
                              {"bytes", bytes}, {"reports", std::move(reports)}});
         return kExitSuccess;
     }

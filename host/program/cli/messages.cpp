@@ -8,6 +8,10 @@ void WriteMessage(std::ostream& err, const std::string& text) {
     WriteVisibleLine(err, "appdetail-host: " + text);
 }
 
+void WriteWrote(std::ostream& err, const std::string& what, const std::string& path, const std::string& detail) {
+    WriteVisibleLine(err, "Wrote " + what + " to " + path + detail);
+}
+
 void WriteVisibleLine(std::ostream& err, const std::string& line) {
     // One write per line, so that lines of two writers never interleave.
     err << VisibleText(line) + "\n";

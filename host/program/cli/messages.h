@@ -12,6 +12,12 @@ namespace appdetail::host {
 // "appdetail-host: <text>\n", the text made visible.
 void WriteMessage(std::ostream& err, const std::string& text);
 
+// "Wrote <what> to <path><detail>\n", made visible: the one line every
+// command that writes a file ends with, on stderr, so that it never mixes
+// with the output (`detail` starts with its own separator, " (...)" or ": ...").
+void WriteWrote(std::ostream& err, const std::string& what, const std::string& path,
+                const std::string& detail = std::string());
+
 // "<line>\n", the line made visible: a line that is not a message of the
 // program's own, such as a statement --trace-sql shows.
 void WriteVisibleLine(std::ostream& err, const std::string& line);

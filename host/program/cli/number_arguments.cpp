@@ -62,4 +62,30 @@ int32_t ParseDetailTableNumber(const std::string& text) {
     return static_cast<int32_t>(ParseDecimal(text, "--table", 0, INT32_MAX));
 }
 
+CLI::Validator NumberRules::Rule(std::function<int64_t(const std::string&)> read) {
+    return CLI::Validator(
+        [this, read](std::string& text) {
+            try {
+                text = std::to_string(read(text));
+            } catch (const UsageError& e) {
+                if (!refused_) refused_ = e.what();
+                text = "0";  // converted, never used: Check throws first
+            }
+            return std::string();
+        },
+        std::string());
+}
+
+CLI::Validator NumberRules::Decimal(const std::string& what, int64_t least, int64_t most) {
+    return Rule([what, least, most](const std::string& text) { return ParseDecimal(text, what, least, most); });
+}
+
+CLI::Validator NumberRules::DetailTable() {
+    return Rule([](const std::string& text) { return ParseDetailTableNumber(text); });
+}
+
+void NumberRules::Check() const {
+    if (refused_) throw UsageError(*refused_);
+}
+
 }  // namespace appdetail::host

@@ -4,7 +4,11 @@
 // format: "<what> '<text>' is not a decimal integer from <least> to <most>".
 #pragma once
 
+#include <CLI/CLI.hpp>
+
 #include <cstdint>
+#include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -29,5 +33,38 @@ std::string NumberError(const std::string& text, const std::string& what, int64_
 // quoted there), so such a number is a usage error.
 int32_t ParseDetailTableNumber(const std::string& text);
 void RefuseNegativeTableNumber(int32_t number);
+
+// The rule as CLI11 validators of the program's number options: a text the
+// rule takes within [least, most] becomes its plain digits, which CLI11
+// converts to the option's type. The first text refused is kept, with
+// NumberError's message, and Check throws it as a UsageError once the parse
+// is done: the parser's own errors (an unknown option, a missing one) and
+// --help come first, and the numbers are judged in the options' order.
+class NumberRules {
+public:
+    CLI::Validator Decimal(const std::string& what, int64_t least, int64_t most);
+    // A detail table number: ParseDetailTableNumber's rule and messages.
+    CLI::Validator DetailTable();
+    // Throws UsageError for the first number refused.
+    void Check() const;
+
+private:
+    CLI::Validator Rule(std::function<int64_t(const std::string&)> read);
+    std::optional<std::string> refused_;
+};
+
+// A number option bound to `value` of its own integer type, read by the
+// rule within [least, most] (by default the type's range), its default the
+// value it holds, shown in the help.
+template <class Number>
+CLI::Option* AddNumberOption(CLI::App* app, NumberRules& rules, const std::string& name, Number& value,
+                             const std::string& description, const std::string& typeName,
+                             int64_t least = std::numeric_limits<Number>::min(),
+                             int64_t most = std::numeric_limits<Number>::max()) {
+    return app->add_option(name, value, description)
+        ->type_name(typeName)
+        ->capture_default_str()
+        ->transform(rules.Decimal(name, least, most));
+}
 
 }  // namespace appdetail::host

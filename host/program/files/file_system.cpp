@@ -70,9 +70,12 @@ std::string BaseNameOf(const std::string& path) {
 int WriteFailure(int fd) {
 #if defined(_WIN32)
     const bool diskFull = _doserrno == ERROR_DISK_FULL || _doserrno == ERROR_HANDLE_DISK_FULL;
+    // Wine tells a write its host refuses for room (a full disk, a file
+    // size limit) as EINVAL with no system code, or, after a short write,
+    // as ERROR_FILE_NOT_FOUND: neither can be true of an open disk file.
+    const bool hostFull = (_doserrno == 0 && errno == EINVAL) || _doserrno == ERROR_FILE_NOT_FOUND;
     const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
-    if (diskFull || (_doserrno == 0 && errno == EINVAL && handle != INVALID_HANDLE_VALUE &&
-                     GetFileType(handle) == FILE_TYPE_DISK))
+    if (diskFull || (hostFull && handle != INVALID_HANDLE_VALUE && GetFileType(handle) == FILE_TYPE_DISK))
         return ENOSPC;
 #else
     (void)fd;

@@ -10,6 +10,7 @@ namespace appdetail::host {
 namespace {
 
 using hostkit::StatementEvent;
+using hostkit::StatementKind;
 using hostkit::StatementOutcome;
 using hostkit::StatementStage;
 
@@ -92,56 +93,54 @@ void IdAccounting::Unreadable(uint32_t position, UnreadableValue value) {
     if (list.size() < 16) list.push_back(std::move(value));
 }
 
-IdAccounting::Kind IdAccounting::KindOf(const hostkit::ModuleStatement* statement) const {
-    if (statement == nullptr) return Kind::Other;
-    switch (statement->kind) {
-        case hostkit::StatementKind::DetailProbe:
-            return statement->table == detailTable_ ? Kind::DetailProbe : Kind::Other;
-        case hostkit::StatementKind::DetailRows:
-            return statement->table == detailTable_ ? Kind::DetailRows : Kind::Other;
-        case hostkit::StatementKind::LocalizedString: return Kind::LocalizedString;
-        case hostkit::StatementKind::PackageProbe: return Kind::PackageProbe;
-        case hostkit::StatementKind::PackageRows: return Kind::PackageRows;
-    }
-    return Kind::Other;
+std::optional<StatementKind> IdAccounting::KindOf(const hostkit::ModuleStatement* statement) const {
+    if (statement == nullptr) return std::nullopt;
+    // A probe or row query of another detail table is none of this query's.
+    const bool detail = statement->kind == StatementKind::DetailProbe || statement->kind == StatementKind::DetailRows;
+    if (detail && statement->table != detailTable_) return std::nullopt;
+    return statement->kind;
 }
 
-void IdAccounting::Tally(Kind kind, const StatementEvent& event) {
+void IdAccounting::Tally(std::optional<StatementKind> kind, const StatementEvent& event) {
     if (event.outcome == StatementOutcome::Ok) return;
     if (event.outcome == StatementOutcome::Interrupted) timedOut_ = true;
     ++failures_.total;
-    const char* statement = kind == Kind::Other ? "other statement" : hostkit::FormOf(event.statement->kind).name;
+    const char* statement = kind ? hostkit::FormOf(*kind).name : "other statement";
     const char* stage = StageName(event.stage);
     const char* outcome = OutcomeName(event.outcome);
     const std::string reason = event.reason != nullptr ? event.reason : "";
-    auto same = [&](const FailureCount& count) {
-        return count.statement == statement && count.stage == stage && count.outcome == outcome &&
-               count.reason == reason;
-    };
-    if (lastCount_ < failures_.counts.size() && same(failures_.counts[lastCount_])) {
-        ++failures_.counts[lastCount_].count;
-    } else {
-        size_t i = 0;
-        while (i < failures_.counts.size() && !same(failures_.counts[i])) ++i;
-        if (i == failures_.counts.size()) {
-            if (failures_.counts.size() + 1 < kMostFailureKinds) {
-                failures_.counts.push_back({statement, stage, outcome, reason, 0});
-            } else {
-                if (failures_.counts.size() + 1 == kMostFailureKinds)
-                    failures_.counts.push_back({"any statement", "any stage", "failed", kReasonsLeftOut, 0});
-                i = failures_.counts.size() - 1;
-            }
-        }
-        ++failures_.counts[i].count;
-        lastCount_ = i;
-    }
+    ++failures_.counts[FailureCountOf(statement, stage, outcome, reason)].count;
     if (failures_.first.size() < kMostFailureExamples)
         failures_.first.push_back({statement, event.sql != nullptr ? hostkit::ToUtf8(event.sql) : std::string(), stage,
                                    outcome, reason});
 }
 
+size_t IdAccounting::FailureCountOf(const char* statement, const char* stage, const char* outcome,
+                                    const std::string& reason) {
+    auto same = [&](const FailureCount& count) {
+        return count.statement == statement && count.stage == stage && count.outcome == outcome &&
+               count.reason == reason;
+    };
+    // Failures of one kind come in runs: the last count is tried first.
+    std::vector<FailureCount>& counts = failures_.counts;
+    if (lastCount_ < counts.size() && same(counts[lastCount_])) return lastCount_;
+    size_t i = 0;
+    while (i < counts.size() && !same(counts[i])) ++i;
+    if (i == counts.size()) {
+        if (counts.size() + 1 < kMostFailureKinds) {
+            counts.push_back({statement, stage, outcome, reason, 0});
+        } else {
+            if (counts.size() + 1 == kMostFailureKinds)
+                counts.push_back({"any statement", "any stage", "failed", kReasonsLeftOut, 0});
+            i = counts.size() - 1;
+        }
+    }
+    lastCount_ = i;
+    return i;
+}
+
 void IdAccounting::Note(const StatementEvent& event) {
-    const Kind kind = KindOf(event.statement);
+    const std::optional<StatementKind> kind = KindOf(event.statement);
     Tally(kind, event);
     if (event.stage == StatementStage::Execute)
         OnExecute(kind, event);
@@ -149,17 +148,21 @@ void IdAccounting::Note(const StatementEvent& event) {
         OnLater(kind, event);
 }
 
-void IdAccounting::OnExecute(Kind kind, const StatementEvent& event) {
+void IdAccounting::OnExecute(std::optional<StatementKind> kind, const StatementEvent& event) {
     const bool ok = event.outcome == StatementOutcome::Ok;
-    const int32_t id = event.statement != nullptr ? event.statement->id : 0;
-    switch (kind) {
-        case Kind::DetailProbe:
+    if (!kind) {
+        if (!ok) unaccounted_ = true;
+        return;
+    }
+    const int32_t id = event.statement->id;
+    switch (*kind) {
+        case StatementKind::DetailProbe:
             if (answered_) break;
             probed_ = true;
             probe_ = event.outcome;
             probeReason_ = ok ? std::string() : Because("the table probe", event.outcome, event.reason);
             break;
-        case Kind::DetailRows: {
+        case StatementKind::DetailRows: {
             if (answered_ || rowQueries_ >= requested_.size()) {
                 if (!ok) unaccounted_ = true;
                 break;
@@ -180,7 +183,7 @@ void IdAccounting::OnExecute(Kind kind, const StatementEvent& event) {
             }
             break;
         }
-        case Kind::LocalizedString:
+        case StatementKind::LocalizedString:
             if (answered_ || rowQueries_ == 0) {
                 if (!ok) unaccounted_ = true;
                 break;
@@ -190,39 +193,37 @@ void IdAccounting::OnExecute(Kind kind, const StatementEvent& event) {
                 Unreadable(rowQueries_ - 1, {std::string(), id, Because("its lookup", event.outcome, event.reason)});
             } else if (!event.onRow) {
                 missingStrings_.push_back(id);
+                missingStringReferrers_.push_back(requested_[rowQueries_ - 1]);
             }
             break;
-        case Kind::PackageProbe:
+        case StatementKind::PackageProbe:
             if (!answered_) break;
             packages_.probed = true;
             packages_.probe = event.outcome;
             packages_.probeReason = ok ? std::string() : Because("the package probe", event.outcome, event.reason);
             packages_.timedOut = packages_.timedOut || event.outcome == StatementOutcome::Interrupted;
             break;
-        case Kind::PackageRows:
+        case StatementKind::PackageRows:
             if (!answered_) break;
             packages_.queried = true;
             packages_.query = event.outcome;
             packages_.queryReason = ok ? std::string() : Because("the package query", event.outcome, event.reason);
             packages_.timedOut = packages_.timedOut || event.outcome == StatementOutcome::Interrupted;
             break;
-        case Kind::Other:
-            if (!ok) unaccounted_ = true;
-            break;
     }
 }
 
-void IdAccounting::OnHanded(Kind kind, const StatementEvent& event) {
+void IdAccounting::OnHanded(std::optional<StatementKind> kind, const StatementEvent& event) {
     // Texts of a found row, before the next row query; package texts are
     // the package walk's.
     if (answered_ || rowQueries_ == 0 || slots_[rowQueries_ - 1] != Slot::Found || event.column == nullptr) return;
     Handed& handed = handed_.back();
-    if (kind == Kind::LocalizedString) {
+    if (kind == StatementKind::LocalizedString) {
         if (event.units > 0 && handed.lookups < sizeof(handed.stringIds) / sizeof(handed.stringIds[0]))
             handed.stringIds[handed.lookups++] = event.statement->id;
         return;
     }
-    if (kind != Kind::DetailRows) return;
+    if (kind != StatementKind::DetailRows) return;
     uint16_t bit = 1;
     hostkit::ForEachField(hostkit::kApplicationFields<std::string>, [&](const auto& field) {
         if (!field.localized && IsColumn(event.column, field.column)) handed.columns |= bit;
@@ -266,20 +267,24 @@ void IdAccounting::Lost(const ApplicationValues& record, size_t row, RecordAccou
     }
 }
 
-void IdAccounting::OnLater(Kind kind, const StatementEvent& event) {
+void IdAccounting::OnLater(std::optional<StatementKind> kind, const StatementEvent& event) {
     if (event.stage == StatementStage::Handed) return OnHanded(kind, event);
     if (event.outcome == StatementOutcome::Ok) return;
+    if (!kind) {
+        unaccounted_ = true;
+        return;
+    }
     const std::string subject = event.stage == StatementStage::Read ? "reading its value" : "its next row";
     // A row's values and lookups are read before the next row query.
     const bool inRow = !answered_ && rowQueries_ > 0;
-    switch (kind) {
-        case Kind::DetailRows:
+    switch (*kind) {
+        case StatementKind::DetailRows:
             // The module reads the first row only; a later step changes nothing.
             if (inRow && event.stage == StatementStage::Read && slots_[rowQueries_ - 1] == Slot::Found)
                 Unreadable(rowQueries_ - 1, {event.column != nullptr ? hostkit::ToUtf8(event.column) : std::string(),
                                              0, Because(subject, event.outcome, event.reason)});
             break;
-        case Kind::LocalizedString:
+        case StatementKind::LocalizedString:
             // A row of the lookup could not be used: the text is unreadable,
             // though the module will report it missing.
             if (inRow)
@@ -288,16 +293,13 @@ void IdAccounting::OnLater(Kind kind, const StatementEvent& event) {
             else
                 unaccounted_ = true;
             break;
-        case Kind::PackageRows:
+        case StatementKind::PackageRows:
             if (packages_.walkReason.empty()) packages_.walkReason = Because(subject, event.outcome, event.reason);
             packages_.timedOut = packages_.timedOut || event.outcome == StatementOutcome::Interrupted;
             break;
-        case Kind::DetailProbe:
-        case Kind::PackageProbe:
+        case StatementKind::DetailProbe:
+        case StatementKind::PackageProbe:
             break;  // the probe reads one row, and a failed count read counts as 0
-        case Kind::Other:
-            unaccounted_ = true;
-            break;
     }
 }
 

@@ -51,6 +51,12 @@ public:
     void Note(const hostkit::StatementEvent& event);
     // The module answered, with `records` records in its collection.
     void QueryAnswered(uint32_t records);
+    // The requested IDs answered so far while the module asks: one per row
+    // query (found, missing or unanswered by it).
+    uint32_t RowQueries() const { return rowQueries_; }
+    // The applications whose rows refer to a string the catalogue lacks,
+    // one per such lookup, in order.
+    const std::vector<int32_t>& MissingStringReferrers() const { return missingStringReferrers_; }
     // The next record of the collection was read (its packages too): which
     // requested position it answers and what of it could not be read.
     RecordAccount RecordRead(const ApplicationValues& record);
@@ -60,8 +66,6 @@ public:
 
 private:
     enum class Slot : uint8_t { Waiting, Found, Missing, Unanswered };
-    // The module's statements of this query, and the rest.
-    enum class Kind : uint8_t { Other, DetailProbe, DetailRows, LocalizedString, PackageProbe, PackageRows };
     struct Packages {  // one record's package statements
         bool probed = false;
         hostkit::StatementOutcome probe = hostkit::StatementOutcome::Ok;
@@ -73,14 +77,19 @@ private:
         bool timedOut = false;
     };
 
-    Kind KindOf(const hostkit::ModuleStatement* statement) const;
-    void Tally(Kind kind, const hostkit::StatementEvent& event);
+    // The module's statement of this query an event belongs to; none for
+    // any other text (a probe or row query of another table among them).
+    std::optional<hostkit::StatementKind> KindOf(const hostkit::ModuleStatement* statement) const;
+    void Tally(std::optional<hostkit::StatementKind> kind, const hostkit::StatementEvent& event);
+    // The failure count of that statement, stage, outcome and reason, made
+    // when there is room, else the count of the rest.
+    size_t FailureCountOf(const char* statement, const char* stage, const char* outcome, const std::string& reason);
     uint16_t Reason(const std::string& text);
     uint16_t NewReason(const std::string& text);
     void Unanswer(uint32_t position, const std::string& reason);
     void Unreadable(uint32_t position, UnreadableValue value);
-    void OnExecute(Kind kind, const hostkit::StatementEvent& event);
-    void OnLater(Kind kind, const hostkit::StatementEvent& event);
+    void OnExecute(std::optional<hostkit::StatementKind> kind, const hostkit::StatementEvent& event);
+    void OnLater(std::optional<hostkit::StatementKind> kind, const hostkit::StatementEvent& event);
     // What the kit handed out for one found row (Handed events): which of
     // the record's plain text columns, and the string IDs of the lookups
     // whose text was not empty, in order.
@@ -92,7 +101,7 @@ private:
 
     std::optional<uint32_t> Match(const ApplicationValues& record);
     void Account(const ApplicationValues& record, RecordAccount* account);
-    void OnHanded(Kind kind, const hostkit::StatementEvent& event);
+    void OnHanded(std::optional<hostkit::StatementKind> kind, const hostkit::StatementEvent& event);
     // The texts of onRow_[row] the kit handed out that the record lacks: the
     // module could not keep them (no memory).
     void Lost(const ApplicationValues& record, size_t row, RecordAccount* account);
@@ -108,6 +117,7 @@ private:
     uint16_t lastReason_ = 0;
     std::map<uint32_t, std::vector<UnreadableValue>> unreadable_;
     std::vector<int32_t> missingStrings_;
+    std::vector<int32_t> missingStringReferrers_;
     uint32_t rowQueries_ = 0;
     bool probed_ = false;
     hostkit::StatementOutcome probe_ = hostkit::StatementOutcome::Ok;

@@ -117,7 +117,28 @@ Json MissingDataJson(const MissingData& missing) {
     json["strings"] = missing.strings;
     json["messages"] = missing.messages;
     json["bytes"] = missing.bytes;
+    if (missing.names) json["names"] = MissingNamesJson(*missing.names);
     return json;
+}
+
+Json MissingNamesJson(const MissingNames& names) {
+    Json applications = Json::array();
+    for (const NamedApplication& application : names.applications)
+        applications.push_back(Json{{"id", application.id}, {"hasRow", application.hasRow}});
+    Json strings = Json::array();
+    for (const NamedString& string : names.strings) {
+        Json references = Json::array();
+        for (const StringReference& reference : string.references)
+            references.push_back(Json{{"application", reference.application}, {"field", reference.field}});
+        strings.push_back(
+            Json{{"id", string.id}, {"references", std::move(references)}, {"moreReferences", string.moreReferences}});
+    }
+    return Json{{"detailTable", names.detailTable},
+                {"tableExists", names.tableExists},
+                {"applications", std::move(applications)},
+                {"strings", std::move(strings)},
+                {"unnamedApplications", names.unnamedApplications},
+                {"unnamedStrings", names.unnamedStrings}};
 }
 
 namespace {

@@ -21,12 +21,15 @@ using Json = nlohmann::ordered_json;
 // The first key of every document the program writes, "schemaVersion": the
 // version of the JSON Schemas in host/program/schemas. Raised with any change
 // of a document's keys or value types, and the schemas with it.
-constexpr int kJsonSchemaVersion = 2;
+// 3: the missing data carries "names" (what each missing ID stands for).
+constexpr int kJsonSchemaVersion = 3;
+// report decode without --db: its document as it was before "names".
+constexpr int kReportDecodeWithoutNamesSchemaVersion = 2;
 // The query document of a run with a list of languages (--lang de-AT,de):
 // it carries "fallbackLanguages", "fallback" and the records'
 // "textLanguages" as well. A run in one language writes the document of
 // kJsonSchemaVersion, unchanged.
-constexpr int kFallbackJsonSchemaVersion = 3;
+constexpr int kFallbackJsonSchemaVersion = 4;
 
 // {"schemaVersion", "catalogue", "language", "clientTag", "requested",
 //  "found", "records", "requestId", "missingData", "postedReport",
@@ -44,8 +47,12 @@ Json QueryJson(const QueryOutcome& outcome, const std::vector<ApplicationValues>
 std::unique_ptr<QueryWriter> JsonQueryWriter(std::ostream& out);
 
 // {"requestId", "clientTag", "language", "applications", "strings",
-//  "messages", "bytes"}.
+//  "messages", "bytes"}, and "names" when the missing data has them.
 Json MissingDataJson(const MissingData& missing);
+// {"detailTable", "tableExists", "applications": [{"id", "hasRow"}],
+//  "strings": [{"id", "references": [{"application", "field"}],
+//  "moreReferences"}], "unnamedApplications", "unnamedStrings"}.
+Json MissingNamesJson(const MissingNames& names);
 
 // The document as text, indented, with a final newline; never fails on
 // text: bytes that are not UTF-8 become U+FFFD.

@@ -8,23 +8,25 @@
 
 #include "appdetail/appdetail.h"
 #include "appdetail/hostkit/catalogue.h"
+#include "appdetail/hostkit/language_fallback.h"
 #include "appdetail/hostkit/module_loader.h"
 #include "appdetail/hostkit/recording_sink.h"
 #include "appdetail/hostkit/shared_database.h"
 #include "appdetail/hostkit/text.h"
-#include "catalogue/catalogue.h"
-#include "cli/messages.h"
-#include "cli/errors.h"
 #include "appdetail/ref_ptr.h"
-#include "appdetail/hostkit/language_fallback.h"
+#include "catalogue/catalogue.h"
+#include "cli/errors.h"
+#include "cli/messages.h"
+#include "cli/progress.h"
+#include "cli/result_names.h"
+#include "cli/visible_text.h"
+#include "files/output_file.h"
 #include "query/id_accounting.h"
 #include "query/language_list.h"
-#include "query/statement_trace.h"
 #include "query/record_reading.h"
+#include "query/statement_trace.h"
+#include "report/missing_names.h"
 #include "report/report_messages.h"
-#include "cli/result_names.h"
-#include "files/output_file.h"
-#include "cli/visible_text.h"
 
 namespace appdetail::host {
 namespace {
@@ -148,8 +150,10 @@ void CheckLanguage(const std::string& language) {
                          std::to_string(kLanguageUnits - 1) + " UTF-16 units");
 }
 
-QueryOutcome RunQuery(const QueryOptions& options, std::ostream& diagnostics, QueryWriter& writer) {
-    const std::vector<std::string> languages = LanguageList(options.language);
+namespace {
+
+// The report file, checked before anything runs; none without --save-report.
+std::optional<OutputFile> OpenReportFile(const QueryOptions& options) {
     if (options.ids.size() > std::numeric_limits<uint32_t>::max()) throw UsageError("too many IDs for one query");
     if (options.saveReport == "-") throw UsageError("--save-report takes a file name, not '-' (standard output)");
     std::optional<OutputFile> report;
@@ -157,15 +161,11 @@ QueryOutcome RunQuery(const QueryOptions& options, std::ostream& diagnostics, Qu
         report.emplace(options.saveReport, "report file", options.replaceReport,
                        std::vector<InputName>{{InputRole::Catalogue, options.cataloguePath},
                                               {InputRole::IdList, options.idsFile}});
+    return report;
+}
 
-    QueryOutcome outcome;
-    outcome.query = {options.cataloguePath, options.detailTableNumber, languages[0], options.clientTag,
-                     options.ids.size(), options.timeLimitSeconds,
-                     std::vector<std::string>(languages.begin() + 1, languages.end())};
-
-    // Declared first, so unloaded last: every module object is gone by then.
-    const hostkit::LoadedModule module(options.modulePath);
-    if (!module.loaded()) throw RuntimeFailure(VisibleText(module.error()));
+// The catalogue with the query's limits in force, its read begun.
+RefPtr<SqliteDatabase> OpenQueryCatalogue(const QueryOptions& options) {
     LimitSqliteMemory(options.sqliteMemoryMiB);
     hostkit::ConnectionSettings settings;
     settings.busyTimeoutMilliseconds = options.busyTimeoutMilliseconds;
@@ -175,75 +175,145 @@ QueryOutcome RunQuery(const QueryOptions& options, std::ostream& diagnostics, Qu
     RefPtr<SqliteDatabase> database = OpenCatalogue(options.cataloguePath, options.detailTableNumber, settings);
     if (database->BeginReadTransaction() < 0)
         throw RuntimeFailure("cannot start reading the catalogue: " + database->LastError());
-    // Looked up in the query's own read: what the module's probe must find.
-    const std::string detailTable = hostkit::DetailTableName(options.detailTableNumber);
-    // A file without a single table (a zero-byte one too) is no catalogue
-    // lacking everything: its "missing" IDs would be a wrong answer.
-    if (!options.cataloguePath.empty() && HoldsNoTable(database.get()))
+    return database;
+}
+
+// Looked up in the query's own read: whether the module's probe will find
+// the detail table, with a warning when it will not. A file without a
+// single table (a zero-byte one too) is no catalogue lacking everything:
+// its "missing" IDs would be a wrong answer, so it ends the run.
+bool HasDetailTable(SqliteDatabase* database, const QueryOptions& options, bool savesReport,
+                    std::ostream& diagnostics) {
+    if (!options.cataloguePath.empty() && HoldsNoTable(database))
         throw RuntimeFailure("the catalogue " + Quoted(options.cataloguePath) +
                              " holds no table at all (an empty file or database), so it is no catalogue; "
-                             "nothing was queried" + std::string(report ? " and no report saved" : ""));
-    const bool tableExists = HasTable(database.get(), hostkit::DetailProbe(options.detailTableNumber));
-    if (const std::string otherCase = tableExists ? std::string() : TableInOtherCase(database.get(), detailTable);
-        !otherCase.empty())
+                             "nothing was queried" + std::string(savesReport ? " and no report saved" : ""));
+    const std::string detailTable = hostkit::DetailTableName(options.detailTableNumber);
+    const bool exists = HasTable(database, hostkit::DetailProbe(options.detailTableNumber));
+    if (exists) return true;
+    if (const std::string otherCase = TableInOtherCase(database, detailTable); !otherCase.empty())
         WriteMessage(diagnostics, "warning: the catalogue has no table " + detailTable + ", only " +
                                       VisibleText(otherCase) +
                                       ", which the module does not find (it compares table names exactly), so every "
                                       "ID is reported missing (rename the table to " + detailTable + ")");
-    else if (!tableExists)
+    else
         WriteMessage(diagnostics, "warning: the catalogue has no table " + detailTable +
                                       ", so every ID is reported missing (see: appdetail-host catalogue check)");
+    return false;
+}
 
-    RefPtr<RecordingSink> sink = RefPtr<RecordingSink>::adopt(RecordingSink::Create());
-    if (!sink) throw RuntimeFailure("no memory for the notification sink");
-
+// The module's service over `database` and `sink`, configured for the query.
+RefPtr<IApplicationDetailService> ConfiguredService(const hostkit::LoadedModule& module, const QueryOptions& options,
+                                                    SqliteDatabase* database, RecordingSink* sink) {
     RefPtr<IApplicationDetailService> service;
     Require(module.factory()(&IID_IApplicationDetailService, service.put_void()), "CreateServiceObject");
     RefPtr<IServiceContext> context;
     Require(service->QueryInterface(IID_IServiceContext, context.put_void()), "QueryInterface(IServiceContext)");
-    Require(ShareDatabase(context.get(), database.get()), "SetDatabase");
-    Require(context->SetNotificationSink(sink.get()), "SetNotificationSink");
+    Require(ShareDatabase(context.get(), database), "SetDatabase");
+    Require(context->SetNotificationSink(sink), "SetNotificationSink");
     Require(context->SetDetailTableNumber(options.detailTableNumber), "SetDetailTableNumber");
     Require(context->SetClientTag(options.clientTag), "SetClientTag");
+    return service;
+}
 
-    IdAccounting accounting(options.ids, options.detailTableNumber, tableExists);
-    const auto hookOf = [&](IdAccounting* account) {
+// The progress line of a query: the IDs answered while the module asks, then
+// the records read, unless their output goes to the same terminal.
+class QueryProgress {
+public:
+    QueryProgress(const QueryOptions& options, std::ostream& terminal) {
+        if (options.progress) line_.emplace(terminal, "IDs answered", options.ids.size(), SteadyProgressClock());
+    }
+    bool On() const { return line_.has_value(); }
+    void Answered(const IdAccounting& accounting) {
+        if (line_) line_->Count(accounting.RowQueries());
+    }
+    void BeforeTrace() {
+        if (line_) line_->Erase();
+    }
+    void Begin(uint32_t records) {
+        if (!line_) return;
+        if (IsTerminal(1))
+            line_.reset();
+        else
+            line_->Restart("records read", records);
+    }
+    void Read(uint64_t records) {
+        if (line_) line_->Count(records);
+    }
+    void End() { line_.reset(); }
+
+private:
+    std::optional<ProgressLine> line_;
+};
+
+// Asks the module (in each of `languages` in turn when there are several:
+// `later` then holds the later ones), hands `writer` every record as it is
+// read, and accounts for every statement the query and the reading make.
+void AskAndRead(const QueryOptions& options, const std::vector<std::string>& languages, bool tableExists,
+                IApplicationDetailService* service, SqliteDatabase* database, IdAccounting& accounting,
+                std::optional<LaterLanguages>& later, std::ostream& diagnostics, QueryWriter& writer,
+                QueryOutcome& outcome) {
+    QueryProgress progress(options, diagnostics);
+    RefPtr<IRecordCollection> collection;
+    // Whatever ends the reading, the hook goes before what it refers to.
+    struct HookRemover {
+        SqliteDatabase* database;
+        ~HookRemover() { database->SetStatementHook({}); }
+    } hookRemover{database};
+    // The hook of one accounting: the accounting and the trace alone.
+    const auto hookOf = [&diagnostics, &options](IdAccounting* account) -> hostkit::StatementHook {
         return [&diagnostics, &options, account](const hostkit::StatementEvent& event) {
             account->Note(event);
             if (options.traceSql) TraceStatement(diagnostics, event);
         };
     };
-    database->SetStatementHook(hookOf(&accounting));
-
-    RefPtr<IRecordCollection> collection;
-    std::optional<LaterLanguages> later;
+    // The first language's, with the progress line when it is on: without
+    // it, the line costs nothing.
+    const auto firstHook = [&]() -> hostkit::StatementHook {
+        if (!progress.On()) return hookOf(&accounting);
+        return [&](const hostkit::StatementEvent& event) {
+            accounting.Note(event);
+            progress.Answered(accounting);
+            if (options.traceSql) {
+                progress.BeforeTrace();
+                TraceStatement(diagnostics, event);
+            }
+        };
+    };
+    database->SetStatementHook(firstHook());
     if (languages.size() == 1) {
         outcome.result = service->QueryApplicationDetails(MakeRequest(options.language), options.ids.data(),
-                                                          static_cast<uint32_t>(options.ids.size()), collection.put(),
-                                                          &outcome.requestId);
+                                                          static_cast<uint32_t>(options.ids.size()),
+                                                          collection.put(), &outcome.requestId);
     } else {
+        RefPtr<IServiceContext> context;
+        Require(service->QueryInterface(IID_IServiceContext, context.put_void()), "QueryInterface(IServiceContext)");
         later.emplace(languages, options, tableExists);
-        later->Run(service.get(), context.get(), database.get(), hookOf, &outcome);
-        database->SetStatementHook(hookOf(&accounting));
+        later->Run(service, context.get(), database, hookOf, &outcome);
+        database->SetStatementHook(firstHook());
         collection = RefPtr<IRecordCollection>::copy(later->query.FirstCollection());
     }
     if (FAILED(outcome.result))
         throw RuntimeFailure("QueryApplicationDetails answered " + DescribeResult(outcome.result));
+    uint64_t read = 0;
     uint32_t index = 0;
     StreamApplications(
         collection.get(), options.packages,
         [&](uint32_t count) {
             outcome.found = count;
             accounting.QueryAnswered(count);
+            progress.Begin(count);
             writer.Begin(outcome.query, count);
         },
         [&](const ApplicationValues& record) {
             RecordAccount account = accounting.RecordRead(record);
+            progress.Read(++read);
             if (!later) return writer.Record(record, account);
             ApplicationValues completed = record;
             later->Complete(index++, account, &completed);
             writer.Record(completed, account);
         });
+    progress.End();
     database->SetStatementHook({});
     // A language whose query reported something missing may be one the
     // catalogue holds in another case or as its base language: looked up
@@ -254,35 +324,81 @@ QueryOutcome RunQuery(const QueryOptions& options, std::ostream& diagnostics, Qu
                                                              ? later->query.Answers()[k].result
                                                              : S_OK;
         if (result != S_DATA_MISSING) continue;
-        if (const std::string hint = LanguageHint(database.get(), languages[k], languages); !hint.empty())
+        if (const std::string hint = LanguageHint(database, languages[k], languages); !hint.empty())
             WriteMessage(diagnostics, hint);
     }
     database->SetTimeLimit(0);
+}
 
-    collection.reset();
-    context.reset();
-    service.reset();  // gives back the service's references on the database and the sink
-    // The records are read whole by now: a failing end of the read is told
-    // in the document, which still ends whole.
-    if (database->EndReadTransaction() < 0)
-        outcome.readError = "cannot end reading the catalogue: " + database->LastError();
+// What the missing IDs stand for, read in the query's own transaction from
+// the rows that referred to them, within a time limit of its own as long as
+// the query's; a failure to name them is a warning, the query's answer stands.
+void NameMissing(SqliteDatabase* database, const QueryOptions& options, const IdAccounting& accounting,
+                 std::ostream& diagnostics, QueryOutcome& outcome) {
+    if (!outcome.missingData) return;
+    database->SetTimeLimit(options.timeLimitSeconds * 1000);
+    try {
+        outcome.missingData->names = NameMissingData(database, options.detailTableNumber, *outcome.missingData,
+                                                     &accounting.MissingStringReferrers());
+    } catch (const RuntimeFailure& e) {
+        WriteMessage(diagnostics, std::string("warning: cannot name what the missing IDs stand for: ") + e.what());
+    }
+    database->SetTimeLimit(0);
+}
 
-    accounting.Finish(CollectMissingData(*sink.get(), outcome), &outcome);
-    if (later) later->Finish(&outcome);
-    // A report that lists IDs whose statements failed as missing would be a
-    // wrong answer sent onwards: it is shown, never saved. Nor is any report
-    // of a run that fails (exit 1): it would say nothing of what went wrong.
-    if (report && !outcome.Whole()) {
+// The posted messages as one file, back to back, when the run is whole. A
+// report that lists IDs whose statements failed as missing would be a wrong
+// answer sent onwards, and the report of any run that fails (exit 1) would
+// say nothing of what went wrong: neither is saved.
+void SaveReport(std::optional<OutputFile>& report, const RecordingSink& sink, QueryOutcome& outcome,
+                std::ostream& diagnostics) {
+    if (!report) return;
+    if (!outcome.Whole()) {
         // A report the module posted wrongly already says it is not saved.
         if (!outcome.postedReport)
             WriteMessage(diagnostics, "the report file " + Quoted(report->path()) +
                                           " is not saved, since the run failed; nothing was written");
-    } else if (report) {
-        std::string bytes;
-        for (const hostkit::PostedMessage& message : sink->Messages())
-            bytes.append(reinterpret_cast<const char*>(message.message.data()), message.message.size());
-        report->Write(bytes);
+        return;
     }
+    std::string bytes;
+    for (const hostkit::PostedMessage& message : sink.Messages())
+        bytes.append(reinterpret_cast<const char*>(message.message.data()), message.message.size());
+    report->Write(bytes);
+    outcome.savedReport = QueryOutcome::SavedReport{sink.Messages().size(), bytes.size()};
+}
+
+}  // namespace
+
+QueryOutcome RunQuery(const QueryOptions& options, std::ostream& diagnostics, QueryWriter& writer) {
+    const std::vector<std::string> languages = LanguageList(options.language);
+    std::optional<OutputFile> report = OpenReportFile(options);
+    QueryOutcome outcome;
+    outcome.query = {options.cataloguePath, options.detailTableNumber, languages[0], options.clientTag,
+                     options.ids.size(), options.timeLimitSeconds,
+                     std::vector<std::string>(languages.begin() + 1, languages.end())};
+
+    // Declared first, so unloaded last: every module object is gone by then.
+    const hostkit::LoadedModule module(options.modulePath);
+    if (!module.loaded()) throw RuntimeFailure(VisibleText(module.error()));
+    RefPtr<SqliteDatabase> database = OpenQueryCatalogue(options);
+    const bool tableExists = HasDetailTable(database.get(), options, report.has_value(), diagnostics);
+    RefPtr<RecordingSink> sink = RefPtr<RecordingSink>::adopt(RecordingSink::Create());
+    if (!sink) throw RuntimeFailure("no memory for the notification sink");
+    RefPtr<IApplicationDetailService> service = ConfiguredService(module, options, database.get(), sink.get());
+
+    IdAccounting accounting(options.ids, options.detailTableNumber, tableExists);
+    std::optional<LaterLanguages> later;
+    AskAndRead(options, languages, tableExists, service.get(), database.get(), accounting, later, diagnostics, writer,
+               outcome);
+    service.reset();  // gives back the service's references on the database and the sink
+    accounting.Finish(CollectMissingData(*sink.get(), outcome), &outcome);
+    if (later) later->Finish(&outcome);
+    NameMissing(database.get(), options, accounting, diagnostics, outcome);
+    // The records are read whole by now: a failing end of the read is told
+    // in the document, which still ends whole.
+    if (database->EndReadTransaction() < 0)
+        outcome.readError = "cannot end reading the catalogue: " + database->LastError();
+    SaveReport(report, *sink.get(), outcome, diagnostics);
     return outcome;
 }
 

@@ -20,6 +20,30 @@ namespace appdetail::host {
 using PackageValues = hostkit::PackageValuesOf<std::string>;
 using ApplicationValues = hostkit::ApplicationValuesOf<std::string>;
 
+// What the missing IDs of a report stand for in a catalogue
+// (report/missing_names.h).
+struct StringReference {
+    int32_t application = 0;
+    std::string field;  // the detail column: "Name", "Company", "Description"
+};
+struct NamedString {
+    int32_t id = 0;
+    std::vector<StringReference> references;  // at most kMostReferences
+    uint64_t moreReferences = 0;             // past those
+};
+struct NamedApplication {
+    int32_t id = 0;
+    bool hasRow = false;  // the detail table has a row for it (the catalogue changed since)
+};
+struct MissingNames {
+    std::string detailTable;  // "Table_1000_Detail"
+    bool tableExists = true;
+    std::vector<NamedApplication> applications;  // each ID once, in the report's order
+    std::vector<NamedString> strings;            // each ID once, in the report's order
+    size_t unnamedApplications = 0;              // past kMostNamedIds
+    size_t unnamedStrings = 0;
+};
+
 // Everything missing-data messages said about one request: consecutive
 // messages under one request GUID and client tag (a report too large for one
 // message comes as several) joined in order.
@@ -31,6 +55,7 @@ struct MissingData {
     std::vector<int32_t> strings;       // tag 1002 sections, in order
     size_t messages = 0;
     size_t bytes = 0;
+    std::optional<MissingNames> names;  // what the IDs stand for, when a catalogue was at hand
 };
 
 // Where the records came from and what was asked.
@@ -130,6 +155,11 @@ struct QueryOutcome {
     std::optional<MissingData> missingData;  // what the catalogue truly lacks; empty when nothing
     std::optional<PostedReport> postedReport;  // the module's report, when it says more than missingData
     std::string readError;                   // the read's end failed (COMMIT): why; empty when it did not
+    struct SavedReport {
+        size_t messages = 0;
+        size_t bytes = 0;
+    };
+    std::optional<SavedReport> savedReport;  // what --save-report wrote; none when nothing was written
     HRESULT result = S_OK;
     // With a list of languages: the query in each later language that was
     // asked, in order, for the records still lacking a text. Its

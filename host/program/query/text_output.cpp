@@ -9,6 +9,7 @@
 #include "appdetail/hostkit/report_text.h"
 #include "cli/result_names.h"
 #include "query/value_text.h"
+#include "report/missing_names.h"
 #include "cli/visible_text.h"
 
 namespace appdetail::host {
@@ -16,7 +17,13 @@ namespace {
 
 constexpr int kLabelWidth = 14;
 constexpr size_t kIdsPerLine = 10;
+// How the text output shows a value that is not there, one way each (and
+// so the help says: TextOutputAbsenceRules): a value the record
+// lacks (its getter answered E_FAIL), an empty text (a NULL text column
+// reads as one), and a package's empty Language, which means every language.
 constexpr const char* kAbsent = "(absent)";
+constexpr const char* kEmpty = "(empty)";
+constexpr const char* kEveryLanguage = "(every language)";
 
 // "label         value", the label padded so that values line up.
 void Line(std::ostream& out, const std::string& indent, const std::string& label, const std::string& value) {
@@ -27,7 +34,7 @@ std::string Text(const std::optional<std::string>& text) {
     if (!text) return kAbsent;
     // Catalogue text may hold a newline or an escape sequence: shown
     // visibly, it cannot forge a line or move the cursor.
-    return text->empty() ? "(empty)" : VisibleText(*text);
+    return text->empty() ? kEmpty : VisibleText(*text);
 }
 
 template <class Value>
@@ -60,6 +67,9 @@ std::string Shown(const Field& field, const Values& values) {
     const auto& value = values.*field.member;
     using Value = typename Field::ValueType;
     if constexpr (std::is_same_v<Value, std::string>) {
+        if constexpr (std::is_same_v<Values, PackageValues>) {
+            if (field.member == &PackageValues::language && value && value->empty()) return kEveryLanguage;
+        }
         return Text(value);
     } else if constexpr (std::is_same_v<Value, double>) {
         if (field.form == hostkit::ValueForm::Date) return Date(value);
@@ -186,9 +196,12 @@ void WriteMissingDataText(std::ostream& out, const MissingData& missing) {
         << Plural(missing.messages, "message", "messages") << " (" << missing.bytes << " bytes)\n";
     Line(out, "  ", "Request ID", hostkit::FormatGuid(missing.requestId));
     Line(out, "  ", "Client tag", std::to_string(missing.clientTag));
-    Line(out, "  ", "Language", missing.language.empty() ? "(empty)" : VisibleText(missing.language));
+    Line(out, "  ", "Language", missing.language.empty() ? kEmpty : VisibleText(missing.language));
     IdLines(out, "Applications", missing.applications);
     IdLines(out, "Strings", missing.strings);
+    if (!missing.names) return;
+    const std::vector<std::string> lines = MissingNameLines(*missing.names);
+    for (size_t i = 0; i < lines.size(); ++i) Line(out, "  ", i == 0 ? "Stands for" : "", lines[i]);
 }
 
 namespace {
@@ -281,6 +294,12 @@ void WriteQueryText(std::ostream& out, const QueryOutcome& outcome, const std::v
     writer.Begin(outcome.query, records.size());
     for (size_t i = 0; i < records.size(); ++i) writer.Record(records[i], i < accounts.size() ? accounts[i] : RecordAccount{});
     writer.End(outcome);
+}
+
+std::string TextOutputAbsenceRules() {
+    return std::string("  Text output shows a value a record lacks (its getter answered E_FAIL) as ") + kAbsent +
+           ", an empty text\n  (a NULL text column reads as one) as " + kEmpty +
+           ", and a package's empty Language, for every language,\n  as " + kEveryLanguage + ".\n";
 }
 
 std::unique_ptr<QueryWriter> TextQueryWriter(std::ostream& out) {

@@ -22,4 +22,8 @@ std::unique_ptr<QueryWriter> TextQueryWriter(std::ostream& out);
 // One block per request that the messages report on.
 void WriteMissingDataText(std::ostream& out, const MissingData& missing);
 
+// The help's lines on how the text output shows a value a record lacks, an
+// empty text and a package for every language.
+std::string TextOutputAbsenceRules();
+
 }  // namespace appdetail::host

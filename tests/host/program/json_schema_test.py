@@ -78,6 +78,11 @@ CASES = [
     ("a list of languages, a later one lacking too", ["query", "--json", "--lang", "xx,yy", "3001"], "query", 0),
     ("a saved report read back", ["report", "decode", "--json", "{dir}/report.bin"], "report-decode", 0),
     ("an empty report file", ["report", "decode", "--json", "{dir}/empty.bin"], "report-decode", 0),
+    ("a saved report named from a catalogue", ["report", "decode", "--json", "{dir}/report.bin", "--db",
+                                               "{dir}/values.db"], "report-decode", 0),
+    ("a saved report named from a catalogue without the table", ["report", "decode", "--json", "{dir}/report.bin",
+                                                                 "--db", "{dir}/values.db", "--table", "5"],
+     "report-decode", 0),
     ("a catalogue exported", ["catalogue", "export", "{dir}/values.db"], "catalogue", 0),
 ]
 
@@ -140,8 +145,11 @@ def main(program, schema_folder):
     schema, query = documents["records, packages and a report"]
     wrong = []
     for change, edit in [("no schemaVersion", lambda d: d.pop("schemaVersion")),
-                         ("another schemaVersion", lambda d: d.update(schemaVersion=3)),
+                         ("the schemaVersion before names", lambda d: d.update(schemaVersion=2)),
                          ("an unknown key", lambda d: d.update(extra=1)),
+                         ("names without their table", lambda d: d["missingData"]["names"].pop("detailTable")),
+                         ("a name of another field", lambda d: d["missingData"]["names"]["strings"][0]["references"][0]
+                          .update(field="Version")),
                          ("a record value of another type", lambda d: d["records"][0].update(Price="4.99")),
                          ("a package without a key", lambda d: d["records"][0]["Packages"][0].pop("Size")),
                          ("a GUID in another form", lambda d: d["missingData"].update(requestId="8d14"))]:
@@ -153,8 +161,8 @@ def main(program, schema_folder):
 
     schema, chained = documents["a list of languages, texts from later ones"]
     wrong = []
-    for change, edit in [("a list of languages in version 2", lambda d: d.update(schemaVersion=2)),
-                         ("version 3 without its fallback queries", lambda d: d.pop("fallback")),
+    for change, edit in [("a list of languages in version 3", lambda d: d.update(schemaVersion=3)),
+                         ("version 4 without its fallback queries", lambda d: d.pop("fallback")),
                          ("a text's language for a value that is no text",
                           lambda d: d["records"][1]["textLanguages"].update(Price="en-US")),
                          ("a fallback query without its report", lambda d: d["fallback"][0].pop("missingData"))]:

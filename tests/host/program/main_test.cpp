@@ -213,15 +213,32 @@ TEST_F(Program, SavedReportDecodesToWhatTheQueryShowed) {
     const ProgramRun run = Run({"report", "decode", "--json", "report.bin"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const json decoded = json::parse(run.out);
+    EXPECT_EQ(decoded["schemaVersion"], 2) << "without --db the document is as it was";
     EXPECT_EQ(decoded["messages"], 1);
     ASSERT_EQ(decoded["reports"].size(), 1u);
-    EXPECT_EQ(decoded["reports"][0], out["missingData"]);
+    json unnamed = out["missingData"];
+    EXPECT_EQ(unnamed.erase("names"), 1u) << "the query names what is missing";
+    EXPECT_EQ(decoded["reports"][0], unnamed);
 
     const ProgramRun text = Run({"report", "decode", "report.bin"});
     EXPECT_EQ(text.exitCode, 0);
     EXPECT_NE(text.out.find("Request ID    " + out["requestId"].get<std::string>()), std::string::npos) << text.out;
     EXPECT_NE(text.out.find("Applications  4242\n"), std::string::npos) << text.out;
     EXPECT_NE(text.out.find("Strings       108\n"), std::string::npos) << text.out;
+    EXPECT_EQ(text.out.find("Stands for"), std::string::npos) << text.out;
+
+    // With the catalogue, decode names them as the query did.
+    ASSERT_EQ(Run({"catalogue", "create", "sample.db"}).exitCode, 0);
+    const ProgramRun named = Run({"report", "decode", "--json", "report.bin", "--db", "sample.db"});
+    ASSERT_EQ(named.exitCode, 0) << named.err;
+    EXPECT_EQ(json::parse(named.out)["schemaVersion"], 3);
+    EXPECT_EQ(json::parse(named.out)["reports"][0], out["missingData"]);
+    const std::string stands = "  Stands for    4242: no row in Table_1000_Detail\n"
+                               "                108: Name of 3008\n";
+    const ProgramRun namedText = Run({"report", "decode", "report.bin", "--db", "sample.db"});
+    EXPECT_NE(namedText.out.find("  Strings       108\n" + stands), std::string::npos) << namedText.out;
+    const ProgramRun query = Run({"query", "--lang", "de-DE", "3008", "4242"});
+    EXPECT_NE(query.out.find("  Strings       108\n" + stands), std::string::npos) << query.out;
 }
 
 // 20000 missing IDs (none of them in the sample) need more than one 65535-byte message: the file holds
@@ -425,7 +442,7 @@ TEST_F(Program, FileNamesOutsideAsciiWork) {
     EXPECT_EQ(out["catalogue"]["path"], catalogue);
     EXPECT_EQ(out["found"], 2);
 
-    const ProgramRun decoded = Run({"report", "decode", "--json", report});
+    const ProgramRun decoded = Run({"report", "decode", "--json", report, "--db", catalogue});
     ASSERT_EQ(decoded.exitCode, 0) << decoded.err;
     EXPECT_EQ(json::parse(decoded.out)["reports"][0], out["missingData"]);
     const ProgramRun refused = Run({"query", "--db", catalogue, "--save-report", catalogue, "--force", "3001"});
@@ -477,7 +494,15 @@ TEST_F(Program, FailuresSayWhatWentWrongInOneLine) {
         {"no IDs", {"query"}, 2, "no application IDs"},
         {"unknown option", {"query", "--colour", "3001"}, 2, "--colour"},
         {"unknown command", {"frobnicate"}, 2, "unknown command 'frobnicate'"},
-        {"unknown sub-command", {"catalogue", "destroy", "x.db"}, 2, "unknown command 'destroy'"},
+        {"unknown sub-command", {"catalogue", "destroy", "x.db"}, 2,
+         "unknown command 'destroy' (see: appdetail-host catalogue --help)"},
+        {"unknown command near another", {"import", "x.db"}, 2,
+         "unknown command 'import'; did you mean 'catalogue import'? (see: appdetail-host --help)"},
+        {"missing option of a sub-command", {"catalogue", "import", "new.db", "data.json"}, 2,
+         "--from is required (see: appdetail-host catalogue import --help)"},
+        {"unknown option of the query", {"query", "--colour", "3001"}, 2, "(see: appdetail-host query --help)"},
+        {"the parser's error before a bad number's", {"query", "--table", "x", "--colour"}, 2,
+         "The following argument was not expected: --colour"},
         {"non-numeric table", {"query", "--table", "ten", "3001"}, 2, "--table"},
         {"unusable sample table", {"query", "--table", "1002", "3001"}, 2, "detail table number 1002"},
         {"language too long", {"query", "--lang", std::string(32, 'x'), "3001"}, 2, "is too long"},
@@ -516,11 +541,43 @@ TEST_F(Program, CheckNamesWhatACatalogueLacks) {
     EXPECT_NE(query.err.find("warning: the catalogue has no table Table_5_Detail"), std::string::npos) << query.err;
 }
 
+// Each command that writes a file ends with one line on stderr that names
+// it, in one form, and leaves its output on stdout as it was.
+TEST_F(Program, EveryCommandThatWritesAFileSaysSo) {
+    const struct {
+        std::vector<std::string> arguments;
+        const char* err;
+        bool output;  // it also writes to stdout
+    } cases[] = {
+        {{"catalogue", "create", "s.db"}, "Wrote the sample catalogue to s.db (detail table Table_1000_Detail)\n", false},
+        {{"catalogue", "export", "s.db", "--to", "s.json"}, "Wrote the catalogue document to s.json (", false},
+        {{"catalogue", "import", "c.db", "--from", "s.json"}, "Wrote the catalogue from s.json to c.db: ", false},
+        {{"query", "--save-report", "m.bin", "3001", "9999"},
+         "Wrote the missing-data report to m.bin (1 message, 56 bytes)\n", true},
+        {{"query", "--json", "--save-report", "none.bin", "3001"},
+         "Wrote the missing-data report to none.bin (0 messages, 0 bytes)\n", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments[1]);
+        const ProgramRun run = Run(c.arguments);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.err.rfind(c.err, 0), 0u) << run.err;
+        EXPECT_EQ(run.ErrLines().size(), 1u) << run.err;
+        EXPECT_EQ(!run.out.empty(), c.output) << run.out;
+    }
+}
+
 TEST_F(Program, HelpAnswersZero) {
     const ProgramRun run = Run({"query", "--help"});
     EXPECT_EQ(run.exitCode, 0);
+    const ProgramRun badNumber = Run({"query", "--table", "x", "--help"});
+    EXPECT_EQ(badNumber.exitCode, 0) << "the help before the numbers are judged";
+    EXPECT_EQ(badNumber.out, run.out);
     EXPECT_NE(run.out.find("--save-report FILE"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("Exit codes:"), std::string::npos);
+    // Which of the ways a value is not there the text output shows.
+    for (const char* shown : {"as (absent)", "as (empty)", "as (every language)"})
+        EXPECT_NE(run.out.find(shown), std::string::npos) << shown;
 }
 
 }  // namespace

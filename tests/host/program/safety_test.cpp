@@ -113,8 +113,10 @@ TEST_F(Safety, SaveReportLosesNoFileToLinksFifosOrModes) {
         {"a link loop", {"query", "--save-report", "loop.bin", "9999"}, 2, "a loop of symbolic links"},
         {"a FIFO, with --force", {"query", "--save-report", "fifo", "--force", "9999"}, 2,
          "is a FIFO; only a regular file is ever replaced"},
-        {"a private file, with --force", {"query", "--save-report", "private.bin", "--force", "9999"}, 0, ""},
-        {"a name of 250 characters", {"query", "--save-report", std::string(250, 'r'), "9999"}, 0, ""},
+        {"a private file, with --force", {"query", "--save-report", "private.bin", "--force", "9999"}, 0,
+         "Wrote the missing-data report to private.bin (1 message, 56 bytes)\n"},
+        {"a name of 250 characters", {"query", "--save-report", std::string(250, 'r'), "9999"}, 0,
+         "Wrote the missing-data report to rrr"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -373,6 +375,28 @@ TEST_F(Safety, TheTimeLimitStopsAQueryAndListsWhatIsLeft) {
     EXPECT_NE(document["unanswered"].back()["reason"].get<std::string>().find("time limit"), std::string::npos);
     ASSERT_FALSE(document["failures"]["first"].empty());
     EXPECT_EQ(document["failures"]["first"][0]["outcome"], "interrupted");
+}
+
+// report decode --db reads a catalogue of unknown origin as the module
+// does: a detail "table" that is a view over endless rows is no table to
+// the module's probe, and none to the naming either; its read is bounded by
+// --timeout, a number by the rule, with --db only.
+TEST_F(Safety, NamingAReportsIdsReadsTheCatalogueAsTheModuleDoes) {
+    // A table beside the view: a file with no table at all is no catalogue.
+    Catalogue("endless.db", "",
+              "CREATE TABLE Other(x); CREATE VIEW Table_1000_Detail AS WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
+              "SELECT i + 1 FROM n WHERE i < 10000000000) SELECT i AS ApplicationID, 108 AS Name, 7 AS Company, 7 AS Description FROM n;");
+    ASSERT_EQ(Run({"query", "--save-report", "r.bin", "--lang", "de-DE", "3008"}).exitCode, 0);
+    const ProgramRun run = Run({"report", "decode", "r.bin", "--db", "endless.db", "--timeout", "1"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("  Stands for    108: the catalogue has no table Table_1000_Detail\n"), std::string::npos)
+        << run.out;
+    const ProgramRun query = Run({"query", "--db", "endless.db", "--lang", "de-DE", "3008"});
+    EXPECT_NE(query.err.find("warning: the catalogue has no table Table_1000_Detail"), std::string::npos) << query.err;
+    EXPECT_EQ(Run({"report", "decode", "r.bin", "--db", "endless.db", "--timeout", "x"}).err,
+              "appdetail-host: --timeout 'x' is not a decimal integer from 0 to 86400\n");
+    EXPECT_EQ(Run({"report", "decode", "r.bin", "--timeout", "1"}).err,
+              "appdetail-host: --timeout requires --db (see: appdetail-host report decode --help)\n");
 }
 
 // 1000 copies of one ID: once the limit has fired, every ID left costs a

@@ -95,6 +95,8 @@ for leg in native windows; do
   run "$leg" keep-read-only query --save-report "$read_only" --force 9999
   run "$leg" long-name query --save-report "$(printf 'r%.0s' {1..240})-$leg" 9999
 done
+# The lines that say which file was written name it, with the leg's name.
+sed -i 's/-windows\(\.bin\)\? (/-native\1 (/' json-en.windows.err long-name.windows.err
 for name in json-en json-de text-de json-fallback text-fallback check keep-catalogue keep-existing keep-read-only long-name; do
   compare "$name" || status=1
 done

@@ -220,8 +220,8 @@ TEST_F(CatalogueBounds, ImportAndCheckWarnOfPackagesOfNoApplication) {
     ASSERT_EQ(Run({"catalogue", "export", "orphans.db", "--to", "orphans.json"}).exitCode, 0);
     const ProgramRun import = Run({"catalogue", "import", "copy.db", "--from", "orphans.json"});
     EXPECT_EQ(import.exitCode, 0);
-    EXPECT_EQ(import.out.rfind("Wrote the catalogue copy.db from orphans.json: ", 0), 0u);
-    EXPECT_EQ(import.err, "appdetail-host: warning: " + warning + "\n");
+    EXPECT_EQ(import.err.rfind("Wrote the catalogue from orphans.json to copy.db: ", 0), 0u) << import.err;
+    EXPECT_NE(import.err.find("\nappdetail-host: warning: " + warning + "\n"), std::string::npos) << import.err;
     std::string copied = check.out;
     copied.replace(copied.find("orphans.db"), 10, "copy.db");
     EXPECT_EQ(Run({"catalogue", "check", "copy.db"}).out, copied);

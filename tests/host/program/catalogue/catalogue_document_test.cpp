@@ -65,7 +65,8 @@ TEST_F(CatalogueDocument, TheSampleExportedAndImportedAnswersEveryQueryAlike) {
     ASSERT_EQ(Run({"catalogue", "export", "sample.db", "--to", "sample.json"}).exitCode, 0);
     const ProgramRun imported = Run({"catalogue", "import", "copy.db", "--from", "sample.json"});
     ASSERT_EQ(imported.exitCode, 0) << imported.err;
-    EXPECT_EQ(imported.out, "Wrote the catalogue copy.db from sample.json: Table_1000_Detail 12 rows, "
+    EXPECT_EQ(imported.out, "");
+    EXPECT_EQ(imported.err, "Wrote the catalogue from sample.json to copy.db: Table_1000_Detail 12 rows, "
                             "Table_1002_Detail 78 rows, Table_1001_Detail_Ext 17 rows\n");
 
     std::vector<std::string> ids;
@@ -316,7 +317,8 @@ TEST_F(CatalogueDocument, ImportAndExportFollowTheOutputFileRules) {
 TEST_F(CatalogueDocument, CreateEmptyWritesTheSchemaAlone) {
     const ProgramRun created = Run({"catalogue", "create", "--empty", "--table", "7", "empty.db"});
     ASSERT_EQ(created.exitCode, 0) << created.err;
-    EXPECT_EQ(created.out, "Wrote an empty catalogue to empty.db (detail table Table_7_Detail)\n");
+    EXPECT_EQ(created.out, "");
+    EXPECT_EQ(created.err, "Wrote an empty catalogue to empty.db (detail table Table_7_Detail)\n");
     RefPtr<SqliteDatabase> database = appdetail::host::OpenCatalogue(folder_.File("empty.db"), 7);
     const auto checks = appdetail::host::CheckCatalogue(database.get(), 7);
     ASSERT_EQ(checks.size(), 3u);

@@ -149,8 +149,11 @@ TEST(Messages, TracedStatementsAndDecodedReportsShowTheLanguageVisibly) {
         const ProgramRun query =
             RunProgram(folder, {"query", "--trace-sql", "--lang", hostile.text, "--save-report", "r.bin", "3001"});
         EXPECT_EQ(query.exitCode, 0) << query.err;
-        const std::vector<std::string> lines = query.ErrLines();
+        std::vector<std::string> lines = query.ErrLines();
         ASSERT_FALSE(lines.empty());
+        // The last says which file was written.
+        EXPECT_EQ(lines.back(), "Wrote the missing-data report to r.bin (1 message, 64 bytes)");
+        lines.pop_back();
         bool quoted = false;
         for (const std::string& line : lines) {
             EXPECT_EQ(line.rfind("sql: ", 0), 0u) << line;

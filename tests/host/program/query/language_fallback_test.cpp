@@ -107,7 +107,7 @@ TEST_F(LanguageFallback, EachTextComesFromTheFirstLanguageThatHoldsIt) {
         MakeCatalogue(holders);
         const json document = Query("de-AT,de,en-US");
         ASSERT_FALSE(document.is_discarded());
-        EXPECT_EQ(document["schemaVersion"], 3);
+        EXPECT_EQ(document["schemaVersion"], 4);
         EXPECT_EQ(document["language"], "de-AT");
         EXPECT_EQ(document["fallbackLanguages"], json::array({"de", "en-US"}));
         ASSERT_EQ(document["records"].size(), 2u);

@@ -105,7 +105,7 @@ TEST(WriteQueryText, OneAlignedBlockPerRecordThenTheReportAndResult) {
               "  Icon URL      https://x/7.png\n"
               "  Detail URL    https://x/7\n"
               "  Packages      2\n"
-              "    1. Language      (empty)\n"
+              "    1. Language      (every language)\n"
               "       Size          512 bytes\n"
               "       Install size  3.0 MiB (3145728 bytes)\n"
               "       Method        2\n"
