@@ -5,7 +5,8 @@
 namespace appdetail::hostkit {
 namespace {
 
-// The number of `digits` digits at text[at], or -1.
+// The number of `digits` digits at text[at], or -1 when they are not all
+// there.
 long Digits(std::string_view text, size_t at, size_t digits) {
     if (text.size() < at + digits) return -1;
     long number = 0;
@@ -16,8 +17,21 @@ long Digits(std::string_view text, size_t at, size_t digits) {
     return number;
 }
 
-bool IsLeapYear(long year) {
-    return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+bool At(std::string_view text, size_t at, char separator) {
+    return at < text.size() && text[at] == separator;
+}
+
+// An hour of HH:MM at text[at] that julianday() takes but no clock shows.
+bool HourOfNoDay(std::string_view text, size_t at) {
+    return Digits(text, at, 2) == 24 && At(text, at + 2, ':');
+}
+
+// Days of `month` (1..12) in the proleptic Gregorian `year` (year 0 is a
+// leap year, as julianday() has it).
+long DaysIn(long month, long year) {
+    constexpr long kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+    return month == 2 && leap ? 29 : kDays[month - 1];
 }
 
 }  // namespace
@@ -34,16 +48,18 @@ TextFault FindTextFault(std::string_view bytes) noexcept {
 }
 
 bool IsImpossibleDate(std::string_view text) noexcept {
-    const bool negative = !text.empty() && text[0] == '-';
-    const size_t at = negative ? 1 : 0;
+    if (HourOfNoDay(text, 0)) return true;  // a time alone
+    size_t at = At(text, 0, '-') ? 1 : 0;
     const long year = Digits(text, at, 4);
-    if (year < 0 || text.size() < at + 10 || text[at + 4] != '-' || text[at + 7] != '-') return false;
     const long month = Digits(text, at + 5, 2);
     const long day = Digits(text, at + 8, 2);
-    if (month < 1 || month > 12 || day < 1 || day > 31) return false;
-    constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const long last = kDays[month - 1] + (month == 2 && IsLeapYear(negative ? -year : year) ? 1 : 0);
-    return day > last;
+    if (year < 0 || month < 1 || month > 12 || day < 1 || day > 31 || !At(text, at + 4, '-') || !At(text, at + 7, '-'))
+        return false;
+    if (day > DaysIn(month, at == 1 ? -year : year)) return true;
+    // julianday() lets any run of spaces and Ts part the date from the time.
+    at += 10;
+    while (at < text.size() && (text[at] == ' ' || text[at] == 'T')) ++at;
+    return HourOfNoDay(text, at);
 }
 
 }  // namespace appdetail::hostkit

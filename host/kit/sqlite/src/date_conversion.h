@@ -24,10 +24,4 @@ double OleDateFromJulianDay(double julianDay) noexcept;
 // which it would read as Julian day numbers.
 bool HasIsoDateShape(const wchar16* text, size_t units) noexcept;
 
-// False when the date text `text` (UTF-8, `size` bytes) names a day or time
-// that julianday() would take and move to another: a day its month lacks
-// (2023-02-29, 2023-04-31) or the hour 24. True for every other text, which
-// julianday() and HasIsoDateShape judge.
-bool NamesARealDay(const char* text, size_t size) noexcept;
-
 }  // namespace appdetail::hostkit

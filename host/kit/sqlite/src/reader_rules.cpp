@@ -1,45 +1,19 @@
 #include "appdetail/hostkit/reader_rules.h"
 
-#include "date_conversion.h"
+#include <string_view>
+
+#include "appdetail/hostkit/value_rules.h"
 
 namespace appdetail::hostkit {
 namespace {
 
-// Whether `bytes` are well-formed UTF-8 (no overlong form, no surrogate,
-// nothing past U+10FFFF, no sequence cut short) without a NUL: the fault
-// found first, or None.
-ValueFault TextFault(const unsigned char* bytes, size_t size) {
-    size_t i = 0;
-    while (i < size) {
-        const unsigned char lead = bytes[i];
-        if (lead == 0) return ValueFault::Nul;
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        }
-        size_t length = 0;
-        unsigned char least = 0x80;  // the range of the byte after the lead
-        unsigned char most = 0xBF;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            if (lead == 0xE0) least = 0xA0;  // overlong below U+0800
-            if (lead == 0xED) most = 0x9F;   // the surrogates U+D800..U+DFFF
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            if (lead == 0xF0) least = 0x90;  // overlong below U+10000
-            if (lead == 0xF4) most = 0x8F;   // past U+10FFFF
-        } else {
-            return ValueFault::InvalidUtf8;  // a continuation byte, C0, C1, F5..FF
-        }
-        if (size - i < length) return ValueFault::InvalidUtf8;
-        if (bytes[i + 1] < least || bytes[i + 1] > most) return ValueFault::InvalidUtf8;
-        for (size_t k = 2; k < length; ++k)
-            if (bytes[i + k] < 0x80 || bytes[i + k] > 0xBF) return ValueFault::InvalidUtf8;
-        i += length;
+ValueFault AsValueFault(TextFault fault) {
+    switch (fault) {
+        case TextFault::None: return ValueFault::None;
+        case TextFault::Nul: return ValueFault::Nul;
+        case TextFault::NotUtf8: return ValueFault::InvalidUtf8;
     }
-    return ValueFault::None;
+    return ValueFault::InvalidUtf8;
 }
 
 }  // namespace
@@ -50,9 +24,9 @@ ValueFault FindValueFault(Reader reader, StorageClass type, const char* bytes, s
         return ValueFault::None;
     // Numbers as SQLite writes them are ASCII.
     if (type != StorageClass::Text && type != StorageClass::Blob) return ValueFault::None;
-    const ValueFault fault = TextFault(reinterpret_cast<const unsigned char*>(bytes), size);
-    if (fault != ValueFault::None) return fault;
-    if (rule == ReadRule::IsoDate && !NamesARealDay(bytes, size)) return ValueFault::NoSuchDate;
+    const std::string_view text(bytes, size);
+    if (const ValueFault fault = AsValueFault(FindTextFault(text)); fault != ValueFault::None) return fault;
+    if (rule == ReadRule::IsoDate && IsImpossibleDate(text)) return ValueFault::NoSuchDate;
     return ValueFault::None;
 }
 

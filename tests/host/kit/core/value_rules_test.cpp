@@ -46,6 +46,8 @@ TEST(ValueRules, ImpossibleDates) {
         // Not a calendar date of this shape: julianday() judges those.
         {"2023-13-01", false}, {"2023-02-32", false}, {"2023-02-00", false}, {"12:30", false}, {"now", false},
         {"2023-2-29", false},  {"", false},           {"20230229", false},
+        // The hour 24, which julianday() moves to the next day.
+        {"24:00", true}, {"2023-01-31 24:00", true}, {"2023-01-31T24:00:00", true}, {"2023-01-31 23:59", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

@@ -37,7 +37,11 @@ constexpr const char* kValues =
     " (0.0), (1.0), (1.5), (-2147483648.0), (2147483648.0), (4294967295.0), (9.2233720368547758e18),"
     " (-9.2233720368547758e18), (1e300), (9e999), (-9e999),"
     " ('x'), ('12'), (''), ('2023-04-18'), ('2022-11-02T09:30:00Z'), ('12:30'), ('-0044-03-15'), ('now'),"
-    " ('2459000.5'), ('2023-04-18 garbage'), (X''), (X'00'), (X'41');";
+    " ('2459000.5'), ('2023-04-18 garbage'), (X''), (X'00'), (X'41'),"
+    // Texts no reader may hand out as they stand: a NUL inside, bytes that
+    // are no UTF-8, a day its month lacks, the hour 24.
+    " ('Quill' || char(0) || 'x'), (CAST(X'41C29B9B42' AS TEXT)), ('2023-02-29'), ('2023-04-31 10:00'),"
+    " ('2023-01-31 24:00');";
 
 StorageClass ClassOf(const std::string& name) {
     if (name == "integer") return StorageClass::Integer;
