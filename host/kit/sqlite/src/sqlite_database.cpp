@@ -175,7 +175,11 @@ HRESULT APPDETAIL_CALL SqliteDatabase::ExecuteQuery(const wchar16* sql, IHostRec
     const uint64_t number = state_->NextStatement();
     HRESULT hr = S_OK;
     SqliteRecordset* made = nullptr;
-    bool ran = false;  // the cache saw the text
+    // Recognized once, in one pass over the text, for the cache, this
+    // event and its recordset's later ones; not at all when neither the
+    // cache nor a hook would use it.
+    std::optional<ModuleStatement> recognized;
+    if (state_->hooked() || state_->cache().on()) recognized = RecognizeTerminatedStatement(sql);
     if (*recordset != nullptr) {
         state_->SetError("ExecuteQuery: the recordset address must hold null on entry");
         hr = E_INVALIDARG;
@@ -185,29 +189,21 @@ HRESULT APPDETAIL_CALL SqliteDatabase::ExecuteQuery(const wchar16* sql, IHostRec
         state_->SetTimeLimitError("the statement", sql);
         hr = E_HOSTKIT_SQL;
     } else {
-        hr = Run(sql, number, &made);
-        ran = true;
+        hr = Run(sql, recognized ? &*recognized : nullptr, number, &made);
     }
     if (made != nullptr) *recordset = made;
     if (state_->hooked()) {
-        // Recognized once, for this event and its recordset's later ones: by
-        // the statement cache when the text's shape told it, else here.
-        std::optional<ModuleStatement> none;
-        std::optional<ModuleStatement>& recognized = made != nullptr ? made->recognized_ : none;
-        const ModuleStatement* known = ran ? state_->cache().Recognized() : nullptr;
-        if (known != nullptr)
-            recognized = *known;
-        else
-            recognized = RecognizeStatement(sql, std::char_traits<wchar16>::length(sql));
+        if (made != nullptr) made->recognized_ = recognized;
         state_->Notify(StatementStage::Execute, number, recognized ? &*recognized : nullptr, sql, nullptr, hr,
                        made != nullptr && made->IsEOF() == 0);
     }
     return hr;
 }
 
-HRESULT SqliteDatabase::Run(const wchar16* sql, uint64_t number, SqliteRecordset** made) noexcept {
+HRESULT SqliteDatabase::Run(const wchar16* sql, const ModuleStatement* recognized, uint64_t number,
+                            SqliteRecordset** made) noexcept {
     StatementCache& cache = state_->cache();
-    const StatementLease lease = cache.Acquire(sql);
+    const StatementLease lease = cache.Acquire(recognized);
     if (lease.statement == nullptr) return RunOwnText(sql, number, made);
     if (SqliteRecordset::Open(this, state_.get(), lease.statement, number, made) >= 0) return S_OK;
     // The text compiled afresh decides: a schema change since the
