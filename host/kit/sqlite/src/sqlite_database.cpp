@@ -117,7 +117,7 @@ HRESULT SqliteDatabase::OpenFile(const char* path, OpenMode mode, const Connecti
         if (made == nullptr) return Refuse(error, E_OUTOFMEMORY, "no memory for the database object");
         // SQLite reads nothing at open: a real read shows that the file can be
         // read and is an SQLite database.
-        if (made->ExecuteScript("SELECT count(*) FROM sqlite_master") < 0) {
+        if (made->ExecuteScript("SELECT count(*) FROM sqlite_schema") < 0) {
             std::string reason = made->LastError();
             made->Release();
             return Refuse(error, E_HOSTKIT_OPEN, "cannot read catalogue " + quoted + ": " + reason);
@@ -299,7 +299,7 @@ HRESULT SqliteDatabase::BeginReadTransaction() noexcept {
     // BEGIN alone takes no lock; the read that follows takes it now, not at
     // the query's first statement.
     const bool outside = sqlite3_get_autocommit(connection_.get()) != 0;
-    const HRESULT hr = ExecuteScript("BEGIN; SELECT count(*) FROM sqlite_master;");
+    const HRESULT hr = ExecuteScript("BEGIN; SELECT count(*) FROM sqlite_schema;");
     // A failed read after a BEGIN that worked would leave the transaction
     // open, and with it any lock it holds, for a caller who was told it
     // failed: it goes (never one that was open before), and the read's
