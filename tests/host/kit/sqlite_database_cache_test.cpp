@@ -135,6 +135,36 @@ TEST(StatementCache, AnOpenRecordsetKeepsItsStatementToItself) {
     EXPECT_EQ(IntColumn(fifth.get(), AD_TEXT("ApplicationID")), 3001);
 }
 
+// The recordset object of a kept statement goes back with it and serves the
+// statement's next recordset, as a new one: one reference, a reference on
+// its database, its own row.
+TEST(StatementCache, ARecordsetObjectServesItsStatementsNextRecordset) {
+    RefPtr<SqliteDatabase> database = OpenMemory(Sample().c_str());
+    ASSERT_TRUE(database);
+    IHostRecordset* first = Send(database.get(), DetailRows(kDetail, 3001)).detach();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->MoveNext(), S_FALSE);
+    const void* const kept = first;
+    EXPECT_EQ(first->Release(), 0u);
+    EXPECT_EQ(database->AddRef(), 2u) << "the recordset gave its database reference back";
+    database->Release();
+
+    RefPtr<IHostRecordset> second = Send(database.get(), DetailRows(kDetail, 3003));
+    ASSERT_TRUE(second);
+    EXPECT_EQ(static_cast<const void*>(second.get()), kept) << "the kept object";
+    EXPECT_EQ(second->AddRef(), 2u);
+    EXPECT_EQ(second->Release(), 1u);
+    EXPECT_EQ(second->IsEOF(), 0) << "on its own first row";
+    EXPECT_EQ(Utf8(ReadText(second.get(), "Version")), "1.8");
+    EXPECT_EQ(database->AddRef(), 3u) << "the opener's and the recordset's";
+    database->Release();
+
+    // Another kind's statement has no object to reuse while this one is out.
+    RefPtr<IHostRecordset> third = Send(database.get(), PackageRows(3001));
+    ASSERT_TRUE(third);
+    EXPECT_NE(static_cast<const void*>(third.get()), kept);
+}
+
 TEST(StatementCache, CapacityZeroTurnsItOffAndBackOn) {
     RefPtr<SqliteDatabase> database = OpenMemory(Sample().c_str());
     ASSERT_TRUE(database);

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "appdetail/hostkit/module_protocol.h"
@@ -17,6 +18,12 @@
 namespace appdetail::hostkit {
 
 struct CachedEntry;  // the statement cache's record of one statement kind on one table
+class SqliteRecordset;
+
+// Deletes a recordset object kept with its statement (sqlite_recordset.cpp).
+struct SpareRecordset {
+    void operator()(SqliteRecordset* recordset) const noexcept;
+};
 
 struct PreparedStatement {
     Statement statement;
@@ -53,6 +60,10 @@ struct PreparedStatement {
     // first.
     PreparedStatement* nextIdle = nullptr;
     uint64_t keptAt = 0;
+
+    // The object of the statement's latest recordset, kept for its next
+    // (a statement of the cache's only); it holds no reference on anything.
+    std::unique_ptr<SqliteRecordset, SpareRecordset> spare;
 
     // Takes the column names from SQLite unless the kept ones are current;
     // false without memory.
