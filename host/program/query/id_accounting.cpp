@@ -226,7 +226,7 @@ void IdAccounting::OnHanded(std::optional<StatementKind> kind, const StatementEv
     if (kind != StatementKind::DetailRows) return;
     uint16_t bit = 1;
     hostkit::ForEachField(hostkit::kApplicationFields<std::string>, [&](const auto& field) {
-        if (!field.localized && IsColumn(event.column, field.column)) handed.columns |= bit;
+        if (!field.localized() && IsColumn(event.column, field.columnName())) handed.columns |= bit;
         bit = static_cast<uint16_t>(bit << 1);
     });
 }
@@ -245,8 +245,8 @@ void IdAccounting::Lost(const ApplicationValues& record, size_t row, RecordAccou
         using Value = typename std::decay_t<decltype(field)>::ValueType;
         if constexpr (std::is_same_v<Value, std::string>) {
             const std::optional<std::string>& value = record.*field.member;
-            if (!field.localized && (handed.columns & bit) != 0 && !value) lost(field.column, 0);
-            if (field.localized && localizedFields < kLocalized)
+            if (!field.localized() && (handed.columns & bit) != 0 && !value) lost(field.columnName(), 0);
+            if (field.localized() && localizedFields < kLocalized)
                 localized[localizedFields++] = value.has_value() && !value->empty();
         }
         bit = static_cast<uint16_t>(bit << 1);

@@ -19,7 +19,7 @@ namespace {
 std::vector<std::string> LocalizedColumns() {
     std::vector<std::string> columns;
     hostkit::ForEachField(hostkit::kApplicationFields<std::string>, [&](const auto& field) {
-        if (field.localized) columns.push_back(field.column);
+        if (field.localized()) columns.push_back(field.columnName());
     });
     return columns;
 }
@@ -30,7 +30,7 @@ std::string ApplicationIdColumn() {
     hostkit::ForEachField(hostkit::kApplicationFields<std::string>, [&](const auto& field) {
         using Member = decltype(&ApplicationValues::applicationId);
         if constexpr (std::is_same_v<std::decay_t<decltype(field.member)>, Member>) {
-            if (field.member == &ApplicationValues::applicationId) column = field.column;
+            if (field.member == &ApplicationValues::applicationId) column = field.columnName();
         }
     });
     return column;

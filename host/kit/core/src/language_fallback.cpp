@@ -25,7 +25,7 @@ template <class Text>
 bool LacksLocalizedText(const ApplicationValuesOf<Text>& record) {
     bool lacks = false;
     ForEachField(kApplicationFields<Text>, [&](const auto& field) {
-        if (field.localized && !(record.*field.member)) lacks = true;
+        if (field.localized() && !(record.*field.member)) lacks = true;
     });
     return lacks;
 }
@@ -99,7 +99,7 @@ HRESULT LanguageFallbackQuery<Text>::Run(IApplicationDetailService* service, con
             ForEachField(kApplicationFields<Text>, [&](const auto& field) {
                 auto& mine = filled.texts.*field.member;
                 const auto& theirs = record.*field.member;
-                if (!field.localized || mine || !theirs) return;
+                if (!field.localized() || mine || !theirs) return;
                 mine = theirs;
                 filled.origins.push_back({field.name, language});
                 ++kept.textsTaken;

@@ -15,9 +15,14 @@ constexpr signed char kUnread = -1;
 }  // namespace
 
 bool SqliteRecordset::Row::Open(size_t columns) noexcept {
+    types_ = inline_;
     if (columns > kInlineColumns) {
-        wide_.reset(new (std::nothrow) signed char[columns]);
-        if (!wide_) return false;
+        if (columns > wideColumns_) {
+            wideColumns_ = 0;
+            wide_.reset(new (std::nothrow) signed char[columns]);
+            if (!wide_) return false;
+            wideColumns_ = columns;
+        }
         types_ = wide_.get();
     }
     columns_ = columns;
