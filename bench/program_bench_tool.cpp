@@ -74,7 +74,7 @@ int Handwritten(const std::string& path, const std::string& idsPath) {
     sqlite3* connection = nullptr;
     if (sqlite3_open_v2(path.c_str(), &connection, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) return 1;
     // One read transaction around the whole query, as appdetail-host holds.
-    if (sqlite3_exec(connection, "BEGIN; SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr) != SQLITE_OK)
+    if (sqlite3_exec(connection, "BEGIN; SELECT count(*) FROM sqlite_schema;", nullptr, nullptr, nullptr) != SQLITE_OK)
         return 1;
     std::cout << "{\n  \"records\": [";
     bool first = true;

@@ -177,12 +177,12 @@ bool HasTable(SqliteDatabase* database, const hostkit::ModuleStatement& probe) {
 std::string TableInOtherCase(SqliteDatabase* database, const std::string& name) {
     // `name` comes from a number and fixed text: written into the statement as it stands.
     RefPtr<IHostRecordset> rows = RunStatement(
-        database, "SELECT name FROM sqlite_master WHERE type = 'table' AND name = '" + name + "' COLLATE NOCASE");
+        database, "SELECT name FROM sqlite_schema WHERE type = 'table' AND name = '" + name + "' COLLATE NOCASE");
     return rows->IsEOF() ? std::string() : ReadText(rows.get(), AD_TEXT("name"));
 }
 
 bool HoldsNoTable(SqliteDatabase* database) {
-    return ReadCount(database, "SELECT count(*) AS count FROM sqlite_master WHERE type = 'table'") == 0;
+    return ReadCount(database, "SELECT count(*) AS count FROM sqlite_schema WHERE type = 'table'") == 0;
 }
 
 std::vector<TableCheck> CheckCatalogue(SqliteDatabase* database, int32_t detailTableNumber, const RowsDone& progress) {
