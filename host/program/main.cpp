@@ -6,7 +6,9 @@
 #include <csignal>
 #include <iostream>
 #include <new>
+#include <optional>
 #include <sstream>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -92,6 +94,65 @@ struct Arguments {
 constexpr int64_t kMostTimeoutSeconds = 86400;  // a day; the limit counts milliseconds in 32 bits
 constexpr int64_t kMostMemoryMiB = 1024 * 1024;  // a tebibyte: beyond any machine's memory
 
+void AddProgressOptions(CLI::App* command, Arguments& a, const std::string& what) {
+    CLI::Option* progress =
+        command->add_flag("--progress", a.progress, "Show " + what + " on stderr (default: when it is a terminal)");
+    command->add_flag("--no-progress", a.noProgress, "Show no progress, even on a terminal")->excludes(progress);
+}
+
+ProgressChoice ProgressChoiceOf(const Arguments& a) {
+    return a.progress ? ProgressChoice::Force : a.noProgress ? ProgressChoice::Never : ProgressChoice::Auto;
+}
+
+// The rows a catalogue command has done, on a progress line on stderr when
+// one is wanted and the command's own output does not go to the same
+// terminal. Whatever else the command writes to stderr (ErrorStream) takes
+// the line off the terminal first, so that no message lands beside it.
+class CatalogueProgress {
+public:
+    CatalogueProgress(const Arguments& a, const char* what, bool outputToTerminal)
+        : erasing_(this), err_(&erasing_) {
+        if (ProgressWanted(ProgressChoiceOf(a)) && !(outputToTerminal && IsTerminal(1)))
+            line_.emplace(std::cerr, what, 0, SteadyProgressClock());
+    }
+    CatalogueProgress(const CatalogueProgress&) = delete;
+    CatalogueProgress& operator=(const CatalogueProgress&) = delete;
+
+    RowsDone Observer() {
+        if (!line_) return {};
+        return [this](uint64_t rows) { line_->Count(rows); };
+    }
+    std::ostream& ErrorStream() { return err_; }
+
+private:
+    // Standard error's buffer, the line erased before each write.
+    class ErasingBuffer : public std::streambuf {
+    public:
+        explicit ErasingBuffer(CatalogueProgress* owner) : owner_(owner) {}
+
+    protected:
+        int_type overflow(int_type c) override {
+            Erase();
+            return std::cerr.rdbuf()->sputc(traits_type::to_char_type(c));
+        }
+        std::streamsize xsputn(const char* text, std::streamsize count) override {
+            Erase();
+            return std::cerr.rdbuf()->sputn(text, count);
+        }
+        int sync() override { return std::cerr.rdbuf()->pubsync(); }
+
+    private:
+        void Erase() {
+            if (owner_->line_) owner_->line_->Erase();
+        }
+        CatalogueProgress* owner_;
+    };
+
+    std::optional<ProgressLine> line_;
+    ErasingBuffer erasing_;
+    std::ostream err_;
+};
+
 CLI::Option* AddTableOption(CLI::App* command, Arguments& a, int32_t& table, const std::string& description) {
     return command->add_option("--table", table, description)
         ->type_name("N")
@@ -131,9 +192,7 @@ void AddQuery(CLI::App& app, Arguments& a) {
     query->add_flag("--packages", a.query.packages, "Also list each application's install packages");
     query->add_flag("--json", a.json, "Print one JSON document instead of text");
     query->add_flag("--trace-sql", a.query.traceSql, "Print every statement the module sends, with its result, to stderr");
-    CLI::Option* progress =
-        query->add_flag("--progress", a.progress, "Show the IDs answered on stderr (default: when it is a terminal)");
-    query->add_flag("--no-progress", a.noProgress, "Show no progress, even on a terminal")->excludes(progress);
+    AddProgressOptions(query, a, "the IDs answered");
     query->add_option("--save-report", a.query.saveReport,
                       "Write the posted missing-data messages to FILE, back to back (read by: report decode)")
         ->type_name("FILE");
@@ -160,6 +219,7 @@ void AddCatalogue(CLI::App& app, Arguments& a) {
         ->required();
     AddTableOption(import, a, a.table, "Detail table number");
     import->add_flag("--force", a.replace, "Replace an existing file");
+    AddProgressOptions(import, a, "the rows imported");
     import->footer("catalogue.schema.json, the document's JSON Schema, is installed with this program in\n"
                    APPDETAIL_SCHEMA_FOLDER "/ under its install prefix (the folder above bin/).");
     CLI::App* exporter = catalogue->add_subcommand(
@@ -168,6 +228,7 @@ void AddCatalogue(CLI::App& app, Arguments& a) {
     AddTableOption(exporter, a, a.table, "Detail table number");
     exporter->add_option("--to", a.to, "Write the document to FILE instead of standard output")->type_name("FILE");
     exporter->add_flag("--force", a.replace, "Let --to replace an existing file");
+    AddProgressOptions(exporter, a, "the rows exported");
     AddNumberOption(exporter, a.numbers, "--timeout", a.checkTimeLimitSeconds, "Time limit of the export (0: none)",
                     "SECONDS", 0, kMostTimeoutSeconds);
     AddNumberOption(exporter, a.numbers, "--memory-limit", a.exportMemoryMiB,
@@ -181,6 +242,7 @@ void AddCatalogue(CLI::App& app, Arguments& a) {
     AddTableOption(check, a, a.table, "Detail table number");
     AddNumberOption(check, a.numbers, "--timeout", a.checkTimeLimitSeconds, "Time limit of the check (0: none)", "SECONDS", 0,
                     kMostTimeoutSeconds);
+    AddProgressOptions(check, a, "the rows checked");
 }
 
 void AddReport(CLI::App& app, Arguments& a) {
@@ -210,21 +272,25 @@ int Dispatch(CLI::App& app, Arguments& a, std::ostream& out) {
         query.ids = CollectIds(a.ids, a.idsFile);
         query.idsFile = a.idsFile;
         if (query.modulePath.empty()) query.modulePath = DefaultModulePath();
-        query.progress = ProgressWanted(a.progress     ? ProgressChoice::Force
-                                        : a.noProgress ? ProgressChoice::Never
-                                                       : ProgressChoice::Auto);
+        query.progress = ProgressWanted(ProgressChoiceOf(a));
         return QueryCommand(query, a.json, out, std::cerr);
     }
     if (CLI::App* catalogue = app.get_subcommand("catalogue"); catalogue->parsed()) {
         if (catalogue->got_subcommand("create"))
             return CatalogueCreateCommand(a.file, a.table, a.replace, a.empty, std::cerr);
-        if (catalogue->got_subcommand("import"))
-            return CatalogueImportCommand(a.file, a.from, a.table, a.replace, std::cerr);
+        if (catalogue->got_subcommand("import")) {
+            CatalogueProgress progress(a, "rows imported", false);
+            return CatalogueImportCommand(a.file, a.from, a.table, a.replace, progress.ErrorStream(),
+                                          progress.Observer());
+        }
         if (catalogue->got_subcommand("export")) {
             const ExportOptions options{a.file, a.table, a.to, a.replace, a.checkTimeLimitSeconds, a.exportMemoryMiB};
-            return CatalogueExportCommand(options, out, std::cerr);
+            CatalogueProgress progress(a, "rows exported", a.to.empty());
+            return CatalogueExportCommand(options, out, progress.ErrorStream(), progress.Observer());
         }
-        return CatalogueCheckCommand(a.file, a.table, a.checkTimeLimitSeconds, out, std::cerr);
+        CatalogueProgress progress(a, "rows checked", true);
+        return CatalogueCheckCommand(a.file, a.table, a.checkTimeLimitSeconds, out, progress.ErrorStream(),
+                                     progress.Observer());
     }
     return ReportDecodeCommand(a.file, a.json, {a.reportCatalogue, a.table, a.checkTimeLimitSeconds}, out);
 }

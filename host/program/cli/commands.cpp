@@ -49,14 +49,14 @@ int CatalogueCreateCommand(const std::string& path, int32_t detailTableNumber, b
 }
 
 int CatalogueCheckCommand(const std::string& path, int32_t detailTableNumber, uint32_t timeLimitSeconds,
-                          std::ostream& out, std::ostream& err) {
+                          std::ostream& out, std::ostream& err, const RowsDone& progress) {
     LimitSqliteMemory(kDefaultSqliteMemoryMiB);
     // A table may be a view over endless generated rows: the limit holds
     // from the first read.
     hostkit::ConnectionSettings settings;
     settings.timeLimitMilliseconds = timeLimitSeconds * 1000;
     RefPtr<hostkit::SqliteDatabase> database = OpenCatalogue(path, detailTableNumber, settings);
-    const std::vector<TableCheck> checks = CheckCatalogue(database.get(), detailTableNumber);
+    const std::vector<TableCheck> checks = CheckCatalogue(database.get(), detailTableNumber, progress);
     WriteCatalogueCheck(out, VisibleText(path), checks);
     const std::string missing = MissingParts(checks);
     const std::string unreadable = UnreadableParts(checks);

@@ -6,6 +6,7 @@
 #include <ostream>
 #include <string>
 
+#include "catalogue/catalogue_progress.h"
 #include "query/query.h"
 
 namespace appdetail::host {
@@ -15,8 +16,9 @@ int QueryCommand(const QueryOptions& options, bool json, std::ostream& out, std:
 int CatalogueCreateCommand(const std::string& path, int32_t detailTableNumber, bool replace, bool empty,
                            std::ostream& err);
 // The check's scans run within `timeLimitSeconds` (0: none).
+// `progress` hears of the rows checked, table by table.
 int CatalogueCheckCommand(const std::string& path, int32_t detailTableNumber, uint32_t timeLimitSeconds,
-                          std::ostream& out, std::ostream& err);
+                          std::ostream& out, std::ostream& err, const RowsDone& progress = {});
 // The catalogue report decode names the missing IDs from (--db).
 struct NamingCatalogue {
     std::string path;  // empty: none, the reports as they are

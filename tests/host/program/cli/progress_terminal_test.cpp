@@ -106,4 +106,29 @@ TEST(ProgressOnATerminal, AbsentInAPipeUnlessForced) {
     ExpectDrawnAndErased(run.err);
 }
 
+// The catalogue commands count their rows on the same line, and take it off
+// the terminal before a message of theirs, so that the message stands on a
+// clean line; in a pipe they show nothing.
+TEST(ProgressOnATerminal, CatalogueCommandsCountRowsAndEraseTheLineBeforeTheirMessages) {
+    ScratchFolder folder;
+    ASSERT_EQ(RunProgram(folder, {"catalogue", "create", "c.db"}).exitCode, 0);
+    const ProgramRun exported = RunProgram(folder, {"catalogue", "export", "c.db", "--to", "c.json"});
+    ASSERT_EQ(exported.exitCode, 0);
+    EXPECT_EQ(exported.err.find("rows exported"), std::string::npos) << "none in a pipe: " << exported.err;
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"catalogue", "import", "copy.db", "--from", "c.json"},
+          std::vector<std::string>{"catalogue", "export", "c.db", "--to", "again.json"}}) {
+        SCOPED_TRACE(command[1]);
+        int exitCode = -1;
+        const std::string terminal = RunOnTerminal(folder, command, &exitCode);
+        EXPECT_EQ(exitCode, 0) << terminal;
+        const size_t drawn = terminal.find(command[1] == "import" ? "\r1 rows imported, " : "\r1 rows exported, ");
+        ASSERT_NE(drawn, std::string::npos) << terminal;
+        const size_t wrote = terminal.find("Wrote ");
+        ASSERT_NE(wrote, std::string::npos) << terminal;
+        EXPECT_LT(drawn, wrote);
+        EXPECT_EQ(terminal[wrote - 1], '\r') << "the line erased before the message: " << terminal;
+    }
+}
+
 }  // namespace
