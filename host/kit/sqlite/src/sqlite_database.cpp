@@ -157,16 +157,6 @@ HRESULT SqliteDatabase::OpenMemory(const char* script, OpenMode mode, SqliteData
     }
 }
 
-ULONG APPDETAIL_CALL SqliteDatabase::AddRef() noexcept {
-    return refs_.Increment();
-}
-
-ULONG APPDETAIL_CALL SqliteDatabase::Release() noexcept {
-    uint32_t left = refs_.Decrement();
-    if (left == 0) delete this;
-    return left;
-}
-
 HRESULT APPDETAIL_CALL SqliteDatabase::ExecuteQuery(const wchar16* sql, IHostRecordset** recordset) noexcept {
     state_->ClearError();
     if (sql == nullptr || recordset == nullptr) {

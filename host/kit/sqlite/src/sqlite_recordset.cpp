@@ -91,7 +91,7 @@ HRESULT SqliteRecordset::Open(SqliteDatabase* database, ConnectionState* state, 
     // A kept object's count is 0; a new one's starts at 1.
     SqliteRecordset* made = statement->spare.release();
     if (made != nullptr) {
-        [[maybe_unused]] const uint32_t count = made->refs_.Increment();
+        [[maybe_unused]] const uint32_t count = made->AddRef();
         assert(count == 1 && "a recordset kept with its statement held a reference");
     } else {
         made = new (std::nothrow) SqliteRecordset;
@@ -115,16 +115,6 @@ HRESULT SqliteRecordset::Open(SqliteDatabase* database, ConnectionState* state, 
     }
     *out = made;
     return S_OK;
-}
-
-ULONG APPDETAIL_CALL SqliteRecordset::AddRef() noexcept {
-    return refs_.Increment();
-}
-
-ULONG APPDETAIL_CALL SqliteRecordset::Release() noexcept {
-    uint32_t left = refs_.Decrement();
-    if (left == 0) Close();
-    return left;
 }
 
 HRESULT SqliteRecordset::Step() noexcept {

@@ -13,8 +13,10 @@
 //
 // An object starts with one reference, its creator's, and its last Release
 // deletes it; its destructor stays private (kHeapOnly), so that it lives on
-// the heap and ends by Release alone. Counts are atomic: references may be
-// added and released on any thread.
+// the heap and ends by Release alone. A class that keeps its objects for
+// reuse says what its last Release does instead with a LastReleased() of its
+// own, and revives a kept object with AddRef. Counts are atomic: references
+// may be added and released on any thread.
 #pragma once
 
 #include <cstddef>
@@ -31,11 +33,14 @@ public:
     ULONG APPDETAIL_CALL AddRef() noexcept override { return refs_.Increment(); }
     ULONG APPDETAIL_CALL Release() noexcept override {
         const uint32_t left = refs_.Decrement();
-        if (left == 0) delete static_cast<Derived*>(this);
+        if (left == 0) static_cast<Derived*>(this)->LastReleased();
         return left;
     }
 
 protected:
+    // What the last Release does, unless Derived hides it with its own.
+    void LastReleased() noexcept { delete static_cast<Derived*>(this); }
+
     RefCountedObject() noexcept = default;
     ~RefCountedObject() = default;
     RefCountedObject(const RefCountedObject&) = delete;

@@ -51,7 +51,7 @@
 
 #include "appdetail/host_database.h"
 #include "appdetail/hostkit/host_database_base.h"
-#include "appdetail/hostkit/ref_count.h"
+#include "appdetail/hostkit/ref_counted_object.h"
 #include "appdetail/hostkit/result_codes.h"
 #include "appdetail/hostkit/sqlite_handles.h"
 #include "appdetail/hostkit/statement_cache_statistics.h"
@@ -92,7 +92,7 @@ struct ConnectionSettings {
 class SqliteRecordset;
 class ConnectionState;
 
-class SqliteDatabase final : public HostDatabaseBase {
+class SqliteDatabase final : public RefCountedObject<SqliteDatabase, HostDatabaseBase> {
 public:
     // Opens the catalogue file at `path` (UTF-8), always as a plain path:
     // "file:x.db" names a file of that name, never a URI, and ":memory:" a
@@ -124,10 +124,8 @@ public:
     static HRESULT OpenMemory(const char* script, OpenMode mode, SqliteDatabase** database,
                               std::string* error) noexcept;
 
-    // Slot 0: one more reference; answers the new count.
-    ULONG APPDETAIL_CALL AddRef() noexcept override;
-    // Slot 1: gives one back; answers the new count. The object goes at 0.
-    ULONG APPDETAIL_CALL Release() noexcept override;
+    // Slots 0 and 1, AddRef and Release (RefCountedObject): each answers the
+    // new count; the object goes at 0.
     // Slots 2 to 8: not used by the module; each answers E_NOTIMPL (HostDatabaseBase).
 
     // Slot 9: compiles `sql` (one statement, UTF-16, NUL-terminated), steps it
@@ -224,6 +222,7 @@ public:
     sqlite3* handle() const noexcept { return connection_.get(); }
 
 private:
+    friend RefCountedObject;  // the last Release deletes it
     SqliteDatabase(Connection connection, std::unique_ptr<ConnectionState> state) noexcept;
     ~SqliteDatabase();
     // The object over `connection` with one reference, the caller's, its
@@ -244,7 +243,6 @@ private:
     static int OnProgress(void* state) noexcept;
     static int OnBusy(void* state, int attempt) noexcept;
 
-    RefCount refs_;
     Connection connection_;
     std::unique_ptr<ConnectionState> state_;  // its statements go before the connection
 };

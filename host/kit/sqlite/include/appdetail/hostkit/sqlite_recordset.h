@@ -36,7 +36,7 @@
 #include "appdetail/hostkit/host_database_base.h"
 #include "appdetail/hostkit/module_protocol.h"
 #include "appdetail/hostkit/reader_rules.h"
-#include "appdetail/hostkit/ref_count.h"
+#include "appdetail/hostkit/ref_counted_object.h"
 #include "appdetail/hostkit/result_codes.h"
 #include "appdetail/hostkit/sqlite_handles.h"
 #include "appdetail/hostkit/text.h"
@@ -49,11 +49,10 @@ class SqliteDatabase;
 class ConnectionState;
 struct PreparedStatement;
 
-class SqliteRecordset final : public HostRecordsetBase {
+class SqliteRecordset final : public RefCountedObject<SqliteRecordset, HostRecordsetBase> {
 public:
-    // Slot 0 and slot 1: reference counting; both answer the new count.
-    ULONG APPDETAIL_CALL AddRef() noexcept override;
-    ULONG APPDETAIL_CALL Release() noexcept override;
+    // Slot 0 and slot 1, AddRef and Release (RefCountedObject): both answer
+    // the new count; the last Release closes the recordset (Close).
     // Slots 2, 3, 4, 6, 7, 8, 10, 12, 14, 16, 18: E_NOTIMPL (HostRecordsetBase).
 
     // Slot 5: steps to the next row.
@@ -132,6 +131,7 @@ public:
                         uint64_t number, SqliteRecordset** out) noexcept;
 
 private:
+    friend RefCountedObject;      // the last Release calls LastReleased
     friend class SqliteDatabase;  // sets recognized_
     friend struct SpareRecordset;  // deletes one kept with a statement
     SqliteRecordset() noexcept = default;
@@ -144,6 +144,7 @@ private:
     // At the last Release: gives the statement back (this object with it,
     // when the cache may keep it) and then the database reference.
     void Close() noexcept;
+    void LastReleased() noexcept { Close(); }
 
     // The row the recordset stands on: the storage class of each column as
     // the row was stepped to (asked of SQLite when a reader first looks),
@@ -196,7 +197,6 @@ private:
     // E_HOSTKIT_TYPE, and the hook sees it.
     HRESULT RefuseValue(const wchar16* column, ValueFault fault) noexcept;
 
-    RefCount refs_;                           // 0 while kept with a statement
     SqliteDatabase* database_ = nullptr;      // one reference, given back at the last Release
     ConnectionState* state_ = nullptr;        // the database's, alive while that reference is
     PreparedStatement* statement_ = nullptr;  // owned; back to the statement cache at the last Release
