@@ -37,10 +37,11 @@ if(APPDETAIL_BUILD_HOST)
   endif()
 endif()
 
-# An optimized Windows toolkit calls mingw-w64's stack protector, whose
-# runtime (libssp) the link option brings, as the CMake package's targets do;
-# on Linux it is in libc.
-if(WIN32 AND APPDETAIL_HARDENED)
+# An optimized Windows toolkit, and the SQLite inside a Windows adapter
+# (always compiled with it), call mingw-w64's stack protector, whose runtime
+# (libssp) the link option brings, as the CMake package's targets do; on
+# Linux it is in libc.
+if(WIN32 AND (APPDETAIL_HARDENED OR (APPDETAIL_BUILD_HOST AND APPDETAIL_SQLITE_INSIDE)))
   string(APPEND APPDETAIL_PC_KIT_LIBS " ${APPDETAIL_STACK_PROTECTOR}")
 endif()
 
