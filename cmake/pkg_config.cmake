@@ -41,13 +41,16 @@ if(APPDETAIL_BUILD_HOST)
   endif()
 endif()
 
-# An optimized Windows toolkit calls mingw-w64's stack protector, whose
-# runtime (libssp) the link option brings, as the CMake package's targets do;
-# on Linux it is in libc.
+# An optimized Windows toolkit, and the SQLite inside a Windows adapter
+# (always compiled with it), call mingw-w64's stack protector, whose runtime
+# (libssp) the link option brings, as the CMake package's targets do; on
+# Linux it is in libc. The core alone holds no SQLite.
 set(APPDETAIL_PC_CORE_LIBS "-lappdetail_hostkit")
 if(WIN32 AND APPDETAIL_HARDENED)
-  string(APPEND APPDETAIL_PC_KIT_LIBS " ${APPDETAIL_STACK_PROTECTOR}")
   string(APPEND APPDETAIL_PC_CORE_LIBS " ${APPDETAIL_STACK_PROTECTOR}")
+endif()
+if(WIN32 AND (APPDETAIL_HARDENED OR (APPDETAIL_BUILD_HOST AND APPDETAIL_SQLITE_INSIDE)))
+  string(APPEND APPDETAIL_PC_KIT_LIBS " ${APPDETAIL_STACK_PROTECTOR}")
 endif()
 
 set(pc_files appdetail appdetail-hostkit appdetail-hostkit-core)

@@ -20,7 +20,11 @@ if(APPDETAIL_SQLITE_ROOT)
   set_target_properties(SQLite::SQLite3 PROPERTIES
     IMPORTED_LOCATION ${sqlite_library}
     INTERFACE_INCLUDE_DIRECTORIES ${APPDETAIL_SQLITE_ROOT}/include)
-  if(NOT WIN32)
+  if(WIN32)
+    # scripts/build-sqlite-win32 compiles it with the stack protector: its
+    # runtime (mingw-w64's libssp) comes with it, whatever this build's type.
+    set_property(TARGET SQLite::SQLite3 PROPERTY INTERFACE_LINK_OPTIONS ${APPDETAIL_STACK_PROTECTOR})
+  else()
     # A static SQLite on Linux needs the thread, loader and math libraries.
     find_package(Threads REQUIRED)
     set_property(TARGET SQLite::SQLite3 PROPERTY INTERFACE_LINK_LIBRARIES Threads::Threads ${CMAKE_DL_LIBS} m)

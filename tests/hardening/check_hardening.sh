@@ -8,16 +8,46 @@
 #   linked in (__stack_chk_fail); a program (.exe) large-address aware and
 #   keeping DLLs to the system folder (SetDefaultDllDirectories imported);
 #   the compile commands: every source under SOURCE_DIR compiled with
-#   -fstack-protector-strong, for ELF files also with _FORTIFY_SOURCE=2.
-# Usage: check_hardening.sh [--objdump OBJDUMP] SOURCE_DIR COMPILE_COMMANDS FILE...
+#   -fstack-protector-strong, for ELF files also with _FORTIFY_SOURCE=2;
+#   with --sqlite (a static SQLite linked into PE files, as the Windows leg
+#   links scripts/build-sqlite-win32's): SQLite's functions in each PE file
+#   that holds any check the stack canary too (some of them call
+#   __stack_chk_fail), and the library's own compile commands show the flag.
+# Usage: check_hardening.sh [--objdump OBJDUMP] [--sqlite SQLITE_ROOT] SOURCE_DIR COMPILE_COMMANDS FILE...
 set -euo pipefail
+usage="usage: check_hardening.sh [--objdump OBJDUMP] [--sqlite SQLITE_ROOT] SOURCE_DIR COMPILE_COMMANDS FILE..."
 objdump=objdump
-if [ "${1:-}" = --objdump ]; then objdump=$2; shift 2; fi
+sqlite=
+while [ $# -gt 0 ]; do
+  case $1 in
+  --objdump) objdump=$2; shift 2 ;;
+  --sqlite) sqlite=$2; shift 2 ;;
+  *) break ;;
+  esac
+done
+[ $# -gt 2 ] || { echo "$usage" >&2; exit 2; }
 sources=$1 commands=$2
 shift 2
-[ $# -gt 0 ] || { echo "usage: check_hardening.sh [--objdump OBJDUMP] SOURCE_DIR COMPILE_COMMANDS FILE..." >&2; exit 2; }
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+
+# SQLITE_ROOT's functions in a PE file: "N M", N of its M functions in FILE
+# calling __stack_chk_fail (the canary check's failure path).
+sqlite_functions=
+if [ -n "$sqlite" ]; then
+  sqlite_functions=$("${objdump%objdump}nm" "$sqlite/lib/libsqlite3.a" | awk '$2 ~ /^[tT]$/ && $3 !~ /^\./ { print $3 }' | sort -u)
+  [ -n "$sqlite_functions" ] || fail "$sqlite/lib/libsqlite3.a: no functions"
+  grep -q -- '-fstack-protector-strong' "$sqlite/compile_commands.json" ||
+    fail "$sqlite: SQLite not compiled with -fstack-protector-strong"
+fi
+sqlite_protected() {
+  "$objdump" -d --no-show-raw-insn "$1" | awk -v names=<(echo "$sqlite_functions") '
+    BEGIN { while ((getline name < names) > 0) sqlite[name] = 1 }
+    /^[0-9a-f]+ <.*>:$/ { name = $2; gsub(/^<|>:$/, "", name); current = (name in sqlite) ? name : ""
+      if (current != "") seen[current] = 1; next }
+    current != "" && /call +[0-9a-f]+ <_*__stack_chk_fail>/ { checked[current] = 1 }
+    END { n = 0; m = 0; for (f in seen) { m++; if (f in checked) n++ }; print n, m }'
+}
 
 elf_seen=0
 for file in "$@"; do
@@ -46,6 +76,13 @@ for file in "$@"; do
     if [[ $file == *.exe ]]; then
       grep -qi 'large address aware' <<<"$headers" || fail "$name: not large-address aware"
       grep -qE '\sSetDefaultDllDirectories$' <<<"$headers" || fail "$name: does not call SetDefaultDllDirectories"
+    fi
+    if [ -n "$sqlite_functions" ]; then
+      read -r checked linked < <(sqlite_protected "$file")
+      if [ "$linked" -gt 0 ]; then
+        echo "$name: $checked of SQLite's $linked functions check the stack canary"
+        [ "$checked" -gt 0 ] || fail "$name: none of SQLite's $linked functions checks the stack canary"
+      fi
     fi
     ;;
   *) fail "$name: neither an ELF nor a PE file" ;;
