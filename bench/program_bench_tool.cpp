@@ -7,7 +7,8 @@
 //       the same work as "appdetail-host query --json --ids IDS --db FILE",
 //       hand-written with prepared statements (baseline B) in one read
 //       transaction: each record read and written to standard output as a
-//       JSON object, as it is read. Its connection is opened by the kit
+//       JSON object, as it is read, by hand (as appdetail-host writes its
+//       records). Its connection is opened by the kit
 //       (SqliteDatabase::OpenFile), with the kit's settings (page cache,
 //       locking), under appdetail-host's default memory limit;
 //   appdetail_bench_files reads FILE IDS
@@ -69,21 +70,63 @@ std::string ToUtf8(const std::u16string& text) {
     return appdetail::hostkit::ToUtf8(reinterpret_cast<const wchar16*>(text.data()), text.size());
 }
 
-Json DetailJson(const bench::PlainDetail& detail) {
-    Json json;
-    json["ApplicationID"] = detail.applicationId;
-    json["Name"] = ToUtf8(detail.name);
-    json["Company"] = ToUtf8(detail.company);
-    json["Version"] = ToUtf8(detail.version);
-    json["IconURL"] = ToUtf8(detail.iconUrl);
-    json["ReleaseDateValue"] = detail.releaseDate;
-    json["OrderIndex"] = detail.orderIndex;
-    json["Description"] = ToUtf8(detail.description);
-    json["PriceUnit"] = ToUtf8(detail.priceUnit);
-    json["Price"] = detail.price;
-    json["DetailURL"] = ToUtf8(detail.detailUrl);
-    return json;
-}
+// Writes each record as a JSON object as it is read, by hand, in the
+// layout of nlohmann's dump(2) of the program's documents: the generated
+// catalogue's texts are printable ASCII without quotes or backslashes, and
+// any other text goes through nlohmann's escaping.
+class DetailWriter {
+public:
+    void Write(const bench::PlainDetail& detail, bool first) {
+        line_.assign(first ? "\n    {" : ",\n    {");
+        members_ = 0;
+        Integer("ApplicationID", detail.applicationId);
+        Text("Name", detail.name);
+        Text("Company", detail.company);
+        Text("Version", detail.version);
+        Text("IconURL", detail.iconUrl);
+        Real("ReleaseDateValue", detail.releaseDate);
+        Integer("OrderIndex", detail.orderIndex);
+        Text("Description", detail.description);
+        Text("PriceUnit", detail.priceUnit);
+        Real("Price", detail.price);
+        Text("DetailURL", detail.detailUrl);
+        line_ += "\n    }";
+        std::cout.write(line_.data(), static_cast<std::streamsize>(line_.size()));
+    }
+
+private:
+    void Name(const char* name) {
+        line_ += members_++ == 0 ? "\n      \"" : ",\n      \"";
+        line_ += name;
+        line_ += "\": ";
+    }
+    void Integer(const char* name, int32_t value) {
+        Name(name);
+        line_ += std::to_string(value);
+    }
+    void Real(const char* name, double value) {
+        Name(name);
+        serializer_.dump(Json(value), true, false, 2, 6);
+    }
+    void Text(const char* name, const std::u16string& text) {
+        Name(name);
+        const std::string utf8 = ToUtf8(text);
+        for (const char c : utf8) {
+            if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7f || c == '"' || c == '\\') {
+                serializer_.dump(Json(utf8), true, false, 2, 6);
+                return;
+            }
+        }
+        line_ += '"';
+        line_ += utf8;
+        line_ += '"';
+    }
+
+    std::string line_;
+    size_t members_ = 0;
+    nlohmann::detail::serializer<Json> serializer_{nlohmann::detail::output_adapter<char, std::string>(line_), ' ',
+                                                   Json::error_handler_t::replace};
+};
 
 std::vector<int32_t> ReadIds(const std::string& idsPath) {
     std::vector<int32_t> ids;
@@ -130,8 +173,9 @@ int Handwritten(const std::string& path, const std::string& idsPath) {
     if (!database) return 1;
     std::cout << "{\n  \"records\": [";
     bool first = true;
+    DetailWriter writer;
     const bool read = RunBaseline(database->handle(), ids, [&](const bench::PlainDetail& detail) {
-        std::cout << (first ? "\n" : ",\n") << DetailJson(detail).dump(2, ' ', false, Json::error_handler_t::replace);
+        writer.Write(detail, first);
         first = false;
     });
     std::cout << "\n  ]\n}\n";
