@@ -3,20 +3,19 @@
 #include <cstring>
 
 #include "appdetail/ref_ptr.h"
+#include "data/host_contract.h"
 #include "data/sql_literal.h"
 #include "platform/format.h"
 
 namespace appdetail {
 namespace {
 
-constexpr const wchar16* kProbePrefix =
-    AD_TEXT("SELECT count(*) as count FROM sqlite_master WHERE type='table' AND name = '");
-constexpr const wchar16* kCountColumn = AD_TEXT("count");
-constexpr int kProbeAttempts = 11;  // the first attempt and up to 10 retries
+using contract::Column;
+using contract::ColumnFor;
+using Reader = contract::Reader;
 
-constexpr const wchar16* kDetailTableFormat = AD_TEXT("Table_%d_Detail");
-constexpr int32_t kStringDataSet = 1002;
-constexpr const wchar16* kStringColumn = AD_TEXT("String");
+constexpr const wchar16* kCountColumn = ColumnFor<Column::count, Reader::GetUInt32>();
+constexpr const wchar16* kStringColumn = ColumnFor<Column::String, Reader::GetString>();
 
 // The largest text size taken from GetString: its byte count must fit in 32
 // bits, so that the size arithmetic of a 32-bit build cannot wrap. Both builds
@@ -38,6 +37,7 @@ enum class ColumnRead {
 // on are dropped.
 ColumnRead ReadColumn(IHostRecordset* recordset, const wchar16* column, TextStaging& texts) noexcept {
     uint32_t length = 0;
+    static_assert(Reader::APPDETAIL_NULL_IS_EMPTY_TEXT_FOR == Reader::GetString, "the NULL rule read here");
     const HRESULT hr = recordset->GetString(column, nullptr, &length);
     if (SUCCEEDED(hr) && length > 0) {
         if (length > kMaxTextUnits) return ColumnRead::NoMemory;
@@ -56,16 +56,15 @@ ColumnRead ReadColumn(IHostRecordset* recordset, const wchar16* column, TextStag
 }  // namespace
 
 bool FormDetailProbeText(wchar16 (&out)[kQueryTextUnits], const wchar16* tableName) noexcept {
-    return FormatText(out, AD_TEXT("SELECT count(*) as count FROM sqlite_master WHERE type='table' AND name = '%s'"),
-                      tableName);
+    return FormatText(out, APPDETAIL_CONTRACT_TEXT(APPDETAIL_PROBE_HEAD "%s" APPDETAIL_DETAIL_PROBE_END), tableName);
 }
 
 bool FormPackageProbeText(wchar16 (&out)[kQueryTextUnits], const wchar16* tableName) noexcept {
-    return FormatText(out, AD_TEXT("%s%s%s"), kProbePrefix, tableName, AD_TEXT("';"));
+    return FormatText(out, APPDETAIL_CONTRACT_TEXT(APPDETAIL_PROBE_HEAD "%s" APPDETAIL_PACKAGE_PROBE_END), tableName);
 }
 
 RowQuery::RowQuery(const wchar16* tableName) noexcept {
-    text_.FormHead(AD_TEXT("SELECT * FROM %s where ApplicationID = "), tableName);
+    text_.FormHead(APPDETAIL_CONTRACT_TEXT(APPDETAIL_ROWS_HEAD "%s" APPDETAIL_ROWS_AFTER_TABLE), tableName);
 }
 
 const wchar16* RowQuery::For(int32_t applicationId) noexcept {
@@ -91,7 +90,7 @@ uint32_t ProbeTable(IHostDatabase* database, const wchar16* probeText) noexcept 
     uint32_t count = 0;
     if (database == nullptr || probeText == nullptr) return count;
     // Back to back, no pause: a failing query is simply asked again.
-    for (int attempt = 0; attempt < kProbeAttempts; ++attempt) {
+    for (int attempt = 0; attempt < contract::kProbeAttempts; ++attempt) {
         RefPtr<IHostRecordset> recordset;
         const HRESULT hr = database->ExecuteQuery(probeText, recordset.put());
         // A recordset that came with a failure is read too; a failed read
@@ -112,15 +111,16 @@ bool LookupLocalizedString(IHostDatabase* database, int32_t stringId, const wcha
     return LocalizedLookup(language).Find(database, stringId, texts);
 }
 
-//   SELECT * FROM Table_1002_Detail WHERE StringID = <id> AND Language = '<language, quotes doubled>'
+// The lookup: the rows head and the string table's name, the ID, then the
+// language as a literal with its quotes doubled.
 LocalizedLookup::LocalizedLookup(const wchar16* language) noexcept {
     wchar16 table[kTableNameUnits];
     wchar16 literal[kQueryTextUnits];
     suffix_[0] = 0;
-    formed_ = FormatText(table, kDetailTableFormat, kStringDataSet) &&
-              sql_.FormHead(AD_TEXT("SELECT * FROM %s WHERE StringID = "), table) &&
+    formed_ = FormatText(table, APPDETAIL_CONTRACT_TEXT(APPDETAIL_DETAIL_TABLE_FORMAT), contract::kStringTable) &&
+              sql_.FormHead(APPDETAIL_CONTRACT_TEXT(APPDETAIL_ROWS_HEAD "%s" APPDETAIL_LOOKUP_AFTER_TABLE), table) &&
               WriteSqlStringLiteral(literal, kQueryTextUnits, language) &&
-              FormatText(suffix_, AD_TEXT(" AND Language = %s"), literal);
+              FormatText(suffix_, APPDETAIL_CONTRACT_TEXT(APPDETAIL_LOOKUP_AFTER_ID "%s"), literal);
     while (suffix_[suffixLength_] != 0) ++suffixLength_;
 }
 

@@ -21,11 +21,10 @@ constexpr size_t kQueryTextUnits = 1024;  // query text buffers, terminator incl
 // so every int32 names a table in either form.
 constexpr size_t kTableNameUnits = 32;
 
-// The probe texts for a table name, both naming the table between single
-// quotes. The detail form ends with the closing quote:
-//   SELECT count(*) as count FROM sqlite_master WHERE type='table' AND name = 'Table_7_Detail'
-// the package form, made of the pieces "%s%s%s", with the quote and a semicolon:
-//   SELECT count(*) as count FROM sqlite_master WHERE type='table' AND name = 'Table_1001_Detail_Ext';
+// The probe texts for a table name (appdetail/host_contract.h), both naming
+// the table between single quotes: the probe head, the name, and the
+// detail probe's end (the closing quote) or the package probe's (the quote
+// and a semicolon).
 // False (out holding the empty text) when the name is null or the text does
 // not fit; a text is never cut.
 bool FormDetailProbeText(wchar16 (&out)[kQueryTextUnits], const wchar16* tableName) noexcept;
@@ -58,8 +57,7 @@ private:
 };
 
 // The row query of a detail or package table, for one application after
-// another:
-//   SELECT * FROM Table_7_Detail where ApplicationID = 42
+// another: the rows head, the table name, the text before the ID, the ID.
 class RowQuery {
 public:
     explicit RowQuery(const wchar16* tableName) noexcept;
@@ -85,9 +83,8 @@ uint32_t ProbeTable(IHostDatabase* database, const wchar16* probeText) noexcept;
 // cannot be held (a size of 2^31 units or more, or no memory).
 bool ReadStringColumn(IHostRecordset* recordset, const wchar16* column, TextStaging& texts) noexcept;
 
-// Looks up the "String" of a string ID in a language in Table_1002_Detail, with
-//   SELECT * FROM Table_1002_Detail WHERE StringID = <id> AND Language = '<language>'
-// the ID in signed decimal, the language as an SQL string literal with every
+// Looks up the "String" of a string ID in a language in the string table,
+// with the contract's localized lookup: the ID in signed decimal, the language as an SQL string literal with every
 // single quote doubled. String ID 0 is no text: true, nothing added and
 // no query. Otherwise the first row whose "String" reads as a text or as NULL
 // decides: true, with its text added to `texts` as ReadStringColumn adds it,

@@ -4,6 +4,7 @@
 #include "core/memory.h"
 #include "core/text_block.h"
 #include "appdetail/ref_ptr.h"
+#include "data/host_contract.h"
 #include "data/query_helpers.h"
 #include "platform/format.h"
 #include "records/install_package_record.h"
@@ -11,6 +12,10 @@
 
 namespace appdetail {
 namespace {
+
+using contract::Column;
+using contract::ColumnFor;
+using Reader = contract::Reader;
 
 // Reads one package row, column by column in this order; a failed read
 // leaves that value absent and the row goes on. The texts are read straight
@@ -22,14 +27,14 @@ void FillPackage(InstallPackageRecord* package, IHostRecordset* row, TextBlockBu
     };
     texts.Clear();
     EightBytes size;
-    if (row->GetInt64(AD_TEXT("Size"), size.AsInt64Out()) >= 0) package->SetSize(size);
+    if (row->GetInt64(ColumnFor<Column::Size, Reader::GetInt64>(), size.AsInt64Out()) >= 0) package->SetSize(size);
     int32_t method = 0;
-    if (row->GetInt32(AD_TEXT("InstallMethod"), &method) >= 0) package->SetInstallMethod(method);
-    read(kLanguageText, AD_TEXT("Language"));
-    read(kPackageUrlText, AD_TEXT("PackageURL"));
+    if (row->GetInt32(ColumnFor<Column::InstallMethod, Reader::GetInt32>(), &method) >= 0) package->SetInstallMethod(method);
+    read(kLanguageText, ColumnFor<Column::Language, Reader::GetString>());
+    read(kPackageUrlText, ColumnFor<Column::PackageURL, Reader::GetString>());
     EightBytes installSize;
-    if (row->GetInt64(AD_TEXT("InstallSize"), installSize.AsInt64Out()) >= 0) package->SetInstallSize(installSize);
-    read(kConfigStringText, AD_TEXT("ConfigString"));
+    if (row->GetInt64(ColumnFor<Column::InstallSize, Reader::GetInt64>(), installSize.AsInt64Out()) >= 0) package->SetInstallSize(installSize);
+    read(kConfigStringText, ColumnFor<Column::ConfigString, Reader::GetString>());
     package->SetTexts(texts);
 }
 
@@ -38,7 +43,7 @@ void FillPackage(InstallPackageRecord* package, IHostRecordset* row, TextBlockBu
 HRESULT QueryPackages(IHostDatabase* database, int32_t applicationId, IRecordCollection** packages) noexcept {
     wchar16 tableName[kTableNameUnits];
     wchar16 query[kQueryTextUnits];
-    if (!FormatText(tableName, AD_TEXT("Table_%d_Detail_Ext"), kPackageDataSet)) return E_FAIL;
+    if (!FormatText(tableName, APPDETAIL_CONTRACT_TEXT(APPDETAIL_DETAIL_EXT_TABLE_FORMAT), kPackageDataSet)) return E_FAIL;
     if (!FormPackageProbeText(query, tableName) || ProbeTable(database, query) == 0) return E_FAIL;
 
     RowQuery rowQuery(tableName);

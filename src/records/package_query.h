@@ -4,12 +4,13 @@
 
 #include <cstdint>
 
+#include "appdetail/host_contract.h"
 #include "appdetail/interfaces.h"
 
 namespace appdetail {
 
 // The package table's data-set number, whatever detail table the service reads.
-constexpr int32_t kPackageDataSet = 1001;
+constexpr int32_t kPackageDataSet = APPDETAIL_PACKAGE_TABLE_NUMBER;
 
 //   S_OK    *packages holds a new collection, the caller's only reference; an
 //           application without package rows gives an empty one.

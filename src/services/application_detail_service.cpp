@@ -11,6 +11,7 @@
 #include "core/query_interface.h"
 #include "core/text_block.h"
 #include "appdetail/ref_ptr.h"
+#include "data/host_contract.h"
 #include "data/query_helpers.h"
 #include "platform/format.h"
 #include "platform/guid.h"
@@ -21,7 +22,12 @@
 namespace appdetail {
 namespace {
 
+using contract::Column;
+using contract::ColumnFor;
+using Reader = contract::Reader;
+
 constexpr size_t kLanguageUnits = sizeof(DetailQueryRequest::language) / sizeof(wchar16);
+static_assert(kLanguageUnits == APPDETAIL_MAX_LANGUAGE_UNITS, "the contract's longest language");
 struct TextColumn {
     const wchar16* column;
     ApplicationText slot;
@@ -29,17 +35,17 @@ struct TextColumn {
 
 // Plain text columns, read in this order.
 const TextColumn kTextColumns[] = {
-    {AD_TEXT("Version"), kVersionText},
-    {AD_TEXT("IconURL"), kIconUrlText},
-    {AD_TEXT("PriceUnit"), kPriceUnitText},
-    {AD_TEXT("DetailURL"), kDetailUrlText},
+    {ColumnFor<Column::Version, Reader::GetString>(), kVersionText},
+    {ColumnFor<Column::IconURL, Reader::GetString>(), kIconUrlText},
+    {ColumnFor<Column::PriceUnit, Reader::GetString>(), kPriceUnitText},
+    {ColumnFor<Column::DetailURL, Reader::GetString>(), kDetailUrlText},
 };
 
 // Columns holding string IDs into the localized-string table, in this order.
 const TextColumn kLocalizedColumns[] = {
-    {AD_TEXT("Name"), kNameText},
-    {AD_TEXT("Company"), kCompanyText},
-    {AD_TEXT("Description"), kDescriptionText},
+    {ColumnFor<Column::Name, Reader::GetInt32>(), kNameText},
+    {ColumnFor<Column::Company, Reader::GetInt32>(), kCompanyText},
+    {ColumnFor<Column::Description, Reader::GetInt32>(), kDescriptionText},
 };
 // A record reports at most one missing string per localized column.
 constexpr size_t kMissingStringsPerRecord = std::size(kLocalizedColumns);
@@ -62,11 +68,11 @@ void ReserveFor(Vector<int32_t>& list, size_t items, size_t each) {
 void FillRecord(ApplicationDetailRecord* record, IHostRecordset* row, IHostDatabase* database,
                 LocalizedLookup& lookup, TextBlockBuilder& texts, Vector<int32_t>& missingStrings) noexcept {
     int32_t number = 0;
-    if (row->GetInt32(AD_TEXT("ApplicationID"), &number) >= 0) record->SetApplicationID(number);
-    if (row->GetInt32(AD_TEXT("OrderIndex"), &number) >= 0) record->SetOrderIndex(number);
+    if (row->GetInt32(ColumnFor<Column::ApplicationID, Reader::GetInt32>(), &number) >= 0) record->SetApplicationID(number);
+    if (row->GetInt32(ColumnFor<Column::OrderIndex, Reader::GetInt32>(), &number) >= 0) record->SetOrderIndex(number);
     EightBytes value;
-    if (row->GetDate(AD_TEXT("ReleaseDate"), value.AsDoubleOut()) >= 0) record->SetReleaseDate(value);
-    if (row->GetDouble(AD_TEXT("Price"), value.AsDoubleOut()) >= 0) record->SetPrice(value);
+    if (row->GetDate(ColumnFor<Column::ReleaseDate, Reader::GetDate>(), value.AsDoubleOut()) >= 0) record->SetReleaseDate(value);
+    if (row->GetDouble(ColumnFor<Column::Price, Reader::GetDouble>(), value.AsDoubleOut()) >= 0) record->SetPrice(value);
     texts.Clear();
     for (const TextColumn& text : kTextColumns) {
         texts.Put(text.slot, [&](TextStaging& staging) { return ReadStringColumn(row, text.column, staging); });
@@ -124,7 +130,7 @@ HRESULT ApplicationDetailService::RunQuery(const DetailQueryRequest& request, co
     wchar16 tableName[kTableNameUnits];
     wchar16 query[kQueryTextUnits];
     uint32_t tableCount = 0;
-    if (FormatText(tableName, AD_TEXT("Table_%d_Detail"), detailTableNumber()) &&
+    if (FormatText(tableName, APPDETAIL_CONTRACT_TEXT(APPDETAIL_DETAIL_TABLE_FORMAT), detailTableNumber()) &&
         FormDetailProbeText(query, tableName)) {
         tableCount = ProbeTable(database, query);
     }

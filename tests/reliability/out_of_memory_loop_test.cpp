@@ -65,7 +65,7 @@ int Degradations(const Values& got, const Values& full, const Fields& fields) {
     int texts = 0;
     appdetail::hostkit::ForEachField(fields, [&](const auto& field) {
         if constexpr (kIsText<decltype(field)>)
-            texts += Degradation(field.name, got.*field.member, full.*field.member, field.localized);
+            texts += Degradation(field.name, got.*field.member, full.*field.member, field.localized());
     });
     return numbers + texts;
 }

@@ -12,8 +12,8 @@ template <class Fields>
 void AddFieldColumns(std::vector<CatalogueColumn>& columns, const Fields& fields) {
     hostkit::ForEachField(fields, [&](const auto& field) {
         bool known = false;
-        for (const CatalogueColumn& column : columns) known = known || column.name == field.column;
-        if (!known) columns.push_back({field.column, field.reader, true});
+        for (const CatalogueColumn& column : columns) known = known || column.name == field.columnName();
+        if (!known) columns.push_back({field.columnName(), field.reader(), true});
     });
 }
 

@@ -32,7 +32,7 @@ std::set<std::string> SchemaColumns(const std::string& table) {
 template <class Fields>
 std::set<std::string> FieldColumns(const Fields& fields) {
     std::set<std::string> columns;
-    ForEachField(fields, [&](const auto& field) { columns.insert(field.column); });
+    ForEachField(fields, [&](const auto& field) { columns.insert(field.columnName()); });
     return columns;
 }
 
@@ -71,10 +71,8 @@ TEST(RecordFields, NameEachValueOnceAndNumberTheTextLinesOnce) {
     EXPECT_EQ(std::tuple_size_v<std::decay_t<decltype(kPackageFields<std::string>)>>, 6u);
 }
 
-// The columns and readers of the fields are those the module's statements
-// read (module_protocol.h): the detail row's and the package rows', each
-// once, a localized value being a string ID whose failed read leaves the
-// text absent.
+// The columns of the fields are those the module's statements read
+// (module_protocol.h): the detail row's and the package rows', each once.
 template <class Fields>
 void ExpectTheStatementsColumns(const Fields& fields, appdetail::hostkit::StatementKind kind) {
     using appdetail::hostkit::ColumnRead;
@@ -84,11 +82,9 @@ void ExpectTheStatementsColumns(const Fields& fields, appdetail::hostkit::Statem
         SCOPED_TRACE(field.name);
         const ColumnRead* read = nullptr;
         for (size_t i = 0; i < form.columnCount; ++i)
-            if (appdetail::hostkit::ToUtf8(form.columns[i].name) == field.column) read = &form.columns[i];
-        ASSERT_NE(read, nullptr) << "the statement reads no column " << field.column;
+            if (form.columns[i].column == field.column) read = &form.columns[i];
+        ASSERT_NE(read, nullptr) << "the statement reads no column " << field.columnName();
         ++fieldsRead;
-        EXPECT_EQ(read->reader, field.reader);
-        EXPECT_EQ(read->onFailure == appdetail::hostkit::OnFailedRead::TextAbsent, field.localized);
     });
     EXPECT_EQ(fieldsRead, form.columnCount);
 }

@@ -1,6 +1,7 @@
 #include "appdetail/hostkit/module_protocol.h"
 
 #include <cstring>
+#include <iterator>
 #include <utility>
 
 namespace appdetail::hostkit {
@@ -15,78 +16,64 @@ constexpr Units Piece(const wchar16 (&text)[N]) {
     return Units(text, N - 1);
 }
 
-constexpr Units kTableStart = Piece(AD_TEXT("Table_"));
-constexpr Units kDetailEnd = Piece(AD_TEXT("_Detail"));
-constexpr Units kDetailExtEnd = Piece(AD_TEXT("_Detail_Ext"));
-constexpr wchar16 kQuote = '\'';
+constexpr Units kTableStart = Piece(APPDETAIL_CONTRACT_TEXT(APPDETAIL_TABLE_NAME_START));
+constexpr Units kDetailEnd = Piece(APPDETAIL_CONTRACT_TEXT(APPDETAIL_TABLE_END_Detail));
+constexpr Units kDetailExtEnd = Piece(APPDETAIL_CONTRACT_TEXT(APPDETAIL_TABLE_END_DetailExt));
+constexpr wchar16 kQuote = APPDETAIL_LITERAL_QUOTE;
 
 constexpr Units FamilyEnd(TableFamily family) noexcept {
     return family == TableFamily::Detail ? kDetailEnd : kDetailExtEnd;
 }
 
-constexpr Units kProbeHead = Piece(AD_TEXT("SELECT count(*) as count FROM sqlite_master WHERE type='table' AND name = '"));
-constexpr Units kRowsHead = Piece(AD_TEXT("SELECT * FROM "));
-constexpr Units kRowsAfterTable = Piece(AD_TEXT(" where ApplicationID = "));
+constexpr Units kProbeHead = Piece(APPDETAIL_CONTRACT_TEXT(APPDETAIL_PROBE_HEAD));
+constexpr Units kRowsHead = Piece(APPDETAIL_CONTRACT_TEXT(APPDETAIL_ROWS_HEAD));
 constexpr Units kNothing;
 
-constexpr ColumnRead kProbeColumns[] = {
-    {AD_TEXT("count"), Reader::GetUInt32, "the number of tables of that name", OnFailedRead::CountKept},
-};
+// Each statement's columns, as the declaration lists them.
+#define APPDETAIL_HOSTKIT_COLUMN(name, reader, holds, onFailedRead) ModuleColumn::name,
+#define APPDETAIL_HOSTKIT_COLUMNS(kind, name, family, table, head, afterTable, idName, afterId, language, rows, \
+                                  onFailedQuery, columns)                                                     \
+    constexpr ModuleColumn k##kind##Columns[] = {columns(APPDETAIL_HOSTKIT_COLUMN)};
+APPDETAIL_STATEMENTS(APPDETAIL_HOSTKIT_COLUMNS)
+#undef APPDETAIL_HOSTKIT_COLUMNS
+#undef APPDETAIL_HOSTKIT_COLUMN
 
-constexpr ColumnRead kDetailColumns[] = {
-    {AD_TEXT("ApplicationID"), Reader::GetInt32, "the application ID", OnFailedRead::ValueAbsent},
-    {AD_TEXT("OrderIndex"), Reader::GetInt32, "a sort position", OnFailedRead::ValueAbsent},
-    {AD_TEXT("ReleaseDate"), Reader::GetDate, "the release date, 8 bytes handed on unchanged",
-     OnFailedRead::ValueAbsent},
-    {AD_TEXT("Price"), Reader::GetDouble, "the price, 8 bytes handed on unchanged", OnFailedRead::ValueAbsent},
-    {AD_TEXT("Version"), Reader::GetString, "a text", OnFailedRead::ValueAbsent},
-    {AD_TEXT("IconURL"), Reader::GetString, "a text", OnFailedRead::ValueAbsent},
-    {AD_TEXT("PriceUnit"), Reader::GetString, "a text", OnFailedRead::ValueAbsent},
-    {AD_TEXT("DetailURL"), Reader::GetString, "a text", OnFailedRead::ValueAbsent},
-    {AD_TEXT("Name"), Reader::GetInt32, "a string ID (0: no text)", OnFailedRead::TextAbsent},
-    {AD_TEXT("Company"), Reader::GetInt32, "a string ID (0: no text)", OnFailedRead::TextAbsent},
-    {AD_TEXT("Description"), Reader::GetInt32, "a string ID (0: no text)", OnFailedRead::TextAbsent},
-};
-
-constexpr ColumnRead kStringColumns[] = {
-    {AD_TEXT("String"), Reader::GetString, "the text in that language", OnFailedRead::NextRow},
-};
-
-constexpr ColumnRead kPackageColumns[] = {
-    {AD_TEXT("Size"), Reader::GetInt64, "the package's size, 8 bytes handed on unchanged", OnFailedRead::ValueAbsent},
-    {AD_TEXT("InstallMethod"), Reader::GetInt32, "the install method (its low 8 bits are kept)",
-     OnFailedRead::ValueAbsent},
-    {AD_TEXT("Language"), Reader::GetString, "a text", OnFailedRead::ValueAbsent},
-    {AD_TEXT("PackageURL"), Reader::GetString, "a text", OnFailedRead::ValueAbsent},
-    {AD_TEXT("InstallSize"), Reader::GetInt64, "the installed size, 8 bytes handed on unchanged",
-     OnFailedRead::ValueAbsent},
-    {AD_TEXT("ConfigString"), Reader::GetString, "a text", OnFailedRead::ValueAbsent},
-};
+// Every column list is a run of kColumnReads: a form points at its first.
+template <size_t N>
+constexpr bool IsRun(const ModuleColumn (&columns)[N]) {
+    for (size_t i = 1; i < N; ++i) {
+        if (static_cast<size_t>(columns[i]) != static_cast<size_t>(columns[0]) + i) return false;
+    }
+    return true;
+}
+#define APPDETAIL_HOSTKIT_RUN(kind, ...) static_assert(IsRun(k##kind##Columns), "a run of the column table");
+APPDETAIL_STATEMENTS(APPDETAIL_HOSTKIT_RUN)
+#undef APPDETAIL_HOSTKIT_RUN
 
 template <size_t N>
-constexpr size_t Count(const ColumnRead (&)[N]) {
-    return N;
+constexpr const char* IdName(const char (&name)[N]) {
+    return N > 1 ? name : nullptr;
 }
 
 // In StatementKind's order.
 constexpr StatementForm kForms[kStatementKinds] = {
-    {StatementKind::DetailProbe, "detail probe", TableFamily::Detail, false, 0, kProbeHead, Piece(AD_TEXT("'")),
-     nullptr, kNothing,
-     false, RowsRead::FirstRow, OnFailedQuery::Retried, kProbeColumns, Count(kProbeColumns)},
-    {StatementKind::DetailRows, "detail row query", TableFamily::Detail, false, 0, kRowsHead, kRowsAfterTable,
-     "application ID", kNothing, false, RowsRead::FirstRow, OnFailedQuery::IdSkipped, kDetailColumns,
-     Count(kDetailColumns)},
-    {StatementKind::LocalizedString, "localized lookup", TableFamily::Detail, true, kStringTableNumber, kRowsHead,
-     Piece(AD_TEXT(" WHERE StringID = ")), "string ID", Piece(AD_TEXT(" AND Language = ")), true,
-     RowsRead::FirstUsableRow,
-     OnFailedQuery::ResultIgnored, kStringColumns, Count(kStringColumns)},
-    {StatementKind::PackageProbe, "package probe", TableFamily::DetailExt, true, kPackageTableNumber, kProbeHead,
-     Piece(AD_TEXT("';")), nullptr, kNothing, false, RowsRead::FirstRow, OnFailedQuery::Retried, kProbeColumns,
-     Count(kProbeColumns)},
-    {StatementKind::PackageRows, "package query", TableFamily::DetailExt, true, kPackageTableNumber, kRowsHead,
-     kRowsAfterTable, "application ID", kNothing, false, RowsRead::EveryRow, OnFailedQuery::PackagesFail,
-     kPackageColumns, Count(kPackageColumns)},
+#define APPDETAIL_HOSTKIT_FORM(kind, name, family, table, head, afterTable, idName, afterId, language, rows,      \
+                               onFailedQuery, columns)                                                          \
+    {StatementKind::kind, name, TableFamily::family, (table) != 0, table, Piece(APPDETAIL_CONTRACT_TEXT(head)),  \
+     Piece(APPDETAIL_CONTRACT_TEXT(afterTable)), IdName(idName), Piece(APPDETAIL_CONTRACT_TEXT(afterId)),       \
+     (language) != 0, RowsRead::rows, OnFailedQuery::onFailedQuery, &ReadOf(k##kind##Columns[0]),              \
+     std::size(k##kind##Columns)},
+    APPDETAIL_STATEMENTS(APPDETAIL_HOSTKIT_FORM)
+#undef APPDETAIL_HOSTKIT_FORM
 };
+
+constexpr bool ColumnsInOrder() {
+    for (size_t i = 0; i < std::size(kColumnReads); ++i) {
+        if (static_cast<size_t>(kColumnReads[i].column) != i) return false;
+    }
+    return true;
+}
+static_assert(ColumnsInOrder(), "ReadOf indexes the columns by ModuleColumn");
 
 constexpr bool InKindOrder() {
     for (size_t i = 0; i < kStatementKinds; ++i) {
@@ -521,12 +508,10 @@ std::optional<ModuleStatement> RecognizeStatementFrom(StatementKind kind, int32_
 
 const char* ReaderName(Reader reader) noexcept {
     switch (reader) {
-        case Reader::GetDate: return "GetDate";
-        case Reader::GetString: return "GetString";
-        case Reader::GetDouble: return "GetDouble";
-        case Reader::GetInt64: return "GetInt64";
-        case Reader::GetInt32: return "GetInt32";
-        case Reader::GetUInt32: return "GetUInt32";
+#define APPDETAIL_HOSTKIT_READER(name, slot) \
+    case Reader::name: return #name;
+        APPDETAIL_READERS(APPDETAIL_HOSTKIT_READER)
+#undef APPDETAIL_HOSTKIT_READER
     }
     return "?";
 }
@@ -550,33 +535,27 @@ std::string FormPattern(const StatementForm& form) {
     return pattern;
 }
 
+#define APPDETAIL_HOSTKIT_RULE(rule, meaning) \
+    case Rule::rule: return meaning;
+
 const char* Describe(OnFailedRead rule) noexcept {
-    switch (rule) {
-        case OnFailedRead::CountKept: return "the count stays as it was (0: the table counts as absent)";
-        case OnFailedRead::ValueAbsent: return "the value stays absent (its getter answers E_FAIL)";
-        case OnFailedRead::TextAbsent: return "the text stays absent, nothing is reported missing";
-        case OnFailedRead::NextRow: return "the next row is tried; with none left the string is reported missing";
-    }
+    using Rule = OnFailedRead;
+    switch (rule) { APPDETAIL_FAILED_READ_RULES(APPDETAIL_HOSTKIT_RULE) }
     return "?";
 }
 
 const char* Describe(RowsRead rows) noexcept {
-    switch (rows) {
-        case RowsRead::FirstRow: return "the first row";
-        case RowsRead::FirstUsableRow: return "rows up to the first whose String reads";
-        case RowsRead::EveryRow: return "every row, one package each";
-    }
+    using Rule = RowsRead;
+    switch (rows) { APPDETAIL_ROW_RULES(APPDETAIL_HOSTKIT_RULE) }
     return "?";
 }
 
 const char* Describe(OnFailedQuery rule) noexcept {
-    switch (rule) {
-        case OnFailedQuery::Retried: return "asked again at once, 11 attempts in all; then the table counts as absent";
-        case OnFailedQuery::IdSkipped: return "no record, and the ID is not reported missing";
-        case OnFailedQuery::ResultIgnored: return "the result is not examined; no recordset: the string is reported missing";
-        case OnFailedQuery::PackagesFail: return "GetPackages answers E_FAIL";
-    }
+    using Rule = OnFailedQuery;
+    switch (rule) { APPDETAIL_FAILED_QUERY_RULES(APPDETAIL_HOSTKIT_RULE) }
     return "?";
 }
+
+#undef APPDETAIL_HOSTKIT_RULE
 
 }  // namespace appdetail::hostkit

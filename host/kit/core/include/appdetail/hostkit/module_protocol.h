@@ -1,13 +1,14 @@
-// What the module asks of a host database, declared once: the five
-// statements it sends (their exact texts and parameters), the columns it
-// reads from each answer with the reader it uses for each, the NULL rule,
-// and the names and numbers of the catalogue's tables.
+// What the module asks of a host database, as the kit reads it from the
+// SDK's one declaration (appdetail/host_contract.h), from which the module
+// forms its statements: the five statements it sends (their exact texts and
+// parameters), the columns it reads from each answer with the reader it uses
+// for each, the NULL rule, and the names and numbers of the catalogue's
+// tables.
 //
 // Every host-side part that must understand a statement (the SQLite
 // adapter's statement cache, the program's accounting, the test fakes, the
 // benchmark's and the fuzz targets' hosts) asks RecognizeStatement instead of
-// matching text. The module forms its texts on its own; the tests hold the
-// two together by passing every text the module sends through the recognizer.
+// matching text.
 //
 // Like every C++ helper of the kit, the functions that return std::string or
 // WideText may throw std::bad_alloc; the rest are noexcept.
@@ -19,6 +20,7 @@
 #include <string>
 #include <string_view>
 
+#include "appdetail/host_contract.h"
 #include "appdetail/hostkit/text.h"
 
 namespace appdetail::hostkit {
@@ -33,8 +35,8 @@ enum class TableFamily : uint8_t { Detail, DetailExt };
 // The package table is Table_1001_Detail_Ext; the localized-string table is
 // Table_1002_Detail. The detail table's number is the host's choice
 // (IServiceContext::SetDetailTableNumber; a service starts at 0).
-constexpr int32_t kPackageTableNumber = 1001;
-constexpr int32_t kStringTableNumber = 1002;
+constexpr int32_t kPackageTableNumber = APPDETAIL_PACKAGE_TABLE_NUMBER;
+constexpr int32_t kStringTableNumber = APPDETAIL_STRING_TABLE_NUMBER;
 
 std::string TableName(TableFamily family, int32_t number);
 std::string DetailTableName(int32_t number);  // "Table_<number>_Detail"
@@ -43,7 +45,7 @@ std::string StringTableName();                // "Table_1002_Detail"
 
 // True for the detail table numbers a host can use with SQLite: 0 to
 // INT32_MAX. The module writes any int32, but a negative one puts a minus
-// sign into an unquoted table name ("FROM Table_-5_Detail"), which SQLite
+// sign into an unquoted table name ("Table_-5_Detail" in a row query), which SQLite
 // cannot parse, so every such query fails.
 bool IsNameableTableNumber(int32_t number) noexcept;
 
@@ -53,19 +55,26 @@ bool IsUsableDetailTableNumber(int32_t number) noexcept;
 
 // ---- Statements -----------------------------------------------------------
 
+// DetailProbe      does the detail table exist?
+// DetailRows       the detail row of one application
+// LocalizedString  the text of one string ID in one language
+// PackageProbe     does the package table exist?
+// PackageRows      the package rows of one application
 enum class StatementKind : uint8_t {
-    DetailProbe,      // does the detail table exist?
-    DetailRows,       // the detail row of one application
-    LocalizedString,  // the text of one string ID in one language
-    PackageProbe,     // does the package table exist?
-    PackageRows,      // the package rows of one application
+#define APPDETAIL_HOSTKIT_KIND(kind, ...) kind,
+    APPDETAIL_STATEMENTS(APPDETAIL_HOSTKIT_KIND)
+#undef APPDETAIL_HOSTKIT_KIND
 };
-constexpr size_t kStatementKinds = 5;
+constexpr size_t kStatementKinds = 0
+#define APPDETAIL_HOSTKIT_KIND(kind, ...) +1
+    APPDETAIL_STATEMENTS(APPDETAIL_HOSTKIT_KIND)
+#undef APPDETAIL_HOSTKIT_KIND
+    ;
 
 // The longest language the module places in a lookup: the request's 32
 // inline units (DetailQueryRequest::language; with no terminator among
 // them, all 32 are the language).
-constexpr size_t kMaxLanguageUnits = 32;
+constexpr size_t kMaxLanguageUnits = APPDETAIL_MAX_LANGUAGE_UNITS;
 
 // The language of a lookup as the host database must compare it: the units
 // the request gave, with no quote doubled; never a zero unit.
@@ -92,12 +101,8 @@ std::optional<ModuleStatement> LocalizedString(int32_t stringId, std::basic_stri
 ModuleStatement PackageProbe() noexcept;
 ModuleStatement PackageRows(int32_t applicationId) noexcept;
 
-// The text the module sends for a statement, unit for unit:
-//   DetailProbe      SELECT count(*) as count FROM sqlite_master WHERE type='table' AND name = 'Table_<t>_Detail'
-//   DetailRows       SELECT * FROM Table_<t>_Detail where ApplicationID = <id>
-//   LocalizedString  SELECT * FROM Table_1002_Detail WHERE StringID = <id> AND Language = '<language>'
-//   PackageProbe     SELECT count(*) as count FROM sqlite_master WHERE type='table' AND name = 'Table_1001_Detail_Ext';
-//   PackageRows      SELECT * FROM Table_1001_Detail_Ext where ApplicationID = <id>
+// The text the module sends for a statement, unit for unit, as
+// appdetail/host_contract.h spells it (FormPattern shows each form).
 // Numbers in signed decimal as %d writes them; the language as an SQL
 // string literal, every single quote in it doubled.
 WideText StatementText(const ModuleStatement& statement);
@@ -145,7 +150,11 @@ std::optional<ModuleStatement> RecognizeStatementFrom(StatementKind kind, int32_
 // ---- What the module reads ------------------------------------------------
 
 // The IHostRecordset readers, by the slot the module calls.
-enum class Reader : uint8_t { GetDate = 9, GetString = 11, GetDouble = 13, GetInt64 = 15, GetInt32 = 17, GetUInt32 = 19 };
+enum class Reader : uint8_t {
+#define APPDETAIL_HOSTKIT_READER(name, slot) name = slot,
+    APPDETAIL_READERS(APPDETAIL_HOSTKIT_READER)
+#undef APPDETAIL_HOSTKIT_READER
+};
 const char* ReaderName(Reader reader) noexcept;  // "GetInt32"
 
 // The NULL rule. A host answers a NULL value with E_HOSTDB_NULLVALUE from
@@ -153,39 +162,54 @@ const char* ReaderName(Reader reader) noexcept;  // "GetInt32"
 // takes that as the empty text, a value it has; from every other reader it
 // is a failed read like any other negative result.
 constexpr bool NullIsEmptyText(Reader reader) noexcept {
-    return reader == Reader::GetString;
+    return reader == Reader::APPDETAIL_NULL_IS_EMPTY_TEXT_FOR;
 }
 
 // What the module makes of a failed read of a column (a negative result;
 // for GetString also a size of 0; for every reader but GetString also NULL).
+// (Describe gives each rule's meaning.)
 enum class OnFailedRead : uint8_t {
-    CountKept,     // the probe's count stays as it was: 0 (the table counts as absent) unless an earlier attempt read one
-    ValueAbsent,   // the record's value stays absent: its getter answers E_FAIL
-    TextAbsent,    // a string ID: the record's text stays absent and nothing is reported missing
-    NextRow,       // the lookup tries the next row; with none left the string is reported missing
+#define APPDETAIL_HOSTKIT_RULE(rule, meaning) rule,
+    APPDETAIL_FAILED_READ_RULES(APPDETAIL_HOSTKIT_RULE)
+};
+
+// Every column the module reads, by its name in the declaration.
+enum class ModuleColumn : uint8_t {
+#define APPDETAIL_HOSTKIT_COLUMN(name, reader, holds, onFailedRead) name,
+    APPDETAIL_ALL_COLUMNS(APPDETAIL_HOSTKIT_COLUMN)
+#undef APPDETAIL_HOSTKIT_COLUMN
 };
 
 struct ColumnRead {
+    ModuleColumn column;
     const wchar16* name;      // as the module passes it, matched by the host as SQLite matches names
+    const char* ascii;        // the same name
     Reader reader;
     const char* holds;        // what the value is, in a few words
     OnFailedRead onFailure;
 };
 
+// Every column's entry, in ModuleColumn's order.
+inline constexpr ColumnRead kColumnReads[] = {
+#define APPDETAIL_HOSTKIT_COLUMN(name, reader, holds, onFailedRead) \
+    {ModuleColumn::name, APPDETAIL_CONTRACT_TEXT(#name), #name, Reader::reader, holds, OnFailedRead::onFailedRead},
+    APPDETAIL_ALL_COLUMNS(APPDETAIL_HOSTKIT_COLUMN)
+#undef APPDETAIL_HOSTKIT_COLUMN
+};
+constexpr const ColumnRead& ReadOf(ModuleColumn column) noexcept {
+    return kColumnReads[static_cast<size_t>(column)];
+}
+
 // How the module walks an answer.
 enum class RowsRead : uint8_t {
-    FirstRow,        // the first row only (the probes, the detail row)
-    FirstUsableRow,  // rows until one whose String reads (the lookup)
-    EveryRow,        // every row, one package each
+    APPDETAIL_ROW_RULES(APPDETAIL_HOSTKIT_RULE)
 };
 
 // What the module does when ExecuteQuery fails (a negative result) or
 // hands back no recordset.
 enum class OnFailedQuery : uint8_t {
-    Retried,        // asked again at once, 11 attempts at most; then the table counts as absent
-    IdSkipped,      // no record, and the ID is not reported missing
-    ResultIgnored,  // the result is not examined; with no recordset the string is reported missing
-    PackagesFail,   // GetPackages answers E_FAIL
+    APPDETAIL_FAILED_QUERY_RULES(APPDETAIL_HOSTKIT_RULE)
+#undef APPDETAIL_HOSTKIT_RULE
 };
 
 struct StatementForm {
@@ -209,8 +233,8 @@ struct StatementForm {
 const StatementForm& FormOf(StatementKind kind) noexcept;
 const StatementForm* StatementForms() noexcept;  // kStatementKinds entries
 
-// The form with its parameters shown as <table>, <id> and '<language>':
-//   SELECT * FROM Table_<table>_Detail where ApplicationID = <id>
+// The form's text with its parameters shown as <table>, <id> and
+// '<language>' in their places (a fixed table's name written out).
 std::string FormPattern(const StatementForm& form);
 
 // Names for the enumerations, as the host guide uses them.
