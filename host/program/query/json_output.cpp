@@ -228,7 +228,7 @@ public:
                     Member(field.name);
                     const std::optional<std::string> iso = value ? IsoDateFromOleDate(*value) : std::nullopt;
                     if (iso) String(*iso); else line_ += "null";
-                    Member(std::string(field.name) + "Value");
+                    Member(field.name, "Value");
                 } else {
                     Member(field.name);
                 }
@@ -243,16 +243,18 @@ public:
         });
         // What follows the values is rare or small: formed as the whole
         // document forms it, written at the record's depth.
-        Json rest;
-        if (record.packagesAsked) {
-            Json packages = record.packagesResult == S_OK ? Json::array() : Json(nullptr);
-            for (const PackageValues& package : record.packages) packages.push_back(PackageJson(package));
-            rest["Packages"] = std::move(packages);
-        }
-        AccountJson(rest, record, account);
-        for (const auto& item : rest.items()) {
-            Member(item.key());
-            Nested(item.value());
+        if (record.packagesAsked || !account.unreadable.empty()) {
+            Json rest;
+            if (record.packagesAsked) {
+                Json packages = record.packagesResult == S_OK ? Json::array() : Json(nullptr);
+                for (const PackageValues& package : record.packages) packages.push_back(PackageJson(package));
+                rest["Packages"] = std::move(packages);
+            }
+            AccountJson(rest, record, account);
+            for (const auto& item : rest.items()) {
+                Member(item.key().c_str());
+                Nested(item.value());
+            }
         }
         line_ += '\n';
         line_.append(kItemDepth, ' ');
@@ -278,12 +280,15 @@ private:
         line_.assign(first ? "\n" : ",\n");
         line_.append(kItemDepth, ' ');
     }
-    // A member's name, after a comma unless first.
-    void Member(const std::string& name) {
+    // A member's name (the program's own keys, printable ASCII: written as
+    // they stand), after a comma unless first.
+    void Member(const char* name, const char* suffix = "") {
         line_ += members_++ == 0 ? "\n" : ",\n";
         line_.append(kMemberDepth, ' ');
-        String(name);
-        line_ += ": ";
+        line_ += '"';
+        line_ += name;
+        line_ += suffix;
+        line_ += "\": ";
     }
     void String(const std::string& text) {
         if (!Plain(text)) {

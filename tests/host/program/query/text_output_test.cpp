@@ -75,7 +75,7 @@ std::vector<ApplicationValues> Records() {
 // infinities, the extremes of the integers.
 std::vector<ApplicationValues> Awkward() {
     std::vector<ApplicationValues> records(3);
-    const char* const texts[] = {"say \"hi\"", "C:\\apps\\x", "two\nlines\ttab\x01\x1f", "Gr\xc3\xbc\xc3\x9f" "e",
+    const char* const texts[] = {"say \"hi\"", "C:\\apps\\x", "two\nlines\ttab\x01\x1f", "Gr\u00fc\u00dfe",
                                  "bad \xff\xfe byte", "del \x7f", "", "plain"};
     for (size_t i = 0; i < records.size(); ++i) {
         ApplicationValues& r = records[i];
