@@ -3,7 +3,7 @@
 
 namespace bench {
 
-// Registers recognizer/counted, recognizer/terminated and recognizer/from-id.
+// Registers recognizer/counted and recognizer/terminated.
 void RegisterRecognizerBenchmarks();
 
 }  // namespace bench

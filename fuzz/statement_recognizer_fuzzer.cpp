@@ -87,23 +87,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Exactly the text's units, no terminator after them.
     const std::unique_ptr<wchar16[]> exact(new wchar16[text.size() ? text.size() : 1]);
     std::copy(text.begin(), text.end(), exact.get());
-    ParameterSpans spans;
-    const auto counted = RecognizeStatement(exact.get(), text.size(), &spans);
+    const auto counted = RecognizeStatement(exact.get(), text.size());
     if (counted) Check(StatementText(*counted) == text, "a text accepted as a statement whose text differs");
 
     const WideText terminated = text.substr(0, text.find(static_cast<wchar16>(0)));
     const auto read = RecognizeTerminatedStatement(terminated.c_str());
     Check(Same(read, RecognizeStatement(terminated)), "the terminated entry differs from the counted one");
 
-    for (size_t k = 0; k < kStatementKinds; ++k) {
-        const auto kind = static_cast<StatementKind>(k);
-        const auto of = RecognizeStatementOf(kind, exact.get(), text.size());
-        Check(Same(of, counted && counted->kind == kind ? counted : std::nullopt),
-              "the entry for one kind differs from the counted one");
-    }
-    if (counted) {
-        const auto from = RecognizeStatementFrom(counted->kind, counted->table, exact.get(), text.size(), spans.idAt);
-        Check(Same(from, counted), "the entry from the ID on differs from the counted one");
-    }
     return 0;
 }

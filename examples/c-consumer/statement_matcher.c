@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include "appdetail/host_contract.h"
+
 // Each step takes what it expects at `at` and answers the position after
 // it, or NULL; a NULL position stays NULL through every later step.
 
@@ -36,16 +38,16 @@ static const wchar16* TakeInt32(const wchar16* at, int32_t* value) {
 // A string literal that ends the text, '' standing for one quote.
 static const wchar16* TakeLanguage(const wchar16* at, char* language) {
     size_t length = 0;
-    if (at == NULL || *at != '\'') return NULL;
+    if (at == NULL || *at != APPDETAIL_LITERAL_QUOTE) return NULL;
     for (++at; *at != 0; ++at) {
-        if (*at == '\'') {
-            if (at[1] != '\'') break;  // the closing quote
+        if (*at == APPDETAIL_LITERAL_QUOTE) {
+            if (at[1] != APPDETAIL_LITERAL_QUOTE) break;  // the closing quote
             ++at;
         }
         if (*at >= 0x80 || length == kMatchedLanguageChars) return NULL;
         language[length++] = (char)*at;
     }
-    if (*at != '\'' || at[1] != 0) return NULL;
+    if (*at != APPDETAIL_LITERAL_QUOTE || at[1] != 0) return NULL;
     language[length] = 0;
     return at + 1;
 }
@@ -54,22 +56,27 @@ static MatchedKind Found(const wchar16* at, MatchedKind kind) {
     return at != NULL && *at == 0 ? kind : kNoStatement;
 }
 
+#define TABLE_START APPDETAIL_TABLE_NAME_START
+#define DETAIL_END APPDETAIL_TABLE_END_Detail
+#define DETAIL_EXT_END APPDETAIL_TABLE_END_DetailExt
+
 static MatchedKind Match(const wchar16* sql, MatchedStatement* out) {
-    const wchar16* at = TakeInt32(
-        Take(sql, "SELECT count(*) as count FROM sqlite_master WHERE type='table' AND name = 'Table_"), &out->table);
+    const wchar16* at = TakeInt32(Take(sql, APPDETAIL_PROBE_HEAD TABLE_START), &out->table);
     if (at != NULL) {
-        if (out->table == 1001 && Found(Take(at, "_Detail_Ext';"), kPackageProbe)) return kPackageProbe;
-        return Found(Take(at, "_Detail'"), kDetailProbe);
+        if (out->table == APPDETAIL_PACKAGE_TABLE_NUMBER &&
+            Found(Take(at, DETAIL_EXT_END APPDETAIL_PACKAGE_PROBE_END), kPackageProbe))
+            return kPackageProbe;
+        return Found(Take(at, DETAIL_END APPDETAIL_DETAIL_PROBE_END), kDetailProbe);
     }
-    at = TakeInt32(Take(sql, "SELECT * FROM Table_"), &out->table);
+    at = TakeInt32(Take(sql, APPDETAIL_ROWS_HEAD TABLE_START), &out->table);
     if (at == NULL) return kNoStatement;
-    if (out->table == 1001 && Take(at, "_Detail_Ext where ApplicationID = ") != NULL)
-        return Found(TakeInt32(Take(at, "_Detail_Ext where ApplicationID = "), &out->id), kPackageRows);
-    if (Take(at, "_Detail where ApplicationID = ") != NULL)
-        return Found(TakeInt32(Take(at, "_Detail where ApplicationID = "), &out->id), kDetailRows);
-    if (out->table != 1002) return kNoStatement;
-    at = TakeInt32(Take(at, "_Detail WHERE StringID = "), &out->id);
-    return Found(TakeLanguage(Take(at, " AND Language = "), out->language), kStringLookup);
+    if (out->table == APPDETAIL_PACKAGE_TABLE_NUMBER && Take(at, DETAIL_EXT_END APPDETAIL_ROWS_AFTER_TABLE) != NULL)
+        return Found(TakeInt32(Take(at, DETAIL_EXT_END APPDETAIL_ROWS_AFTER_TABLE), &out->id), kPackageRows);
+    if (Take(at, DETAIL_END APPDETAIL_ROWS_AFTER_TABLE) != NULL)
+        return Found(TakeInt32(Take(at, DETAIL_END APPDETAIL_ROWS_AFTER_TABLE), &out->id), kDetailRows);
+    if (out->table != APPDETAIL_STRING_TABLE_NUMBER) return kNoStatement;
+    at = TakeInt32(Take(at, DETAIL_END APPDETAIL_LOOKUP_AFTER_TABLE), &out->id);
+    return Found(TakeLanguage(Take(at, APPDETAIL_LOOKUP_AFTER_ID), out->language), kStringLookup);
 }
 
 MatchedKind MatchStatement(const wchar16* sql, MatchedStatement* out) {

@@ -1,8 +1,9 @@
 // The module's statements as this C host reads them. A host in C has no
-// toolkit to ask, so it carries its own small matcher, as exact as the
-// toolkit's recognizer (appdetail/hostkit/module_protocol.h): a text is one
-// of the five statements, unit for unit, or none. A test holds the two to
-// the same answers over one table of texts.
+// toolkit to ask, so it carries its own small matcher over the pieces the
+// SDK declares (appdetail/host_contract.h), as exact as the toolkit's
+// recognizer (appdetail/hostkit/module_protocol.h): a text is one of the
+// five statements, unit for unit, or none. A test holds the two to the same
+// answers over one table of texts.
 #pragma once
 
 #include "appdetail/appdetail.h"
@@ -13,11 +14,11 @@ extern "C" {
 
 typedef enum MatchedKind {
     kNoStatement = 0,
-    kDetailProbe,    // SELECT count(*) as count FROM sqlite_master WHERE type='table' AND name = 'Table_<t>_Detail'
-    kDetailRows,     // SELECT * FROM Table_<t>_Detail where ApplicationID = <id>
-    kStringLookup,   // SELECT * FROM Table_1002_Detail WHERE StringID = <id> AND Language = '<language>'
-    kPackageProbe,   // ... name = 'Table_1001_Detail_Ext';
-    kPackageRows     // SELECT * FROM Table_1001_Detail_Ext where ApplicationID = <id>
+    kDetailProbe,    // the detail table's probe, any table number
+    kDetailRows,     // a detail row query, any table number
+    kStringLookup,   // a localized lookup
+    kPackageProbe,   // the package table's probe
+    kPackageRows     // a package query
 } MatchedKind;
 
 // Languages this host answers: ASCII, at most 15 characters.

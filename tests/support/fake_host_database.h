@@ -1,8 +1,8 @@
 // A scriptable host database and its recordsets, for tests of the module.
 //
 //   FakeDatabase db;
-//   db.Respond(Match::Contains(u"sqlite_master"), Reply::Rows({{{u"count", Value::Int(1)}}}));
-//   db.Respond(Match::Prefix(u"SELECT * FROM Table_7_Detail"), Reply::Fail(E_FAIL, /*recordset*/ true));
+//   db.Respond(Match::Exact(StatementText(DetailProbe(7))), Reply::Rows({{{u"count", Value::Int(1)}}}));
+//   db.Respond(Match::Contains(u"Table_7_Detail "), Reply::Fail(E_FAIL, /*recordset*/ true));
 //
 // Every SQL text is logged; AddRef/Release are counted (the fake starts with
 // one reference, which the test hands over with SetDatabase) and never delete;

@@ -1,6 +1,8 @@
 #include "support/statement_corpus.h"
 
 #include <cstdint>
+#include <stdexcept>
+#include <string>
 
 namespace testing_support {
 
@@ -40,69 +42,92 @@ std::vector<ModuleStatement> EdgeStatements() {
     return all;
 }
 
+namespace {
+
+// `text` with its first `find` made `with`; a corpus entry whose edit finds
+// nothing would be no near miss, so that fails loudly.
+std::string Edit(const std::string& text, const std::string& find, const std::string& with) {
+    const size_t at = text.find(find);
+    if (at == std::string::npos) throw std::logic_error("near miss: no '" + find + "' in " + text);
+    return text.substr(0, at) + with + text.substr(at + find.size());
+}
+
+std::string Text(const ModuleStatement& statement) {
+    return Narrow(StatementText(statement));
+}
+
+}  // namespace
+
 std::vector<WideText> NearMisses() {
-    const char* const texts[] = {
+    // The statements the near misses are made from.
+    const std::string rows = Text(DetailRows(1000, 42));
+    const std::string lookup = Text(*LocalizedString(5, Wide("en-US")));
+    const std::string probe = Text(DetailProbe(1000));
+    const std::string packageProbe = Text(PackageProbe());
+    const std::string packageRows = Text(PackageRows(42));
+    const std::string table = DetailTableName(1000);
+    const std::string texts[] = {
         "",
         "SELECT",
         // spacing and case
-        "SELECT * FROM Table_1000_Detail where ApplicationID =  42",
-        "SELECT * FROM Table_1000_Detail where ApplicationID = 42 ",
-        " SELECT * FROM Table_1000_Detail where ApplicationID = 42",
-        "SELECT * FROM Table_1000_Detail WHERE ApplicationID = 42",
-        "select * from Table_1000_Detail where ApplicationID = 42",
-        "SELECT * FROM table_1000_detail where ApplicationID = 42",
-        "SELECT * FROM Table_1002_Detail where StringID = 5 AND Language = 'en-US'",
+        Edit(rows, "= 42", "=  42"),
+        rows + " ",
+        " " + rows,
+        Edit(rows, " where ", " WHERE "),
+        Edit(Edit(rows, "SELECT", "select"), " FROM ", " from "),
+        Edit(rows, table, "table_1000_detail"),
+        Edit(lookup, " WHERE ", " where "),
         // a semicolon where there is none, none where there is one
-        "SELECT * FROM Table_1000_Detail where ApplicationID = 42;",
-        "SELECT count(*) as count FROM sqlite_master WHERE type='table' AND name = 'Table_1000_Detail';",
-        "SELECT count(*) as count FROM sqlite_master WHERE type='table' AND name = 'Table_1001_Detail_Ext'",
-        "SELECT * FROM Table_1002_Detail WHERE StringID = 5 AND Language = 'en-US';",
+        rows + ";",
+        probe + ";",
+        Edit(packageProbe, "';", "'"),
+        lookup + ";",
         // numbers not as %d writes an int32
-        "SELECT * FROM Table_1000_Detail where ApplicationID = 042",
-        "SELECT * FROM Table_1000_Detail where ApplicationID = 00",
-        "SELECT * FROM Table_1000_Detail where ApplicationID = +42",
-        "SELECT * FROM Table_1000_Detail where ApplicationID = -0",
-        "SELECT * FROM Table_1000_Detail where ApplicationID = --1",
-        "SELECT * FROM Table_1000_Detail where ApplicationID = -",
-        "SELECT * FROM Table_1000_Detail where ApplicationID = ",
-        "SELECT * FROM Table_1000_Detail where ApplicationID = 2147483648",
-        "SELECT * FROM Table_1000_Detail where ApplicationID = -2147483649",
-        "SELECT * FROM Table_1000_Detail where ApplicationID = 99999999999",
-        "SELECT * FROM Table_1000_Detail where ApplicationID = 1e3",
-        "SELECT * FROM Table_1000_Detail where ApplicationID = 0x10",
-        "SELECT * FROM Table_1000_Detail where ApplicationID = 4.0",
-        "SELECT * FROM Table_01000_Detail where ApplicationID = 42",
-        "SELECT * FROM Table_+1000_Detail where ApplicationID = 42",
-        "SELECT * FROM Table_2147483648_Detail where ApplicationID = 42",
-        "SELECT * FROM Table__Detail where ApplicationID = 42",
-        "SELECT * FROM Table_1002_Detail WHERE StringID = 05 AND Language = 'en-US'",
-        "SELECT * FROM Table_1002_Detail WHERE StringID = -0 AND Language = 'en-US'",
+        Edit(rows, "= 42", "= 042"),
+        Edit(rows, "= 42", "= 00"),
+        Edit(rows, "= 42", "= +42"),
+        Edit(rows, "= 42", "= -0"),
+        Edit(rows, "= 42", "= --1"),
+        Edit(rows, "= 42", "= -"),
+        Edit(rows, "= 42", "= "),
+        Edit(rows, "= 42", "= 2147483648"),
+        Edit(rows, "= 42", "= -2147483649"),
+        Edit(rows, "= 42", "= 99999999999"),
+        Edit(rows, "= 42", "= 1e3"),
+        Edit(rows, "= 42", "= 0x10"),
+        Edit(rows, "= 42", "= 4.0"),
+        Edit(rows, "_1000_", "_01000_"),
+        Edit(rows, "_1000_", "_+1000_"),
+        Edit(rows, "_1000_", "_2147483648_"),
+        Edit(rows, "_1000_", "__"),
+        Edit(lookup, "= 5 ", "= 05 "),
+        Edit(lookup, "= 5 ", "= -0 "),
         // quoting of the language
-        "SELECT * FROM Table_1002_Detail WHERE StringID = 5 AND Language = en-US",
-        "SELECT * FROM Table_1002_Detail WHERE StringID = 5 AND Language = 'en-US",
-        "SELECT * FROM Table_1002_Detail WHERE StringID = 5 AND Language = en-US'",
-        "SELECT * FROM Table_1002_Detail WHERE StringID = 5 AND Language = 'it's'",
-        "SELECT * FROM Table_1002_Detail WHERE StringID = 5 AND Language = '''",
-        "SELECT * FROM Table_1002_Detail WHERE StringID = 5 AND Language = '",
-        "SELECT * FROM Table_1002_Detail WHERE StringID = 5 AND Language = 'en' OR '1'='1'",
-        "SELECT * FROM Table_1002_Detail WHERE StringID = 5 AND Language = \"en-US\"",
-        "SELECT * FROM Table_1002_Detail WHERE StringID = 5 AND Language = 'aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa'",
+        Edit(lookup, "'en-US'", "en-US"),
+        Edit(lookup, "'en-US'", "'en-US"),
+        Edit(lookup, "'en-US'", "en-US'"),
+        Edit(lookup, "'en-US'", "'it's'"),
+        Edit(lookup, "'en-US'", "'''"),
+        Edit(lookup, "'en-US'", "'"),
+        Edit(lookup, "'en-US'", "'en' OR '1'='1'"),
+        Edit(lookup, "'en-US'", "\"en-US\""),
+        Edit(lookup, "'en-US'", "'" + std::string(kMaxLanguageUnits + 1, 'a') + "'"),
         // a different table, or a fixed table with another number
-        "SELECT * FROM Table_1003_Detail WHERE StringID = 5 AND Language = 'en-US'",
-        "SELECT * FROM Table_1002_Detail_Ext WHERE StringID = 5 AND Language = 'en-US'",
-        "SELECT * FROM Table_1000_Detail_Ext where ApplicationID = 42",
-        "SELECT * FROM Table_1001_Detail_Ext_Ext where ApplicationID = 42",
-        "SELECT count(*) as count FROM sqlite_master WHERE type='table' AND name = 'Table_1000_Detail_Ext';",
-        "SELECT count(*) as count FROM sqlite_master WHERE type='table' AND name = 'Table_1000'",
-        "SELECT count(*) as count FROM sqlite_master WHERE type='table' AND name = 'Other'",
-        "SELECT * FROM [Table_1000_Detail] where ApplicationID = 42",
-        "SELECT * FROM \"Table_1000_Detail\" where ApplicationID = 42",
+        Edit(lookup, "_1002_", "_1003_"),
+        Edit(lookup, "_Detail ", "_Detail_Ext "),
+        Edit(packageRows, "_1001_", "_1000_"),
+        Edit(packageRows, "_Ext ", "_Ext_Ext "),
+        Edit(packageProbe, "_1001_", "_1000_"),
+        Edit(probe, table, "Table_1000"),
+        Edit(probe, table, "Other"),
+        Edit(rows, table, "[" + table + "]"),
+        Edit(rows, table, "\"" + table + "\""),
         // other SQL
-        "SELECT * FROM Table_1000_Detail where ApplicationID = 42 OR 1=1",
-        "PRAGMA table_info(Table_1000_Detail)",
+        rows + " OR 1=1",
+        "PRAGMA table_info(" + table + ")",
     };
     std::vector<WideText> out;
-    for (const char* text : texts) out.push_back(Wide(text));
+    for (const std::string& text : texts) out.push_back(Wide(text));
     return out;
 }
 

@@ -1,6 +1,7 @@
-// SqliteDatabase's statement cache: on by default, reuse of statements across
-// texts that differ in literals, an open recordset's statement kept to
-// itself, the capacity, errors named as without the cache, and a corpus of
+// SqliteDatabase's statement cache: on by default, one statement per kind
+// and table of the module's statements reused across IDs and languages, an
+// open recordset's statement kept to itself, the capacity, errors named as
+// without the cache, every other text compiled for its call, and a corpus of
 // statements answered identically with the cache on and off.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "appdetail/hostkit/catalogue.h"
+#include "appdetail/hostkit/module_protocol.h"
 #include "appdetail/hostkit/sample_catalogue.h"
 #include "appdetail/hostkit/sqlite_database.h"
 #include "kit_test_support.h"
@@ -18,13 +20,20 @@
 namespace {
 
 using appdetail::hostkit::CatalogueSchemaSql;
+using appdetail::hostkit::DetailRows;
+using appdetail::hostkit::DetailTableName;
 using appdetail::hostkit::E_HOSTKIT_SQL;
 using appdetail::hostkit::kDefaultStatementCacheCapacity;
+using appdetail::hostkit::LocalizedString;
+using appdetail::hostkit::ModuleStatement;
+using appdetail::hostkit::PackageRows;
 using appdetail::hostkit::SampleCatalogueSql;
-using appdetail::hostkit::SqliteRecordset;
 using appdetail::hostkit::StatementCacheStatistics;
-using appdetail::hostkit::ToUtf16;
 using appdetail::hostkit::StatementEvent;
+using appdetail::hostkit::StatementText;
+using appdetail::hostkit::StringTableName;
+using appdetail::hostkit::ToUtf16;
+using appdetail::hostkit::ToUtf8;
 using hostkit_test::OpenMemory;
 using hostkit_test::Query;
 using hostkit_test::ReadText;
@@ -33,12 +42,26 @@ using hostkit_test::SqliteDatabase;
 using hostkit_test::Utf8;
 using hostkit_test::WideText;
 
+constexpr int32_t kDetail = 1000;  // the sample catalogue's detail table
+
 // n covers the 64-bit extremes; abs(n) overflows on the smallest.
 constexpr char kTable[] =
     "CREATE TABLE t (n INTEGER, s TEXT, b BLOB, r REAL);"
     "INSERT INTO t VALUES (1, 'one', x'414243', 1.5), (2, 'it''s', NULL, -0.0), (-5, '', x'', NULL),"
     " (16, 'Grüße', x'00ff', 2.5e10), (-1, 'x''y''', NULL, 0.1), (-9223372036854775807 - 1, 'min', NULL, NULL),"
     " (9223372036854775807, 'max', NULL, NULL), (NULL, NULL, NULL, NULL);";
+
+std::string Sample() {
+    return CatalogueSchemaSql() + SampleCatalogueSql();
+}
+
+std::string Text(const ModuleStatement& statement) {
+    return ToUtf8(StatementText(statement));
+}
+
+RefPtr<IHostRecordset> Send(SqliteDatabase* database, const ModuleStatement& statement) {
+    return Query(database, Text(statement));
+}
 
 int32_t IntColumn(IHostRecordset* recordset, const wchar16* column) {
     int32_t value = -1;
@@ -57,152 +80,210 @@ std::string Counts(SqliteDatabase* database) {
            std::to_string(c.idle);
 }
 
-std::string NameOfRow(SqliteDatabase* database, int32_t n) {
-    RefPtr<IHostRecordset> row = Query(database, "SELECT s FROM t WHERE n = " + std::to_string(n));
-    return row && !row->IsEOF() ? Utf8(ReadText(row.get(), "s")) : "(none)";
+// The Version of an application of the sample catalogue.
+std::string VersionOf(SqliteDatabase* database, int32_t id) {
+    RefPtr<IHostRecordset> row = Send(database, DetailRows(kDetail, id));
+    return row && !row->IsEOF() ? Utf8(ReadText(row.get(), "Version")) : "(none)";
 }
 
-TEST(StatementCache, IsOnByDefaultAndServesTextsThatDifferInLiterals) {
-    RefPtr<SqliteDatabase> database = OpenMemory(kTable);
+TEST(StatementCache, IsOnByDefaultAndServesOneKindAndTableAcrossIds) {
+    RefPtr<SqliteDatabase> database = OpenMemory(Sample().c_str());
     ASSERT_TRUE(database);
     EXPECT_EQ(database->CacheStatistics().capacity, kDefaultStatementCacheCapacity);
     const std::string before = Counts(database.get());
-    EXPECT_EQ(NameOfRow(database.get(), 1), "one");
-    EXPECT_EQ(NameOfRow(database.get(), 2), "it's");
-    EXPECT_EQ(NameOfRow(database.get(), 1), "one");
-    EXPECT_EQ(NameOfRow(database.get(), 3), "(none)");
+    EXPECT_EQ(VersionOf(database.get(), 3001), "4.2.1");
+    EXPECT_EQ(VersionOf(database.get(), 3003), "1.8");
+    EXPECT_EQ(VersionOf(database.get(), 3001), "4.2.1");
+    EXPECT_EQ(VersionOf(database.get(), 9999), "(none)");
     EXPECT_EQ(before, "0/0/0 0");
     EXPECT_EQ(Counts(database.get()), "3/1/0 1") << "one compile, three reuses, one statement kept";
 }
 
-TEST(StatementCache, AnOpenRecordsetKeepsItsStatementToItself) {
+TEST(StatementCache, EveryOtherTextIsCompiledForItsCallAndFinalizedAfter) {
     RefPtr<SqliteDatabase> database = OpenMemory(kTable);
     ASSERT_TRUE(database);
-    RefPtr<IHostRecordset> first = Query(database.get(), "SELECT n, s FROM t WHERE n = 1");
-    RefPtr<IHostRecordset> second = Query(database.get(), "SELECT n, s FROM t WHERE n = 2");
+    for (int n : {1, 2, 1}) {
+        RefPtr<IHostRecordset> row = Query(database.get(), "SELECT s FROM t WHERE n = " + std::to_string(n));
+        ASSERT_TRUE(row);
+        EXPECT_EQ(Statements(database.get()), 1) << "its own, while its recordset lives";
+    }
+    EXPECT_EQ(Statements(database.get()), 0);
+    EXPECT_EQ(Counts(database.get()), "0/0/3 0");
+}
+
+TEST(StatementCache, AnOpenRecordsetKeepsItsStatementToItself) {
+    RefPtr<SqliteDatabase> database = OpenMemory(Sample().c_str());
+    ASSERT_TRUE(database);
+    RefPtr<IHostRecordset> first = Send(database.get(), DetailRows(kDetail, 3001));
+    RefPtr<IHostRecordset> second = Send(database.get(), DetailRows(kDetail, 3003));
     ASSERT_TRUE(first && second);
-    EXPECT_EQ(Counts(database.get()), "0/2/0 0") << "the second use of the shape compiled its own statement";
+    EXPECT_EQ(Counts(database.get()), "0/2/0 0") << "the second user of the kind compiled its own statement";
     EXPECT_EQ(Statements(database.get()), 2);
-    EXPECT_EQ(IntColumn(first.get(), AD_TEXT("n")), 1) << "the first recordset still reads its own row";
-    EXPECT_EQ(IntColumn(second.get(), AD_TEXT("n")), 2);
+    EXPECT_EQ(IntColumn(first.get(), AD_TEXT("ApplicationID")), 3001) << "the first recordset still reads its own row";
+    EXPECT_EQ(IntColumn(second.get(), AD_TEXT("ApplicationID")), 3003);
     EXPECT_EQ(first->MoveNext(), S_FALSE);
 
     first.reset();
     second.reset();
     EXPECT_EQ(Counts(database.get()), "0/2/0 2") << "both come back side by side";
-    RefPtr<IHostRecordset> third = Query(database.get(), "SELECT n, s FROM t WHERE n = 16");
-    RefPtr<IHostRecordset> fourth = Query(database.get(), "SELECT n, s FROM t WHERE n = 2");
-    RefPtr<IHostRecordset> fifth = Query(database.get(), "SELECT n, s FROM t WHERE n = 1");
+    RefPtr<IHostRecordset> third = Send(database.get(), DetailRows(kDetail, 3004));
+    RefPtr<IHostRecordset> fourth = Send(database.get(), DetailRows(kDetail, 3003));
+    RefPtr<IHostRecordset> fifth = Send(database.get(), DetailRows(kDetail, 3001));
     EXPECT_EQ(Counts(database.get()), "2/3/0 0");
-    EXPECT_EQ(IntColumn(third.get(), AD_TEXT("n")), 16);
-    EXPECT_EQ(IntColumn(fourth.get(), AD_TEXT("n")), 2);
-    EXPECT_EQ(IntColumn(fifth.get(), AD_TEXT("n")), 1);
+    EXPECT_EQ(IntColumn(third.get(), AD_TEXT("ApplicationID")), 3004);
+    EXPECT_EQ(IntColumn(fourth.get(), AD_TEXT("ApplicationID")), 3003);
+    EXPECT_EQ(IntColumn(fifth.get(), AD_TEXT("ApplicationID")), 3001);
+}
+
+// The recordset object of a kept statement goes back with it and serves the
+// statement's next recordset, as a new one: one reference, a reference on
+// its database, its own row.
+TEST(StatementCache, ARecordsetObjectServesItsStatementsNextRecordset) {
+    RefPtr<SqliteDatabase> database = OpenMemory(Sample().c_str());
+    ASSERT_TRUE(database);
+    IHostRecordset* first = Send(database.get(), DetailRows(kDetail, 3001)).detach();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->MoveNext(), S_FALSE);
+    const void* const kept = first;
+    EXPECT_EQ(first->Release(), 0u);
+    EXPECT_EQ(database->AddRef(), 2u) << "the recordset gave its database reference back";
+    database->Release();
+
+    RefPtr<IHostRecordset> second = Send(database.get(), DetailRows(kDetail, 3003));
+    ASSERT_TRUE(second);
+    EXPECT_EQ(static_cast<const void*>(second.get()), kept) << "the kept object";
+    EXPECT_EQ(second->AddRef(), 2u);
+    EXPECT_EQ(second->Release(), 1u);
+    EXPECT_EQ(second->IsEOF(), 0) << "on its own first row";
+    EXPECT_EQ(Utf8(ReadText(second.get(), "Version")), "1.8");
+    EXPECT_EQ(database->AddRef(), 3u) << "the opener's and the recordset's";
+    database->Release();
+
+    // Another kind's statement has no object to reuse while this one is out.
+    RefPtr<IHostRecordset> third = Send(database.get(), PackageRows(3001));
+    ASSERT_TRUE(third);
+    EXPECT_NE(static_cast<const void*>(third.get()), kept);
 }
 
 TEST(StatementCache, CapacityZeroTurnsItOffAndBackOn) {
-    RefPtr<SqliteDatabase> database = OpenMemory(kTable);
+    RefPtr<SqliteDatabase> database = OpenMemory(Sample().c_str());
     ASSERT_TRUE(database);
-    NameOfRow(database.get(), 1);
-    Query(database.get(), "SELECT count(*) AS c FROM t WHERE n > 0");
+    VersionOf(database.get(), 3001);
+    Send(database.get(), *LocalizedString(101, ToUtf16("en-US")));
     EXPECT_EQ(Statements(database.get()), 2);
 
     database->SetStatementCacheCapacity(0);
     EXPECT_EQ(Statements(database.get()), 0) << "turning it off finalizes what it kept";
-    EXPECT_EQ(NameOfRow(database.get(), 2), "it's");
+    EXPECT_EQ(VersionOf(database.get(), 3003), "1.8");
     EXPECT_EQ(Statements(database.get()), 0) << "a statement goes with its recordset";
     EXPECT_EQ(Counts(database.get()), "0/2/1 0");
     EXPECT_EQ(database->CacheStatistics().capacity, 0u);
 
     database->SetStatementCacheCapacity(1);
-    NameOfRow(database.get(), 1);
-    NameOfRow(database.get(), 2);
-    Query(database.get(), "SELECT count(*) AS c FROM t WHERE n > 0");
+    VersionOf(database.get(), 3001);
+    VersionOf(database.get(), 3003);
+    Send(database.get(), *LocalizedString(101, ToUtf16("en-US")));
     EXPECT_EQ(Counts(database.get()), "1/4/1 1") << "one statement kept at most";
     EXPECT_EQ(Statements(database.get()), 1);
 }
 
 TEST(StatementCache, AnOpenRecordsetOutlivesTheCacheBeingTurnedOff) {
-    RefPtr<SqliteDatabase> database = OpenMemory(kTable);
+    RefPtr<SqliteDatabase> database = OpenMemory(Sample().c_str());
     ASSERT_TRUE(database);
-    RefPtr<IHostRecordset> open = Query(database.get(), "SELECT n FROM t WHERE n > 0 ORDER BY n");
+    RefPtr<IHostRecordset> open = Send(database.get(), PackageRows(3001));
     database->SetStatementCacheCapacity(0);
     ASSERT_TRUE(open);
-    EXPECT_EQ(IntColumn(open.get(), AD_TEXT("n")), 1);
+    EXPECT_EQ(IntColumn(open.get(), AD_TEXT("ApplicationID")), 3001);
     EXPECT_EQ(open->MoveNext(), S_OK);
-    EXPECT_EQ(IntColumn(open.get(), AD_TEXT("n")), 2);
+    EXPECT_EQ(IntColumn(open.get(), AD_TEXT("ApplicationID")), 3001);
     open.reset();
     EXPECT_EQ(Statements(database.get()), 0) << "it came back to a cache that keeps nothing";
 }
 
 // A step that fails on a later row: the cached statement's error names the
-// query as it was sent, like the statement compiled from the text itself.
-TEST(StatementCache, ALaterRowThatFailsNamesTheQueryWithItsLiterals) {
-    // In rowid order the smallest integer comes after three good rows.
-    const std::string sql = "SELECT abs(n) AS a FROM t WHERE n <= 1 AND s <> 'it''s'";
-    std::vector<std::string> errors;
-    for (uint32_t capacity : {kDefaultStatementCacheCapacity, 0u}) {
-        RefPtr<SqliteDatabase> database = OpenMemory(kTable);
-        ASSERT_TRUE(database);
-        database->SetStatementCacheCapacity(capacity);
-        RefPtr<IHostRecordset> rows = Query(database.get(), sql);
-        ASSERT_TRUE(rows);
-        HRESULT hr = S_OK;
-        while (hr == S_OK) hr = rows->MoveNext();
-        EXPECT_EQ(hr, E_HOSTKIT_SQL);
-        errors.push_back(database->LastError());
-        EXPECT_EQ(database->CacheStatistics().uncached, capacity == 0 ? 1u : 0u);
+// query as it was sent, its ID and language filled back in, like the
+// statement compiled from the text itself.
+TEST(StatementCache, ALaterRowThatFailsNamesTheQueryWithItsParameters) {
+    // abs() of the smallest integer fails, on the second row of each.
+    const std::string script =
+        "CREATE TABLE raw (id INTEGER, n INTEGER);"
+        "INSERT INTO raw VALUES (-7, 1), (-7, -9223372036854775807 - 1);"
+        "CREATE VIEW " + DetailTableName(5) + " AS SELECT id AS ApplicationID, abs(n) AS a FROM raw;"
+        "CREATE VIEW " + StringTableName() + " AS SELECT id AS StringID, 'it''s' AS Language, abs(n) AS String FROM raw;";
+    const ModuleStatement statements[] = {DetailRows(5, -7), *LocalizedString(-7, ToUtf16("it's"))};
+    for (const ModuleStatement& statement : statements) {
+        const std::string sql = Text(statement);
+        std::vector<std::string> errors;
+        for (uint32_t capacity : {kDefaultStatementCacheCapacity, 0u}) {
+            SCOPED_TRACE(sql + " with capacity " + std::to_string(capacity));
+            RefPtr<SqliteDatabase> database = OpenMemory(script.c_str());
+            ASSERT_TRUE(database);
+            database->SetStatementCacheCapacity(capacity);
+            RefPtr<IHostRecordset> rows = Query(database.get(), sql);
+            ASSERT_TRUE(rows);
+            EXPECT_EQ(rows->MoveNext(), E_HOSTKIT_SQL);
+            errors.push_back(database->LastError());
+            EXPECT_EQ(database->CacheStatistics().uncached, capacity == 0 ? 1u : 0u);
+        }
+        EXPECT_EQ(errors[0], "statement fails to step: integer overflow [SQL logic error] in: " + sql);
+        EXPECT_EQ(errors[0], errors[1]);
     }
-    EXPECT_EQ(errors[0], "statement fails to step: integer overflow [SQL logic error] in: " + sql);
-    EXPECT_EQ(errors[0], errors[1]);
 }
 
 TEST(StatementCache, AKeptStatementOfADroppedTableAnswersAsAFreshCompile) {
-    RefPtr<SqliteDatabase> database = OpenMemory("CREATE TABLE u (a); INSERT INTO u VALUES (1);");
+    const std::string table = DetailTableName(3);
+    RefPtr<SqliteDatabase> database =
+        OpenMemory(("CREATE TABLE " + table + " (ApplicationID); INSERT INTO " + table + " VALUES (1);").c_str());
     ASSERT_TRUE(database);
-    EXPECT_TRUE(Query(database.get(), "SELECT * FROM u WHERE a = 1"));
-    ASSERT_EQ(database->ExecuteScript("DROP TABLE u"), S_OK);
+    EXPECT_TRUE(Send(database.get(), DetailRows(3, 1)));
+    ASSERT_EQ(database->ExecuteScript(("DROP TABLE " + table).c_str()), S_OK);
 
     IHostRecordset* recordset = nullptr;
-    EXPECT_EQ(database->ExecuteQuery(AD_TEXT("SELECT * FROM u WHERE a = 2"), &recordset), E_HOSTKIT_SQL);
+    const std::string sql = Text(DetailRows(3, 2));
+    EXPECT_EQ(database->ExecuteQuery(ToUtf16(sql).c_str(), &recordset), E_HOSTKIT_SQL);
     EXPECT_EQ(recordset, nullptr);
     EXPECT_EQ(database->LastError(),
-              "statement does not compile: no such table: u [SQL logic error] in: SELECT * FROM u WHERE a = 2");
+              "statement does not compile: no such table: " + table + " [SQL logic error] in: " + sql);
     EXPECT_EQ(Counts(database.get()), "0/1/1 0") << "the failed statement is not kept";
 
-    ASSERT_EQ(database->ExecuteScript("CREATE TABLE u (a, b); INSERT INTO u VALUES (3, 'new');"), S_OK);
-    RefPtr<IHostRecordset> row = Query(database.get(), "SELECT * FROM u WHERE a = 3");
+    ASSERT_EQ(database->ExecuteScript(
+                  ("CREATE TABLE " + table + " (ApplicationID, b); INSERT INTO " + table + " VALUES (3, 'new');").c_str()),
+              S_OK);
+    RefPtr<IHostRecordset> row = Send(database.get(), DetailRows(3, 3));
     ASSERT_TRUE(row);
     EXPECT_EQ(Utf8(ReadText(row.get(), "b")), "new") << "the new table's columns";
 }
 
 TEST(StatementCache, AKeptStatementNamesTheColumnsOfAChangedTable) {
-    RefPtr<SqliteDatabase> database = OpenMemory("CREATE TABLE u (a); INSERT INTO u VALUES (1);");
+    const std::string table = DetailTableName(3);
+    RefPtr<SqliteDatabase> database =
+        OpenMemory(("CREATE TABLE " + table + " (ApplicationID); INSERT INTO " + table + " VALUES (1);").c_str());
     ASSERT_TRUE(database);
-    RefPtr<IHostRecordset> before = Query(database.get(), "SELECT * FROM u WHERE a = 1");
+    RefPtr<IHostRecordset> before = Send(database.get(), DetailRows(3, 1));
     ASSERT_TRUE(before);
     HRESULT read = S_OK;
     ReadText(before.get(), "b", &read);
     EXPECT_EQ(read, appdetail::hostkit::E_HOSTKIT_NOCOLUMN) << "one column so far";
     before.reset();
-    ASSERT_EQ(database->ExecuteScript("ALTER TABLE u ADD COLUMN b DEFAULT 'added'"), S_OK);
+    ASSERT_EQ(database->ExecuteScript(("ALTER TABLE " + table + " ADD COLUMN b DEFAULT 'added'").c_str()), S_OK);
 
-    RefPtr<IHostRecordset> after = Query(database.get(), "SELECT * FROM u WHERE a = 1");
+    RefPtr<IHostRecordset> after = Send(database.get(), DetailRows(3, 1));
     ASSERT_TRUE(after);
     EXPECT_EQ(Counts(database.get()), "1/1/0 0") << "the kept statement, recompiled by SQLite";
-    EXPECT_EQ(Utf8(ReadText(after.get(), "a")), "1");
+    EXPECT_EQ(Utf8(ReadText(after.get(), "ApplicationID")), "1");
     EXPECT_EQ(Utf8(ReadText(after.get(), "b")), "added");
 }
 
 // Recordsets may be released on any thread; their statements then come back
 // to the cache while the connection's thread takes others out of it.
 TEST(StatementCache, RecordsetsReleasedOnOtherThreadsComeBackSafely) {
-    RefPtr<SqliteDatabase> database = OpenMemory(kTable);
+    RefPtr<SqliteDatabase> database = OpenMemory(Sample().c_str());
     ASSERT_TRUE(database);
     constexpr int kThreads = 4;
     constexpr int kEach = 50;
     std::vector<std::vector<IHostRecordset*>> handed(kThreads);
     for (int t = 0; t < kThreads; ++t) {
-        for (int i = 0; i < kEach; ++i) handed[t].push_back(Query(database.get(), "SELECT s FROM t WHERE n = 1").detach());
+        for (int i = 0; i < kEach; ++i) handed[t].push_back(Send(database.get(), DetailRows(kDetail, 3001)).detach());
     }
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
@@ -210,7 +291,9 @@ TEST(StatementCache, RecordsetsReleasedOnOtherThreadsComeBackSafely) {
             for (IHostRecordset* recordset : handed[t]) recordset->Release();
         });
     }
-    for (int i = 0; i < 500; ++i) ASSERT_EQ(NameOfRow(database.get(), i % 2 + 1), i % 2 == 0 ? "one" : "it's");
+    for (int i = 0; i < 500; ++i) {
+        ASSERT_EQ(VersionOf(database.get(), i % 2 == 0 ? 3001 : 3003), i % 2 == 0 ? "4.2.1" : "1.8");
+    }
     for (std::thread& thread : threads) thread.join();
     const StatementCacheStatistics counts = database->CacheStatistics();
     EXPECT_LE(counts.idle, counts.capacity);
@@ -219,13 +302,13 @@ TEST(StatementCache, RecordsetsReleasedOnOtherThreadsComeBackSafely) {
 }
 
 TEST(StatementCache, TheStatementHookSeesTheTextAsSent) {
-    RefPtr<SqliteDatabase> database = OpenMemory(kTable);
+    RefPtr<SqliteDatabase> database = OpenMemory(Sample().c_str());
     ASSERT_TRUE(database);
     std::vector<std::string> lines;
     database->SetStatementHook([&](const StatementEvent& event) { lines.push_back(Utf8(event.sql)); });
-    NameOfRow(database.get(), 1);
-    NameOfRow(database.get(), 2);
-    EXPECT_EQ(lines, (std::vector<std::string>{"SELECT s FROM t WHERE n = 1", "SELECT s FROM t WHERE n = 2"}));
+    VersionOf(database.get(), 3001);
+    VersionOf(database.get(), 3003);
+    EXPECT_EQ(lines, (std::vector<std::string>{Text(DetailRows(kDetail, 3001)), Text(DetailRows(kDetail, 3003))}));
 }
 
 // ---- Differential corpus ---------------------------------------------------
@@ -235,13 +318,14 @@ struct CorpusEntry {
     bool cached;  // answered by a statement of the cache (kept or compiled for it)
 };
 
-// The module's own texts first, then texts chosen to trip a literal rewrite.
+// The module's own texts first (cached, but for a probe of a table the
+// module never probes), then other texts, each compiled for its call.
 const CorpusEntry kCorpus[] = {
     // Probes: the detail form and the package form, present and absent tables.
     {"SELECT count(*) as count FROM sqlite_master WHERE type='table' AND name = 'Table_1000_Detail'", true},
     {"SELECT count(*) as count FROM sqlite_master WHERE type='table' AND name = 'Table_7_Detail'", true},
     {"SELECT count(*) as count FROM sqlite_master WHERE type='table' AND name = 'Table_1001_Detail_Ext';", true},
-    {"SELECT count(*) as count FROM sqlite_master WHERE type='table' AND name = 'Table_9_Detail_Ext';", true},
+    {"SELECT count(*) as count FROM sqlite_master WHERE type='table' AND name = 'Table_9_Detail_Ext';", false},
     // Row queries: text, REAL and Unix dates, NULLs, an absent and a negative ID.
     {"SELECT * FROM Table_1000_Detail where ApplicationID = 3001", true},
     {"SELECT * FROM Table_1000_Detail where ApplicationID = 3003", true},
@@ -264,68 +348,68 @@ const CorpusEntry kCorpus[] = {
     {"SELECT * FROM Table_1001_Detail_Ext where ApplicationID = 3004", true},
     {"SELECT * FROM Table_1001_Detail_Ext where ApplicationID = 3011", true},
 
-    // Literals in ORDER BY and GROUP BY are positions or constants: uncached.
+    // Literals in ORDER BY and GROUP BY.
     {"SELECT StringID, Language FROM Table_1002_Detail ORDER BY 2, 1", false},
     {"SELECT StringID, Language FROM Table_1002_Detail ORDER BY 1 DESC, 2", false},
     {"SELECT Language, count(*) AS c FROM Table_1002_Detail GROUP BY 1 ORDER BY 1", false},
     {"SELECT n FROM t ORDER BY 'n'", false},
     {"SELECT n FROM t WHERE n > 0 ORDER BY n + 0", false},
-    {"SELECT StringID FROM Table_1002_Detail WHERE StringID > 200 ORDER BY StringID, Language", true},
-    // LIMIT and OFFSET: uncached.
+    {"SELECT StringID FROM Table_1002_Detail WHERE StringID > 200 ORDER BY StringID, Language", false},
+    // LIMIT and OFFSET.
     {"SELECT n FROM t WHERE n IS NOT NULL ORDER BY n LIMIT 2", false},
     {"SELECT n FROM t WHERE n IS NOT NULL ORDER BY n LIMIT 2 OFFSET 3", false},
     {"SELECT n FROM t WHERE n = (SELECT max(n) FROM t WHERE n < 10 LIMIT 1)", false},
     // Negative numbers and the 64-bit extremes.
-    {"SELECT * FROM t WHERE n = -5", true},
-    {"SELECT * FROM t WHERE n = - 1", true},
-    {"SELECT * FROM t WHERE n = 9223372036854775807", true},
-    {"SELECT * FROM t WHERE n = -9223372036854775808", true},
-    {"SELECT * FROM t WHERE n < -9223372036854775807", true},
-    {"SELECT * FROM t WHERE n = 9223372036854775808", true},
-    {"SELECT * FROM t WHERE n = 007", true},
+    {"SELECT * FROM t WHERE n = -5", false},
+    {"SELECT * FROM t WHERE n = - 1", false},
+    {"SELECT * FROM t WHERE n = 9223372036854775807", false},
+    {"SELECT * FROM t WHERE n = -9223372036854775808", false},
+    {"SELECT * FROM t WHERE n < -9223372036854775807", false},
+    {"SELECT * FROM t WHERE n = 9223372036854775808", false},
+    {"SELECT * FROM t WHERE n = 007", false},
     // Strings with '' inside, empty, non-ASCII; numbers as text.
-    {"SELECT * FROM t WHERE s = 'it''s'", true},
-    {"SELECT * FROM t WHERE s = 'x''y'''", true},
-    {"SELECT * FROM t WHERE s = ''", true},
-    {"SELECT * FROM t WHERE s = 'Grüße'", true},
-    {"SELECT * FROM t WHERE n = '2'", true},
-    {"SELECT * FROM t WHERE rowid = '2'", true},
-    {"SELECT * FROM t WHERE s = 16", true},
-    {"SELECT * FROM t WHERE s LIKE 'O%' OR s GLOB 'm*'", true},
-    {"SELECT * FROM t WHERE s = 'ONE' COLLATE NOCASE", true},
+    {"SELECT * FROM t WHERE s = 'it''s'", false},
+    {"SELECT * FROM t WHERE s = 'x''y'''", false},
+    {"SELECT * FROM t WHERE s = ''", false},
+    {"SELECT * FROM t WHERE s = 'Grüße'", false},
+    {"SELECT * FROM t WHERE n = '2'", false},
+    {"SELECT * FROM t WHERE rowid = '2'", false},
+    {"SELECT * FROM t WHERE s = 16", false},
+    {"SELECT * FROM t WHERE s LIKE 'O%' OR s GLOB 'm*'", false},
+    {"SELECT * FROM t WHERE s = 'ONE' COLLATE NOCASE", false},
     // Hex, real and blob literals stay in the text.
-    {"SELECT * FROM t WHERE n = 0x10", true},
-    {"SELECT * FROM t WHERE n = 0xFFFFFFFFFFFFFFFF", true},
-    {"SELECT * FROM t WHERE r = 1.5 OR r = 25e9 OR r = .1", true},
-    {"SELECT * FROM t WHERE b = x'414243' OR b = X''", true},
+    {"SELECT * FROM t WHERE n = 0x10", false},
+    {"SELECT * FROM t WHERE n = 0xFFFFFFFFFFFFFFFF", false},
+    {"SELECT * FROM t WHERE r = 1.5 OR r = 25e9 OR r = .1", false},
+    {"SELECT * FROM t WHERE b = x'414243' OR b = X''", false},
     // Comments, and names in double quotes (or brackets) that look like literals.
-    {"SELECT * FROM t /* WHERE n = 1 */ WHERE n = 2 -- OR n = 'x'", true},
-    {"SELECT * FROM t WHERE \"n\" = 1 AND [s] = 'one'", true},
-    {"SELECT \"5\", \"n\" FROM t WHERE \"n\" = 16", true},
-    {"SELECT * FROM t WHERE \"nosuchcolumn\" = 'nosuchcolumn'", true},
+    {"SELECT * FROM t /* WHERE n = 1 */ WHERE n = 2 -- OR n = 'x'", false},
+    {"SELECT * FROM t WHERE \"n\" = 1 AND [s] = 'one'", false},
+    {"SELECT \"5\", \"n\" FROM t WHERE \"n\" = 16", false},
+    {"SELECT * FROM t WHERE \"nosuchcolumn\" = 'nosuchcolumn'", false},
     // Select lists keep their literals: column names come from them.
-    {"SELECT 5, 'five', -7, n + 1, 'it''s' || s FROM t WHERE n = 1", true},
-    {"SELECT * FROM (SELECT 1 AS a, 'b' AS b, n FROM t WHERE n = 2) WHERE a = 1", true},
-    {"SELECT CAST(n AS VARCHAR(10)) FROM t WHERE n = 16", true},
+    {"SELECT 5, 'five', -7, n + 1, 'it''s' || s FROM t WHERE n = 1", false},
+    {"SELECT * FROM (SELECT 1 AS a, 'b' AS b, n FROM t WHERE n = 2) WHERE a = 1", false},
+    {"SELECT CAST(n AS VARCHAR(10)) FROM t WHERE n = 16", false},
     {"SELECT abs(-9223372036854775808)", false},
-    {"SELECT abs(n) AS a FROM t WHERE n <= 1 AND s <> 'it''s'", true},
+    {"SELECT abs(n) AS a FROM t WHERE n <= 1 AND s <> 'it''s'", false},
     {"SELECT abs(n) AS a FROM t WHERE n <= 1 ORDER BY n DESC", false},
     // Other expressions around literals.
-    {"SELECT * FROM t WHERE n IN (1, 2, 16) AND s NOT IN ('x', 'y')", true},
-    {"SELECT * FROM t WHERE n BETWEEN -5 AND 2 ORDER BY n DESC", true},
-    {"SELECT * FROM t WHERE CASE n WHEN 1 THEN 'a' ELSE 'b' END = 'a'", true},
-    {"SELECT * FROM t WHERE n % 3 = 1 AND n / 2 >= 0", true},
-    {"SELECT * FROM t WHERE json_extract('{\"a\": 16}', '$.a') = n", true},
-    {"SELECT s, count(*) AS c FROM t GROUP BY s HAVING count(*) > 0", true},
-    {"SELECT n FROM t WHERE n = 1 UNION SELECT n FROM t WHERE s = 'max'", true},
-    {"select * from t where n = 2", true},
-    {"SELECT * FROM t WHERE n = 1;", true},
-    // Texts whose template does not compile run as they stand.
+    {"SELECT * FROM t WHERE n IN (1, 2, 16) AND s NOT IN ('x', 'y')", false},
+    {"SELECT * FROM t WHERE n BETWEEN -5 AND 2 ORDER BY n DESC", false},
+    {"SELECT * FROM t WHERE CASE n WHEN 1 THEN 'a' ELSE 'b' END = 'a'", false},
+    {"SELECT * FROM t WHERE n % 3 = 1 AND n / 2 >= 0", false},
+    {"SELECT * FROM t WHERE json_extract('{\"a\": 16}', '$.a') = n", false},
+    {"SELECT s, count(*) AS c FROM t GROUP BY s HAVING count(*) > 0", false},
+    {"SELECT n FROM t WHERE n = 1 UNION SELECT n FROM t WHERE s = 'max'", false},
+    {"select * from t where n = 2", false},
+    {"SELECT * FROM t WHERE n = 1;", false},
+    // Quoted names and casts.
     {"SELECT * FROM 't' WHERE n = 1", false},
     {"SELECT n FROM t AS 'alias' WHERE n = 1", false},
     {"SELECT * FROM t WHERE CAST(n AS VARCHAR(10)) = '1'", false},
     {"SELECT * FROM t WHERE s = 'x'5", false},
-    // Texts the lexer refuses.
+    // Parameters of their own, unterminated literals and comments, other clauses.
     {"SELECT * FROM t WHERE n = ?1", false},
     {"SELECT * FROM t WHERE n = :n", false},
     {"SELECT * FROM t WHERE s = 'unterminated", false},
@@ -339,14 +423,13 @@ const CorpusEntry kCorpus[] = {
     {"SELECT * FROM missing WHERE a = 1", false},
     {"SELECT missing FROM t WHERE n = 1", false},
     {"", false},
-    // Changes: DDL, pragmas and DML run as they stand; a kept statement of a
-    // dropped table answers as a fresh compile.
+    // Changes: DDL, pragmas and DML, and a table dropped between two queries.
     {"CREATE TABLE IF NOT EXISTS made (a INTEGER DEFAULT 5)", false},
     {"PRAGMA table_info('made')", false},
     {"INSERT INTO made VALUES (1)", false},
-    {"SELECT * FROM made WHERE a = 1", true},
+    {"SELECT * FROM made WHERE a = 1", false},
     {"CREATE TABLE gone (a)", false},
-    {"SELECT * FROM gone WHERE a = 1", true},
+    {"SELECT * FROM gone WHERE a = 1", false},
     {"DROP TABLE gone", false},
     {"SELECT * FROM gone WHERE a = 2", false},
 };
@@ -436,7 +519,7 @@ TEST(StatementCacheDifferential, TheCorpusAnswersTheSameWithTheCacheOnAndOff) {
         }
     }
     const StatementCacheStatistics counts = cached->CacheStatistics();
-    EXPECT_GT(counts.hits, counts.misses) << "texts of one shape shared statements";
+    EXPECT_GT(counts.hits, counts.misses) << "statements of one kind and table shared their statement";
 }
 
 }  // namespace

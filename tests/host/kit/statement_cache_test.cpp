@@ -1,6 +1,6 @@
-// StatementCache on its own: what Acquire hands out and binds, what runs
-// uncached, least recently returned first to go, and that every statement it
-// lets go is finalized.
+// StatementCache on its own: what Acquire hands out and binds, one entry per
+// kind and table, what runs uncached, least recently kept first to go, and
+// that every statement it lets go is finalized.
 #include "statement_cache/statement_cache.h"
 
 #include <gtest/gtest.h>
@@ -9,47 +9,68 @@
 #include <string>
 #include <vector>
 
+#include "appdetail/hostkit/module_protocol.h"
 #include "appdetail/hostkit/text.h"
 #include "kit_test_support.h"
 
 namespace {
 
+using appdetail::hostkit::DetailProbe;
+using appdetail::hostkit::DetailRows;
+using appdetail::hostkit::DetailTableName;
+using appdetail::hostkit::LocalizedString;
+using appdetail::hostkit::ModuleStatement;
+using appdetail::hostkit::PackageProbe;
+using appdetail::hostkit::PackageRows;
+using appdetail::hostkit::PackageTableName;
 using appdetail::hostkit::PreparedStatement;
 using appdetail::hostkit::Statement;
 using appdetail::hostkit::StatementCache;
 using appdetail::hostkit::StatementLease;
 using appdetail::hostkit::StatementSource;
+using appdetail::hostkit::StringTableName;
 using appdetail::hostkit::ToUtf16;
-using appdetail::hostkit::WideText;
+
+ModuleStatement Lookup(int32_t id, const char* language) {
+    return *LocalizedString(id, ToUtf16(language));
+}
 
 class StatementCacheTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        const std::string script =
+            "CREATE TABLE " + DetailTableName(7) + " (ApplicationID INTEGER, v TEXT);"
+            "INSERT INTO " + DetailTableName(7) + " VALUES (1, 'one'), (2, 'two'), (3, 'it''s'), (-2147483648, 'min');"
+            "CREATE TABLE " + DetailTableName(8) + " (ApplicationID INTEGER, v TEXT);"
+            "INSERT INTO " + DetailTableName(8) + " VALUES (1, 'eight');"
+            "CREATE TABLE " + PackageTableName() + " (ApplicationID INTEGER, v TEXT);"
+            "INSERT INTO " + PackageTableName() + " VALUES (1, 'package');"
+            "CREATE TABLE " + StringTableName() + " (StringID INTEGER, Language TEXT, v TEXT);"
+            "INSERT INTO " + StringTableName() + " VALUES (1, 'en', 'one en'), (1, 'it''s', 'one quoted'),"
+            " (2, 'en', 'two en'), (1, '', 'one empty');"
+            // abs() of the smallest integer fails at the step.
+            "CREATE VIEW " + DetailTableName(9) + " AS SELECT 1 AS ApplicationID, abs(-9223372036854775807 - 1) AS v;";
         ASSERT_EQ(sqlite3_open(":memory:", &connection_), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(connection_,
-                               "CREATE TABLE t (a INTEGER, b TEXT);"
-                               "INSERT INTO t VALUES (1, 'one'), (2, 'two'), (3, 'it''s');",
-                               nullptr, nullptr, nullptr),
-                  SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(connection_, script.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
     }
     void TearDown() override { EXPECT_EQ(sqlite3_close(connection_), SQLITE_OK) << "a statement was left behind"; }
 
-    // Acquires `sql`; *hit tells whether it came from an idle statement.
-    // A lease without a statement must say Own, and one with a statement
-    // must not.
-    PreparedStatement* Acquire(StatementCache& cache, const char* sql, bool* hit = nullptr) {
-        const WideText text = ToUtf16(sql);
-        const StatementLease lease = cache.Acquire(text.c_str());
-        EXPECT_EQ(lease.statement == nullptr, lease.source == StatementSource::Own) << sql;
+    // Acquires `statement`; *hit tells whether it came from an idle
+    // statement. A lease without a statement must say Own, and one with a
+    // statement must not.
+    PreparedStatement* Acquire(StatementCache& cache, const ModuleStatement& statement, bool* hit = nullptr) {
+        const StatementLease lease = cache.Acquire(&statement);
+        EXPECT_EQ(lease.statement == nullptr, lease.source == StatementSource::Own);
         if (hit != nullptr) *hit = lease.source == StatementSource::Hit;
         return lease.statement;
     }
-    // The first column of the statement's first row as text ("" when none),
+    // The last column of the statement's first row as text ("" when none),
     // the statement reset afterwards as a recordset's end would leave it.
     static std::string FirstValue(PreparedStatement* statement) {
         sqlite3_stmt* raw = statement->statement.get();
         std::string value;
-        if (sqlite3_step(raw) == SQLITE_ROW) value = reinterpret_cast<const char*>(sqlite3_column_text(raw, 0));
+        if (sqlite3_step(raw) == SQLITE_ROW)
+            value = reinterpret_cast<const char*>(sqlite3_column_text(raw, sqlite3_column_count(raw) - 1));
         sqlite3_reset(raw);
         return value;
     }
@@ -58,100 +79,92 @@ protected:
     sqlite3* connection_ = nullptr;
 };
 
-TEST_F(StatementCacheTest, ATemplateCompilesOnceAndServesEveryTextOfItsShape) {
+TEST_F(StatementCacheTest, AStatementCompilesOnceAndServesEveryIdOfItsKindAndTable) {
     StatementCache cache(connection_, 4);
     bool hit = true;
-    PreparedStatement* first = Acquire(cache, "SELECT b FROM t WHERE a = 1", &hit);
+    PreparedStatement* first = Acquire(cache, DetailRows(7, 1), &hit);
     ASSERT_NE(first, nullptr);
     EXPECT_FALSE(hit);
     EXPECT_EQ(FirstValue(first), "one");
     cache.Return(first);
     EXPECT_EQ(cache.Statistics().idle, 1u);
 
-    PreparedStatement* second = Acquire(cache, "SELECT b FROM t WHERE a = 3", &hit);
-    EXPECT_EQ(second, first) << "the kept statement serves the text of the same shape";
+    PreparedStatement* second = Acquire(cache, DetailRows(7, 3), &hit);
+    EXPECT_EQ(second, first) << "the kept statement serves the next ID";
     EXPECT_TRUE(hit);
-    EXPECT_EQ(FirstValue(second), "it's") << "with the new literal bound";
+    EXPECT_EQ(FirstValue(second), "it's") << "with the new ID bound";
     cache.Return(second);
     EXPECT_EQ(Statements(), 1);
 }
 
-TEST_F(StatementCacheTest, LiteralsAreBoundAnewWhenTheyChangeBackAndForth) {
+TEST_F(StatementCacheTest, ParametersAreBoundAnewWhenTheyChangeBackAndForth) {
     StatementCache cache(connection_, 4);
-    // Integers and texts, a text with '' and one alike but for the quote.
+    // IDs and languages, a language with a quote, the empty one, and an ID
+    // with its minus sign.
     const struct {
-        const char* sql;
+        ModuleStatement statement;
         const char* value;
     } cases[] = {
-        {"SELECT a FROM t WHERE b = 'one' AND a > 0", "1"},
-        {"SELECT a FROM t WHERE b = 'it''s' AND a > 0", "3"},
-        {"SELECT a FROM t WHERE b = 'one' AND a > 0", "1"},
-        {"SELECT a FROM t WHERE b = 'one' AND a > 1", ""},
-        {"SELECT a FROM t WHERE b = 'two' AND a > 1", "2"},
-        {"SELECT a FROM t WHERE b = 'its' AND a > 0", ""},
-        {"SELECT a FROM t WHERE b = 'it''s' AND a > 2", "3"},
+        {Lookup(1, "en"), "one en"},   {Lookup(1, "it's"), "one quoted"}, {Lookup(1, "en"), "one en"},
+        {Lookup(2, "en"), "two en"},   {Lookup(2, "it's"), ""},           {Lookup(1, ""), "one empty"},
+        {Lookup(1, "its"), ""},        {Lookup(1, "it's"), "one quoted"}, {Lookup(-1, "en"), ""},
+        {DetailRows(7, 2), "two"},     {DetailRows(7, INT32_MIN), "min"}, {DetailRows(7, 2), "two"},
     };
     for (const auto& c : cases) {
-        PreparedStatement* statement = Acquire(cache, c.sql);
-        ASSERT_NE(statement, nullptr) << c.sql;
-        EXPECT_EQ(FirstValue(statement), c.value) << c.sql;
+        PreparedStatement* statement = Acquire(cache, c.statement);
+        ASSERT_NE(statement, nullptr) << c.value;
+        EXPECT_EQ(FirstValue(statement), c.value) << c.statement.id;
         cache.Return(statement);
     }
-    EXPECT_EQ(cache.Statistics().idle, 1u) << "one shape, one statement";
+    EXPECT_EQ(cache.Statistics().idle, 2u) << "one statement per kind and table";
 }
 
-TEST_F(StatementCacheTest, TextsOfOtherShapesGetTheirOwnStatements) {
-    StatementCache cache(connection_, 8);
-    // Alike but for spacing, a real literal, or a literal's kind: each is a
-    // shape of its own, and answers as its own text.
+TEST_F(StatementCacheTest, EachKindAndTableHasStatementsOfItsOwn) {
+    StatementCache cache(connection_, 16);
     const struct {
-        const char* sql;
+        ModuleStatement statement;
         const char* value;
     } cases[] = {
-        {"SELECT b FROM t WHERE a = 2", "two"},  {"SELECT b FROM t WHERE a =  2", "two"},
-        {"SELECT b FROM t WHERE a = 2.0", "two"}, {"SELECT b FROM t WHERE a = '2'", "two"},
-        {"SELECT b FROM t WHERE a = 2 ", "two"}, {"SELECT b FROM t WHERE a = 22", ""},
+        {DetailRows(7, 1), "one"},   {DetailRows(8, 1), "eight"},  {DetailProbe(7), "1"},
+        {DetailProbe(8), "1"},       {DetailProbe(6), "0"},        {PackageProbe(), "1"},
+        {PackageRows(1), "package"}, {Lookup(1, "en"), "one en"}, {DetailRows(8, 2), ""},
+        {DetailProbe(7), "1"},
     };
     for (const auto& c : cases) {
-        PreparedStatement* statement = Acquire(cache, c.sql);
-        ASSERT_NE(statement, nullptr) << c.sql;
-        EXPECT_EQ(FirstValue(statement), c.value) << c.sql;
+        PreparedStatement* statement = Acquire(cache, c.statement);
+        ASSERT_NE(statement, nullptr) << c.value;
+        EXPECT_EQ(FirstValue(statement), c.value);
         cache.Return(statement);
     }
-    // '2' makes the first text's template with a text bound; 22 is the
-    // first text's shape: four templates.
-    EXPECT_EQ(cache.Statistics().idle, 4u);
+    EXPECT_EQ(cache.Statistics().idle, 8u) << "the second DetailRows(8) and DetailProbe(7) reuse theirs";
 }
 
-// More shapes than the cache remembers for matching: a kept statement is
-// still found, through its template, once its shape has been forgotten; and
-// one let go beyond the capacity is compiled anew when its text comes again.
-TEST_F(StatementCacheTest, KeptStatementsOutliveTheShapesRememberedForMatching) {
+// A statement let go beyond the capacity is compiled anew when its kind and
+// table come again; an entry's statements serve one user each.
+TEST_F(StatementCacheTest, AnEntryOutlivesItsStatementsOnlyWhileOneIsUsed) {
     StatementCache cache(connection_, 12);
-    std::vector<std::string> texts;
     std::vector<PreparedStatement*> kept;
-    for (int i = 0; i < 12; ++i) {
-        texts.push_back("SELECT b AS b" + std::to_string(i) + " FROM t WHERE a = 1");
-        kept.push_back(Acquire(cache, texts.back().c_str()));
-        ASSERT_NE(kept.back(), nullptr) << texts.back();
+    for (int32_t table = 0; table < 12; ++table) {
+        kept.push_back(Acquire(cache, DetailProbe(table)));
+        ASSERT_NE(kept.back(), nullptr) << table;
         cache.Return(kept.back());
     }
-    for (int i = 0; i < 12; ++i) {
+    for (int32_t table = 0; table < 12; ++table) {
         bool hit = false;
-        PreparedStatement* again = Acquire(cache, texts[static_cast<size_t>(i)].c_str(), &hit);
-        EXPECT_TRUE(hit) << texts[static_cast<size_t>(i)];
-        EXPECT_EQ(again, kept[static_cast<size_t>(i)]);
-        EXPECT_EQ(FirstValue(again), "one");
+        PreparedStatement* again = Acquire(cache, DetailProbe(table), &hit);
+        EXPECT_TRUE(hit) << table;
+        EXPECT_EQ(again, kept[static_cast<size_t>(table)]);
+        EXPECT_EQ(FirstValue(again), table == 7 || table == 8 ? "1" : "0");
         cache.Return(again);
     }
-    cache.SetCapacity(2);  // the ten returned longest ago go, and their templates with them
+    cache.SetCapacity(2);  // the ten kept longest ago go, and their entries with them
     EXPECT_EQ(Statements(), 2);
     bool hit = true;
-    PreparedStatement* first = Acquire(cache, texts[0].c_str(), &hit);
+    PreparedStatement* first = Acquire(cache, DetailRows(7, 1), &hit);
     ASSERT_NE(first, nullptr);
     EXPECT_FALSE(hit) << "compiled anew";
-    // A second user of the same template while the first holds its statement.
-    PreparedStatement* second = Acquire(cache, "SELECT b AS b0 FROM t WHERE a = 2", &hit);
+    // A second user of the same entry while the first holds its statement.
+    PreparedStatement* second = Acquire(cache, DetailRows(7, 2), &hit);
     ASSERT_NE(second, nullptr);
     EXPECT_FALSE(hit);
     EXPECT_NE(first, second);
@@ -159,8 +172,8 @@ TEST_F(StatementCacheTest, KeptStatementsOutliveTheShapesRememberedForMatching) 
     cache.Return(first);
     cache.Return(second);
     EXPECT_EQ(cache.Statistics().idle, 2u);
-    PreparedStatement* third = Acquire(cache, "SELECT b AS b0 FROM t WHERE a = 3", &hit);
-    EXPECT_TRUE(hit) << "one of the template's two idle statements";
+    PreparedStatement* third = Acquire(cache, DetailRows(7, 3), &hit);
+    EXPECT_TRUE(hit) << "one of the entry's two idle statements";
     EXPECT_TRUE(third == first || third == second);
     EXPECT_EQ(FirstValue(third), "it's");
     cache.Return(third);
@@ -168,8 +181,8 @@ TEST_F(StatementCacheTest, KeptStatementsOutliveTheShapesRememberedForMatching) 
 
 TEST_F(StatementCacheTest, AnAcquiredStatementServesNoSecondUserUntilItComesBack) {
     StatementCache cache(connection_, 4);
-    PreparedStatement* one = Acquire(cache, "SELECT b FROM t WHERE a = 1");
-    PreparedStatement* two = Acquire(cache, "SELECT b FROM t WHERE a = 2");
+    PreparedStatement* one = Acquire(cache, DetailRows(7, 1));
+    PreparedStatement* two = Acquire(cache, DetailRows(7, 2));
     ASSERT_NE(one, nullptr);
     ASSERT_NE(two, nullptr);
     EXPECT_NE(one, two);
@@ -180,15 +193,15 @@ TEST_F(StatementCacheTest, AnAcquiredStatementServesNoSecondUserUntilItComesBack
     EXPECT_EQ(cache.Statistics().idle, 2u) << "both kept, side by side";
 }
 
-TEST_F(StatementCacheTest, WhatIsNotASingleSelectRunsUncached) {
+TEST_F(StatementCacheTest, OtherTextsAndStatementsThatDoNotCompileRunUncached) {
     StatementCache cache(connection_, 4);
-    for (const char* sql : {"PRAGMA user_version", "DELETE FROM t WHERE a = 1", "SELECT b FROM t ORDER BY 1",
-                            "SELECT b FROM t WHERE a = ?1", "SELECT 1; SELECT 2", "SELECT b FROM 't' WHERE a = 1"}) {
-        EXPECT_EQ(Acquire(cache, sql), nullptr) << sql;
-    }
+    EXPECT_EQ(cache.Acquire(nullptr).source, StatementSource::Own) << "a text of no module statement";
+    // A negative table number puts a minus sign into an unquoted name.
+    EXPECT_EQ(Acquire(cache, DetailRows(-5, 1)), nullptr);
     EXPECT_EQ(Statements(), 0);
     cache.SetCapacity(0);
-    EXPECT_EQ(Acquire(cache, "SELECT b FROM t WHERE a = 1"), nullptr) << "the cache is off";
+    EXPECT_EQ(Acquire(cache, DetailRows(7, 1)), nullptr) << "the cache is off";
+    EXPECT_EQ(cache.Statistics().idle, 0u);
 }
 
 TEST_F(StatementCacheTest, AnAdoptedStatementIsFinalizedWhenItComesBack) {
@@ -204,8 +217,7 @@ TEST_F(StatementCacheTest, AnAdoptedStatementIsFinalizedWhenItComesBack) {
 
 TEST_F(StatementCacheTest, AStatementWhoseStepFailedIsNotKept) {
     StatementCache cache(connection_, 4);
-    // abs() of the smallest integer fails at its step.
-    PreparedStatement* failing = Acquire(cache, "SELECT abs(a - 9223372036854775807 - 2) FROM t WHERE a = 1");
+    PreparedStatement* failing = Acquire(cache, DetailRows(9, 1));
     ASSERT_NE(failing, nullptr);
     EXPECT_EQ(sqlite3_step(failing->statement.get()), SQLITE_ERROR);
     cache.Return(failing);
@@ -213,11 +225,11 @@ TEST_F(StatementCacheTest, AStatementWhoseStepFailedIsNotKept) {
     EXPECT_EQ(Statements(), 0);
 }
 
-TEST_F(StatementCacheTest, TheLeastRecentlyReturnedGoBeyondTheCapacity) {
+TEST_F(StatementCacheTest, TheLeastRecentlyKeptGoBeyondTheCapacity) {
     StatementCache cache(connection_, 2);
-    const char* a = "SELECT b FROM t WHERE a = 1";
-    const char* b = "SELECT a FROM t WHERE b = 'one'";
-    const char* c = "SELECT a FROM t WHERE a = 1";
+    const ModuleStatement a = DetailRows(7, 1);
+    const ModuleStatement b = Lookup(1, "en");
+    const ModuleStatement c = PackageRows(1);
     cache.Return(Acquire(cache, a));
     cache.Return(Acquire(cache, b));
     cache.Return(Acquire(cache, a));  // a is now the most recent
@@ -226,7 +238,7 @@ TEST_F(StatementCacheTest, TheLeastRecentlyReturnedGoBeyondTheCapacity) {
     EXPECT_EQ(Statements(), 2) << "the statement let go is finalized";
     bool hit = false;
     PreparedStatement* again = Acquire(cache, b, &hit);
-    EXPECT_FALSE(hit) << "b was the least recently returned";
+    EXPECT_FALSE(hit) << "b was the least recently kept";
     cache.Return(again);
     cache.Return(Acquire(cache, c, &hit));
     EXPECT_TRUE(hit);
@@ -234,12 +246,12 @@ TEST_F(StatementCacheTest, TheLeastRecentlyReturnedGoBeyondTheCapacity) {
 
 TEST_F(StatementCacheTest, CapacityZeroFinalizesWhatItKeepsAndKeepsNothing) {
     StatementCache cache(connection_, 3);
-    cache.Return(Acquire(cache, "SELECT b FROM t WHERE a = 1"));
-    cache.Return(Acquire(cache, "SELECT a FROM t WHERE b = 'one'"));
+    cache.Return(Acquire(cache, DetailRows(7, 1)));
+    cache.Return(Acquire(cache, Lookup(1, "en")));
     cache.SetCapacity(1);
     EXPECT_EQ(cache.Statistics().idle, 1u);
     EXPECT_EQ(Statements(), 1);
-    PreparedStatement* held = Acquire(cache, "SELECT b FROM t WHERE a = 2");
+    PreparedStatement* held = Acquire(cache, DetailRows(7, 2));
     ASSERT_NE(held, nullptr);
     cache.SetCapacity(0);
     EXPECT_EQ(Statements(), 1) << "only the one held";
@@ -251,8 +263,8 @@ TEST_F(StatementCacheTest, CapacityZeroFinalizesWhatItKeepsAndKeepsNothing) {
 TEST_F(StatementCacheTest, DestroyingTheCacheFinalizesWhatItKeeps) {
     {
         StatementCache cache(connection_, 3);
-        cache.Return(Acquire(cache, "SELECT b FROM t WHERE a = 1"));
-        cache.Return(Acquire(cache, "SELECT a FROM t WHERE b = 'one'"));
+        cache.Return(Acquire(cache, DetailRows(7, 1)));
+        cache.Return(Acquire(cache, Lookup(1, "en")));
         EXPECT_EQ(Statements(), 2);
     }
     EXPECT_EQ(Statements(), 0);
@@ -266,22 +278,22 @@ TEST_F(StatementCacheTest, CountsGoByWhereTheStatementCameFrom) {
         const auto c = cache.Statistics();
         return std::to_string(c.hits) + "/" + std::to_string(c.misses) + "/" + std::to_string(c.uncached);
     };
-    cache.Return(Acquire(cache, "SELECT b FROM t WHERE a = 1"));
+    cache.Return(Acquire(cache, DetailRows(7, 1)));
     EXPECT_EQ(counts(), "0/1/0");
-    cache.Return(Acquire(cache, "SELECT b FROM t WHERE a = 2"));
+    cache.Return(Acquire(cache, DetailRows(7, 2)));
     EXPECT_EQ(counts(), "1/1/0");
-    EXPECT_EQ(Acquire(cache, "PRAGMA user_version"), nullptr);
+    EXPECT_EQ(cache.Acquire(nullptr).statement, nullptr);
     EXPECT_EQ(counts(), "1/1/1");
 
-    const WideText text = ToUtf16("SELECT b FROM t WHERE a = 3");
-    const StatementLease kept = cache.Acquire(text.c_str());
+    const ModuleStatement third = DetailRows(7, 3);
+    const StatementLease kept = cache.Acquire(&third);
     ASSERT_EQ(kept.source, StatementSource::Hit);
     cache.Return(kept.statement);
     cache.GiveWay(kept);
     EXPECT_EQ(counts(), "1/1/2") << "the hit that gave way counts as its own text";
 
     cache.SetCapacity(0);
-    EXPECT_EQ(Acquire(cache, "SELECT b FROM t WHERE a = 1"), nullptr);
+    EXPECT_EQ(Acquire(cache, DetailRows(7, 1)), nullptr);
     EXPECT_EQ(counts(), "1/1/3") << "off: every query its own text";
     EXPECT_EQ(cache.Statistics().capacity, 0u);
 }

@@ -337,58 +337,6 @@ std::optional<ModuleStatement> RecognizeText(const Text& text, const wchar16* st
     return std::nullopt;
 }
 
-template <size_t K>
-std::optional<ModuleStatement> RecognizeFormOf(const wchar16* start, size_t units, ParameterSpans* spans) noexcept {
-    constexpr const StatementForm& form = kForms[K];
-    const Counted text{start + units};
-    const wchar16* at = start;
-    std::optional<ModuleStatement> statement(std::in_place);
-    if (!text.Take<FormPiece<K, Part::SharedHead>>(at) || !TakeTable<K>(text, at, &statement->table) ||
-        (form.fixedTable && statement->table != form.table) || !TakeTail<K>(text, start, at, *statement, spans))
-        statement.reset();
-    return statement;
-}
-
-template <size_t K>
-std::optional<ModuleStatement> RecognizeFrom(int32_t table, const wchar16* start, size_t units, size_t idAt,
-                                             ParameterSpans* spans) noexcept {
-    if (idAt > units || (kForms[K].fixedTable && table != kForms[K].table)) return std::nullopt;
-    std::optional<ModuleStatement> statement(std::in_place);
-    statement->kind = kForms[K].kind;
-    statement->table = table;
-    if (!TakeParameters<K>(Counted{start + units}, start, start + idAt, *statement, spans)) statement.reset();
-    return statement;
-}
-
-// The entry for one kind given at run time: Recognize<K> for that kind.
-template <template <size_t> class Recognize, class... Arguments>
-std::optional<ModuleStatement> ForKind(StatementKind kind, Arguments... arguments) noexcept {
-    switch (kind) {
-        case StatementKind::DetailProbe: return Recognize<Index(StatementKind::DetailProbe)>::Run(arguments...);
-        case StatementKind::DetailRows: return Recognize<Index(StatementKind::DetailRows)>::Run(arguments...);
-        case StatementKind::LocalizedString:
-            return Recognize<Index(StatementKind::LocalizedString)>::Run(arguments...);
-        case StatementKind::PackageProbe: return Recognize<Index(StatementKind::PackageProbe)>::Run(arguments...);
-        case StatementKind::PackageRows: return Recognize<Index(StatementKind::PackageRows)>::Run(arguments...);
-    }
-    return std::nullopt;
-}
-
-template <size_t K>
-struct WholeText {
-    static std::optional<ModuleStatement> Run(const wchar16* text, size_t units, ParameterSpans* spans) noexcept {
-        return RecognizeFormOf<K>(text, units, spans);
-    }
-};
-
-template <size_t K>
-struct FromId {
-    static std::optional<ModuleStatement> Run(int32_t table, const wchar16* text, size_t units, size_t idAt,
-                                              ParameterSpans* spans) noexcept {
-        return RecognizeFrom<K>(table, text, units, idAt, spans);
-    }
-};
-
 void AppendAscii(WideText& out, const std::string& text) {
     for (const char c : text) out += static_cast<wchar16>(static_cast<unsigned char>(c));
 }
@@ -492,18 +440,6 @@ std::optional<ModuleStatement> RecognizeStatement(const wchar16* text, size_t un
 std::optional<ModuleStatement> RecognizeTerminatedStatement(const wchar16* text, ParameterSpans* spans) noexcept {
     if (text == nullptr) return std::nullopt;
     return RecognizeText(Terminated{}, text, spans);
-}
-
-std::optional<ModuleStatement> RecognizeStatementOf(StatementKind kind, const wchar16* text, size_t units,
-                                                    ParameterSpans* spans) noexcept {
-    if (text == nullptr) return std::nullopt;
-    return ForKind<WholeText>(kind, text, units, spans);
-}
-
-std::optional<ModuleStatement> RecognizeStatementFrom(StatementKind kind, int32_t table, const wchar16* text,
-                                                      size_t units, size_t idAt, ParameterSpans* spans) noexcept {
-    if (text == nullptr) return std::nullopt;
-    return ForKind<FromId>(kind, table, text, units, idAt, spans);
 }
 
 const char* ReaderName(Reader reader) noexcept {

@@ -15,10 +15,16 @@ constexpr signed char kUnread = -1;
 }  // namespace
 
 bool SqliteRecordset::Row::Open(size_t columns) noexcept {
+    types_ = inline_;
+    values_ = inlineValues_;
     if (columns > kInlineColumns) {
-        wide_.reset(new (std::nothrow) signed char[columns]);
-        wideValues_.reset(new (std::nothrow) sqlite3_value*[columns]);
-        if (!wide_ || !wideValues_) return false;
+        if (columns > wideColumns_) {
+            wideColumns_ = 0;
+            wide_.reset(new (std::nothrow) signed char[columns]);
+            wideValues_.reset(new (std::nothrow) sqlite3_value*[columns]);
+            if (!wide_ || !wideValues_) return false;
+            wideColumns_ = columns;
+        }
         types_ = wide_.get();
         values_ = wideValues_.get();
     }

@@ -149,7 +149,7 @@ HRESULT SqliteDatabase::OpenFile(const char* path, OpenMode mode, const Connecti
         if (made == nullptr) return Refuse(error, E_OUTOFMEMORY, "no memory for the database object");
         // SQLite reads nothing at open: a real read shows that the file can be
         // read and is an SQLite database.
-        if (made->ExecuteScript("SELECT count(*) FROM sqlite_master") < 0) {
+        if (made->ExecuteScript("SELECT count(*) FROM sqlite_schema") < 0) {
             std::string reason = made->LastError();
             made->Release();
             return Refuse(error, E_HOSTKIT_OPEN, "cannot read catalogue " + quoted + ": " + reason);
@@ -208,7 +208,11 @@ HRESULT APPDETAIL_CALL SqliteDatabase::ExecuteQuery(const wchar16* sql, IHostRec
     const uint64_t number = state_->NextStatement();
     HRESULT hr = S_OK;
     SqliteRecordset* made = nullptr;
-    bool ran = false;  // the cache saw the text
+    // Recognized once, in one pass over the text, for the cache, this
+    // event and its recordset's later ones; not at all when neither the
+    // cache nor a hook would use it.
+    std::optional<ModuleStatement> recognized;
+    if (state_->hooked() || state_->cache().on()) recognized = RecognizeTerminatedStatement(sql);
     if (*recordset != nullptr) {
         state_->SetError("ExecuteQuery: the recordset address must hold null on entry");
         hr = E_INVALIDARG;
@@ -218,29 +222,21 @@ HRESULT APPDETAIL_CALL SqliteDatabase::ExecuteQuery(const wchar16* sql, IHostRec
         state_->SetTimeLimitError("the statement", sql);
         hr = E_HOSTKIT_SQL;
     } else {
-        hr = Run(sql, number, &made);
-        ran = true;
+        hr = Run(sql, recognized ? &*recognized : nullptr, number, &made);
     }
     if (made != nullptr) *recordset = made;
     if (state_->hooked()) {
-        // Recognized once, for this event and its recordset's later ones: by
-        // the statement cache when the text's shape told it, else here.
-        std::optional<ModuleStatement> none;
-        std::optional<ModuleStatement>& recognized = made != nullptr ? made->recognized_ : none;
-        const ModuleStatement* known = ran ? state_->cache().Recognized() : nullptr;
-        if (known != nullptr)
-            recognized = *known;
-        else
-            recognized = RecognizeStatement(sql, std::char_traits<wchar16>::length(sql));
+        if (made != nullptr) made->recognized_ = recognized;
         state_->Notify(StatementStage::Execute, number, recognized ? &*recognized : nullptr, sql, nullptr, hr,
                        made != nullptr && made->IsEOF() == 0);
     }
     return hr;
 }
 
-HRESULT SqliteDatabase::Run(const wchar16* sql, uint64_t number, SqliteRecordset** made) noexcept {
+HRESULT SqliteDatabase::Run(const wchar16* sql, const ModuleStatement* recognized, uint64_t number,
+                            SqliteRecordset** made) noexcept {
     StatementCache& cache = state_->cache();
-    const StatementLease lease = cache.Acquire(sql);
+    const StatementLease lease = cache.Acquire(recognized);
     if (lease.statement == nullptr) return RunOwnText(sql, number, made);
     if (SqliteRecordset::Open(this, state_.get(), lease.statement, number, made) >= 0) return S_OK;
     // The text compiled afresh decides: a schema change since the
@@ -336,7 +332,7 @@ HRESULT SqliteDatabase::BeginReadTransaction() noexcept {
     // BEGIN alone takes no lock; the read that follows takes it now, not at
     // the query's first statement.
     const bool outside = sqlite3_get_autocommit(connection_.get()) != 0;
-    const HRESULT hr = ExecuteScript("BEGIN; SELECT count(*) FROM sqlite_master;");
+    const HRESULT hr = ExecuteScript("BEGIN; SELECT count(*) FROM sqlite_schema;");
     // A failed read after a BEGIN that worked would leave the transaction
     // open, and with it any lock it holds, for a caller who was told it
     // failed: it goes (never one that was open before), and the read's

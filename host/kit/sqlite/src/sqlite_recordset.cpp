@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <cassert>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -50,27 +51,57 @@ bool ColumnText16(sqlite3_stmt* statement, int index, sqlite3_value* value, cons
 
 }  // namespace
 
-SqliteRecordset::SqliteRecordset(SqliteDatabase* database, ConnectionState* state, PreparedStatement* statement,
-                                 uint64_t number) noexcept
-    : database_(database), state_(state), statement_(statement), number_(number) {
+void SpareRecordset::operator()(SqliteRecordset* recordset) const noexcept {
+    delete recordset;
+}
+
+void SqliteRecordset::Start(SqliteDatabase* database, ConnectionState* state, PreparedStatement* statement,
+                            uint64_t number) noexcept {
+    database_ = database;
+    state_ = state;
+    statement_ = statement;
+    number_ = number;
+    recognized_.reset();
+    onRow_ = false;
+    finished_ = false;
     database_->AddRef();
 }
 
-SqliteRecordset::~SqliteRecordset() {
+void SqliteRecordset::Close() noexcept {
+    SqliteDatabase* const database = database_;
+    ConnectionState* const state = state_;
+    PreparedStatement* const statement = statement_;
+    // Kept with a statement of the cache's, which deletes it with the
+    // statement should it not be kept after all; any other goes now.
+    if (statement->origin != nullptr && !statement->spare) {
+        statement_ = nullptr;
+        database_ = nullptr;
+        statement->spare.reset(this);
+    } else {
+        delete this;
+    }
     // The statement goes before the database reference: the connection may
     // close with that reference, and must have no statement left by then.
-    state_->cache().Return(statement_);
-    database_->Release();
+    state->cache().Return(statement);
+    database->Release();
 }
 
 HRESULT SqliteRecordset::Open(SqliteDatabase* database, ConnectionState* state, PreparedStatement* statement,
                               uint64_t number, SqliteRecordset** out) noexcept {
-    SqliteRecordset* made = new (std::nothrow) SqliteRecordset(database, state, statement, number);
+    // A kept object's count is 0; a new one's starts at 1.
+    SqliteRecordset* made = statement->spare.release();
+    if (made != nullptr) {
+        [[maybe_unused]] const uint32_t count = made->refs_.Increment();
+        assert(count == 1 && "a recordset kept with its statement held a reference");
+    } else {
+        made = new (std::nothrow) SqliteRecordset;
+    }
     if (made == nullptr) {
         state->cache().Return(statement);
         state->SetError("no memory for a recordset");
         return E_OUTOFMEMORY;
     }
+    made->Start(database, state, statement, number);
     // Named after the first step: a step that recompiles the statement (the
     // schema changed) may change its columns; later steps never do.
     HRESULT hr = made->Step();
@@ -92,7 +123,7 @@ ULONG APPDETAIL_CALL SqliteRecordset::AddRef() noexcept {
 
 ULONG APPDETAIL_CALL SqliteRecordset::Release() noexcept {
     uint32_t left = refs_.Decrement();
-    if (left == 0) delete this;
+    if (left == 0) Close();
     return left;
 }
 

@@ -117,10 +117,11 @@ TEST(ModuleProtocol, TellsWhereTheParametersStand) {
     EXPECT_EQ(spans.languageAt + spans.languageUnits, lookup.size());
 
     const WideText rows = StatementText(PackageRows(INT32_MIN));
-    ASSERT_TRUE(RecognizeStatementOf(StatementKind::PackageRows, rows.data(), rows.size(), &spans).has_value());
+    const auto packageRows = RecognizeStatement(rows.data(), rows.size(), &spans);
+    ASSERT_TRUE(packageRows.has_value());
+    EXPECT_EQ(packageRows->kind, StatementKind::PackageRows);
     EXPECT_EQ(rows.substr(spans.idAt, spans.idUnits), Wide("-2147483648"));
     EXPECT_EQ(spans.languageUnits, 0u);
-    EXPECT_FALSE(RecognizeStatementOf(StatementKind::DetailRows, rows.data(), rows.size()).has_value());
 
     const WideText probe = StatementText(DetailProbe(7));
     ASSERT_TRUE(RecognizeStatement(probe.data(), probe.size(), &spans).has_value());
@@ -128,8 +129,8 @@ TEST(ModuleProtocol, TellsWhereTheParametersStand) {
     EXPECT_EQ(spans.languageUnits, 0u);
 }
 
-// Every way to ask gives one answer for `text`: with its length, up to its
-// first zero unit (the terminated entry reads no further), and for one kind.
+// Both ways to ask give one answer for `text`: with its length, and up to
+// its first zero unit (the terminated entry reads no further).
 // An accepted text is exactly the text of the statement given.
 void ExpectOneAnswer(const WideText& given) {
     // The counted entries read a copy with no unit after it, so that a
@@ -159,28 +160,6 @@ void ExpectOneAnswer(const WideText& given) {
         EXPECT_EQ(terminatedSpans.languageAt, spans.languageAt);
         EXPECT_EQ(terminatedSpans.languageUnits, spans.languageUnits);
     }
-    if (counted) {
-        // Read from the ID on, with the prefix taken as known.
-        ParameterSpans fromSpans;
-        const auto from =
-            RecognizeStatementFrom(counted->kind, counted->table, text.data(), text.size(), spans.idAt, &fromSpans);
-        ASSERT_TRUE(from.has_value());
-        ExpectSame(*from, *counted);
-        EXPECT_EQ(fromSpans.idUnits, spans.idUnits);
-        EXPECT_EQ(fromSpans.languageAt, spans.languageAt);
-        EXPECT_EQ(fromSpans.languageUnits, spans.languageUnits);
-    }
-    for (size_t k = 0; k < kStatementKinds; ++k) {
-        const auto kind = static_cast<StatementKind>(k);
-        ParameterSpans kindSpans;
-        const auto of = RecognizeStatementOf(kind, text.data(), text.size(), &kindSpans);
-        ASSERT_EQ(of.has_value(), counted && counted->kind == kind) << "kind " << k;
-        if (of) {
-            ExpectSame(*of, *counted);
-            EXPECT_EQ(kindSpans.idAt, spans.idAt);
-            EXPECT_EQ(kindSpans.languageAt + kindSpans.languageUnits, spans.languageAt + spans.languageUnits);
-        }
-    }
 }
 
 TEST(ModuleProtocol, EveryEntryPointGivesTheSameAnswer) {
@@ -193,38 +172,18 @@ TEST(ModuleProtocol, EveryEntryPointGivesTheSameAnswer) {
         accepted += RecognizeStatement(text).has_value();
         // Every cut, and every unit made another: a digit stays a number, the
         // rest is refused, and the entry points agree throughout.
-        ParameterSpans spans;
-        ASSERT_TRUE(RecognizeStatement(text.data(), text.size(), &spans).has_value());
         for (size_t at = 0; at < text.size(); ++at) {
             ExpectOneAnswer(text.substr(0, at));
             for (const wchar16 unit : replacements) {
                 WideText changed = text;
                 changed[at] = unit;
                 ExpectOneAnswer(changed);
-                // A change past the ID's place leaves the prefix known: read
-                // from there, it is the answer of the whole text for that kind.
-                if (at < spans.idAt) continue;
-                const auto from = RecognizeStatementFrom(statement.kind, statement.table, changed.data(),
-                                                         changed.size(), spans.idAt);
-                const auto whole = RecognizeStatementOf(statement.kind, changed.data(), changed.size());
-                ASSERT_EQ(from.has_value(), whole.has_value());
-                if (from) ExpectSame(*from, *whole);
             }
         }
-        // A prefix longer than the text, or a fixed table's form on another table, is none.
-        EXPECT_FALSE(RecognizeStatementFrom(statement.kind, statement.table, text.data(), text.size(),
-                                            text.size() + 1).has_value());
     }
     for (const WideText& text : testing_support::NearMisses()) ExpectOneAnswer(text);
     EXPECT_GT(accepted, 100u);
-    const WideText lookup = StatementText(*LocalizedString(7, Wide("en")));
-    ParameterSpans spans;
-    ASSERT_TRUE(RecognizeStatement(lookup.data(), lookup.size(), &spans).has_value());
-    EXPECT_FALSE(RecognizeStatementFrom(StatementKind::LocalizedString, 1000, lookup.data(), lookup.size(), spans.idAt)
-                     .has_value());
-    EXPECT_FALSE(RecognizeStatementFrom(StatementKind::LocalizedString, kStringTableNumber, nullptr, 0, 0).has_value());
     EXPECT_FALSE(RecognizeTerminatedStatement(nullptr).has_value());
-    EXPECT_FALSE(RecognizeStatementOf(StatementKind::DetailRows, nullptr, 0).has_value());
 }
 
 TEST(ModuleProtocol, NamesTheTablesAndTheirNumberRules) {

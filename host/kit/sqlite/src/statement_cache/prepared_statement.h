@@ -1,33 +1,41 @@
-// One prepared statement and what the kit keeps with it between uses: its
-// template (when the statement cache made it), its result column names with
-// the lookups readers made by name, and the literals bound last. The
-// statement cache hands it to one recordset at a time and takes it back; the
-// row the recordset stands on is the recordset's own (SqliteRecordset::Row).
+// One prepared statement and what the kit keeps with it between uses: the
+// cache entry it belongs to (when the statement cache made it), its result
+// column names with the lookups readers made by name, and the parameters
+// bound last. The statement cache hands it to one recordset at a time and
+// takes it back; the row the recordset stands on is the recordset's own
+// (SqliteRecordset::Row).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+#include "appdetail/hostkit/module_protocol.h"
 #include "appdetail/hostkit/sqlite_handles.h"
 #include "appdetail/hostkit/text.h"
 
 namespace appdetail::hostkit {
 
-struct CachedTemplate;  // the statement cache's record of one template
+struct CachedEntry;  // the statement cache's record of one statement kind on one table
+class SqliteRecordset;
+
+// Deletes a recordset object kept with its statement (sqlite_recordset.cpp).
+struct SpareRecordset {
+    void operator()(SqliteRecordset* recordset) const noexcept;
+};
 
 struct PreparedStatement {
     Statement statement;
-    CachedTemplate* origin = nullptr;  // the template it was compiled from; null for a query's own text
+    CachedEntry* origin = nullptr;  // null for a statement compiled from a query's own text
 
-    // The literals bound last, so that an unchanged one is not bound again.
-    struct Bound {
-        enum class Kind { None, Integer, Text };
-        Kind kind = Kind::None;  // None: not known to hold anything
-        int64_t number = 0;
-        WideText text;
-    };
-    std::vector<Bound> bound;
+    // The parameters bound last (a reset keeps them), so that an unchanged
+    // one is not bound again: the ID as ?1, a lookup's language as ?2, bound
+    // from `language` here, which lives as long as the statement.
+    bool idBound = false;
+    int32_t id = 0;
+    bool languageBound = false;
+    StatementLanguage language;
 
     // Result column names, valid for the compilation that made them (the
     // statement's re-prepare count; "SELECT *" changes with its table).
@@ -47,11 +55,15 @@ struct PreparedStatement {
     static constexpr size_t kLookups = 64;
     Lookup lookups[kLookups];
 
-    // The cache's lists of idle statements: all of them from the most
-    // recently kept, and those of its template.
-    PreparedStatement* newer = nullptr;
-    PreparedStatement* older = nullptr;
-    PreparedStatement* nextOfTemplate = nullptr;
+    // The entry's idle statements, most recently kept first, and when this
+    // one was kept (the cache's clock), so that the least recently kept go
+    // first.
+    PreparedStatement* nextIdle = nullptr;
+    uint64_t keptAt = 0;
+
+    // The object of the statement's latest recordset, kept for its next
+    // (a statement of the cache's only); it holds no reference on anything.
+    std::unique_ptr<SqliteRecordset, SpareRecordset> spare;
 
     // Takes the column names from SQLite unless the kept ones are current;
     // false without memory.

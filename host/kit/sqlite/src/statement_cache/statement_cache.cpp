@@ -5,101 +5,99 @@
 #include <algorithm>
 #include <new>
 #include <string>
-#include <string_view>
-#include <thread>
-#include <utility>
 
 namespace appdetail::hostkit {
 namespace {
 
-// Binds the template's literals to the statement's parameters, skipping
-// those bound to the same value last time (a reset keeps the bindings).
-// `scratch` holds a text literal with its '' made one quote.
-bool BindLiterals(PreparedStatement& prepared, const StatementTemplate& shape, WideText& scratch) noexcept {
-    using Kind = PreparedStatement::Bound::Kind;
+// The text compiled for an entry: the statement's text with ?1 where its ID
+// stands and ?2 where its language literal stands.
+WideText TemplateText(const StatementForm& form, int32_t table) {
+    WideText text(form.head);
+    for (const char unit : TableName(form.family, table)) text += static_cast<wchar16>(unit);
+    text += form.afterTable;
+    if (form.idName != nullptr) text += AD_TEXT("?1");
+    text += form.afterId;
+    if (form.hasLanguage) text += AD_TEXT("?2");
+    return text;
+}
+
+int Parameters(const StatementForm& form) noexcept {
+    return (form.idName != nullptr ? 1 : 0) + (form.hasLanguage ? 1 : 0);
+}
+
+bool SameLanguage(const StatementLanguage& a, const StatementLanguage& b) noexcept {
+    return a.view() == b.view();
+}
+
+// Binds the statement's ID and language, skipping those bound to the same
+// value last time.
+bool BindParameters(PreparedStatement& prepared, const ModuleStatement& statement) noexcept {
+    const StatementForm& form = FormOf(statement.kind);
     sqlite3_stmt* raw = prepared.statement.get();
-    try {
-        prepared.bound.resize(shape.literals.size());
-    } catch (...) {
-        return false;
+    if (form.idName != nullptr && !(prepared.idBound && prepared.id == statement.id)) {
+        prepared.idBound = false;  // unknown until the bind succeeds
+        if (sqlite3_bind_int64(raw, 1, statement.id) != SQLITE_OK) return false;
+        prepared.id = statement.id;
+        prepared.idBound = true;
     }
-    for (size_t i = 0; i < shape.literals.size(); ++i) {
-        const TemplateLiteral& literal = shape.literals[i];
-        PreparedStatement::Bound& bound = prepared.bound[i];
-        const int parameter = static_cast<int>(i + 1);
-        if (literal.kind == TemplateLiteral::Kind::Integer) {
-            if (bound.kind == Kind::Integer && bound.number == literal.integer) continue;
-            bound.kind = Kind::None;  // unknown until the bind succeeds
-            if (sqlite3_bind_int64(raw, parameter, literal.integer) != SQLITE_OK) return false;
-            bound.kind = Kind::Integer;
-            bound.number = literal.integer;
-            continue;
-        }
-        std::basic_string_view<wchar16> units(literal.text, literal.units);
-        if (literal.doubledQuotes) {
-            try {
-                LiteralText(literal, scratch);
-            } catch (...) {
-                return false;
-            }
-            units = scratch;
-        }
-        if (bound.kind == Kind::Text && units == bound.text) continue;
-        bound.kind = Kind::None;
-        try {
-            bound.text.assign(units);
-        } catch (...) {
+    if (form.hasLanguage && !(prepared.languageBound && SameLanguage(prepared.language, statement.language))) {
+        prepared.languageBound = false;
+        prepared.language = statement.language;
+        // Bound from the statement's own copy, which lives as long as the binding.
+        if (sqlite3_bind_text16(raw, 2, prepared.language.units,
+                                static_cast<int>(prepared.language.length * sizeof(wchar16)),
+                                SQLITE_STATIC) != SQLITE_OK)
             return false;
-        }
-        if (sqlite3_bind_text16(raw, parameter, units.data(), static_cast<int>(units.size() * sizeof(wchar16)),
-                                SQLITE_TRANSIENT) != SQLITE_OK)
-            return false;
-        bound.kind = Kind::Text;
+        prepared.languageBound = true;
     }
     return true;
 }
 
 }  // namespace
 
-StatementCache::Hold::Hold(const StatementCache& cache) noexcept : flag_(cache.busy_) {
-    // Held for a few pointer moves: another thread waits its turn briefly.
-    while (flag_.test_and_set(std::memory_order_acquire)) std::this_thread::yield();
-}
-
-StatementCache::Hold::~Hold() {
-    flag_.clear(std::memory_order_release);
-}
-
 StatementCache::~StatementCache() {
     // Every statement is idle by now: the connection closes only once its
     // recordsets are gone.
-    while (oldest_ != nullptr) {
-        PreparedStatement* statement = oldest_;
-        oldest_ = statement->newer;
-        delete statement;
+    for (const std::unique_ptr<CachedEntry>& entry : entries_) {
+        while (PreparedStatement* statement = entry->idle) {
+            entry->idle = statement->nextIdle;
+            delete statement;
+        }
     }
 }
 
-StatementLease StatementCache::Acquire(const wchar16* sql) noexcept {
-    recognizedValid_ = false;
+StatementLease StatementCache::Acquire(const ModuleStatement* statement) noexcept {
     // SetCapacity, the only writer, runs on this thread: no lock needed.
-    if (capacity_ == 0) return Lease(nullptr, StatementSource::Own);
-    CachedTemplate* made = nullptr;
-    try {
-        made = Recognize(sql);
-    } catch (...) {
+    if (statement == nullptr || capacity_ == 0) return Lease(nullptr, StatementSource::Own);
+    CachedEntry* entry = nullptr;
+    PreparedStatement* prepared = nullptr;
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        entry = UseEntry(*statement);
+        if (entry == nullptr) return Lease(nullptr, StatementSource::Own);
+        prepared = entry->idle;
+        if (prepared != nullptr) {
+            // The idle statement's use is the one just taken.
+            entry->idle = prepared->nextIdle;
+            prepared->nextIdle = nullptr;
+            --idle_;
+            --entry->uses;
+        }
+    }
+    const StatementSource source = prepared != nullptr ? StatementSource::Hit : StatementSource::Miss;
+    if (prepared == nullptr) {
+        prepared = Compile(entry);
+        if (prepared == nullptr) {
+            std::lock_guard<std::mutex> hold(lock_);
+            DropUse(entry);
+            return Lease(nullptr, StatementSource::Own);
+        }
+    }
+    if (!BindParameters(*prepared, *statement)) {
+        Discard(prepared);
         return Lease(nullptr, StatementSource::Own);
     }
-    if (made == nullptr) return Lease(nullptr, StatementSource::Own);
-    PreparedStatement* statement = TakeIdle(made);
-    const StatementSource source = statement != nullptr ? StatementSource::Hit : StatementSource::Miss;
-    if (statement == nullptr) statement = CompileTemplate(made);
-    if (statement == nullptr) return Lease(nullptr, StatementSource::Own);
-    if (!BindLiterals(*statement, shape_, literal_)) {
-        Discard(statement);
-        return Lease(nullptr, StatementSource::Own);
-    }
-    return Lease(statement, source);
+    return Lease(prepared, source);
 }
 
 void StatementCache::GiveWay(const StatementLease& failed) noexcept {
@@ -122,76 +120,44 @@ uint64_t& StatementCache::CountOf(StatementSource source) noexcept {
     return counts_.uncached;
 }
 
-CachedTemplate* StatementCache::Recognize(const wchar16* sql) {
-    if (sql == nullptr) return nullptr;
-    const size_t units = std::char_traits<wchar16>::length(sql);
-    for (size_t i = 0; i < knownCount_; ++i) {
-        if (!MatchTemplateShape(sql, units, known_[i].shape, shape_.literals, &recognized_)) continue;
-        recognizedValid_ = known_[i].shape.module;
-        // The latest first: the next query is most likely of its shape.
-        std::rotate(known_, known_ + i, known_ + i + 1);
-        return known_[0].made;
+CachedEntry* StatementCache::UseEntry(const ModuleStatement& statement) noexcept {
+    CachedEntry*& latest = latest_[static_cast<size_t>(statement.kind)];
+    if (latest == nullptr || latest->table != statement.table) {
+        latest = nullptr;
+        for (const std::unique_ptr<CachedEntry>& entry : entries_) {
+            if (entry->kind == statement.kind && entry->table == statement.table) latest = entry.get();
+        }
+        if (latest == nullptr) {
+            try {
+                entries_.push_back(std::make_unique<CachedEntry>(CachedEntry{statement.kind, statement.table}));
+            } catch (...) {
+                return nullptr;
+            }
+            latest = entries_.back().get();
+        }
     }
-    if (!MakeStatementTemplate(sql, shape_)) return nullptr;
-    TemplateShape shape;
-    RecordTemplateShape(sql, shape_, shape);
-    CachedTemplate* made = UseTemplate();
-    // The new shape takes the place of the one matched longest ago.
-    if (knownCount_ < kKnownShapes) ++knownCount_;
-    std::rotate(known_, known_ + knownCount_ - 1, known_ + knownCount_);
-    Known& known = known_[0];
-    if (known.made != nullptr) {
-        Hold hold(*this);
-        DropUse(known.made);
-    }
-    known.shape = std::move(shape);
-    known.made = made;
-    return made;
+    ++latest->uses;
+    return latest;
 }
 
-CachedTemplate* StatementCache::UseTemplate() {
-    Hold hold(*this);
-    auto found = templates_.find(std::basic_string_view<wchar16>(shape_.key));
-    if (found == templates_.end()) {
-        auto made = std::make_unique<CachedTemplate>();
-        made->key = shape_.key;
-        const std::basic_string_view<wchar16> key(made->key);  // the map's key lives in the template
-        found = templates_.emplace(key, std::move(made)).first;
-    }
-    ++found->second->uses;
-    return found->second.get();
-}
-
-PreparedStatement* StatementCache::TakeIdle(CachedTemplate* made) noexcept {
-    Hold hold(*this);
-    PreparedStatement* statement = made->idle;
-    if (statement == nullptr) return nullptr;
-    made->idle = statement->nextOfTemplate;
-    statement->nextOfTemplate = nullptr;
-    (statement->newer != nullptr ? statement->newer->older : newest_) = statement->older;
-    (statement->older != nullptr ? statement->older->newer : oldest_) = statement->newer;
-    statement->newer = statement->older = nullptr;
-    --idle_;
-    return statement;
-}
-
-PreparedStatement* StatementCache::CompileTemplate(CachedTemplate* made) noexcept {
+PreparedStatement* StatementCache::Compile(CachedEntry* entry) noexcept {
+    const StatementForm& form = FormOf(entry->kind);
     sqlite3_stmt* raw = nullptr;
     const void* tail = nullptr;
-    const int code = sqlite3_prepare16_v2(connection_, made->key.c_str(), -1, &raw, &tail);
-    Statement compiled(raw);
-    // A template that does not compile, or whose parameters are not the
-    // literals taken out, leaves the text to compile as it stands.
-    if (code != SQLITE_OK || raw == nullptr ||
-        sqlite3_bind_parameter_count(raw) != static_cast<int>(shape_.literals.size()))
+    int code = SQLITE_ERROR;
+    try {
+        const WideText text = TemplateText(form, entry->table);
+        code = sqlite3_prepare16_v2(connection_, text.c_str(), -1, &raw, &tail);
+    } catch (...) {
         return nullptr;
-    if (tail != nullptr && *static_cast<const wchar16*>(tail) != 0) return nullptr;
+    }
+    Statement compiled(raw);
+    // A template that does not compile leaves the text to compile as it stands.
+    if (code != SQLITE_OK || raw == nullptr || sqlite3_bind_parameter_count(raw) != Parameters(form)) return nullptr;
     PreparedStatement* statement = new (std::nothrow) PreparedStatement;
     if (statement == nullptr) return nullptr;
     statement->statement = std::move(compiled);
-    statement->origin = made;
-    Hold hold(*this);
-    ++made->uses;
+    statement->origin = entry;
     return statement;
 }
 
@@ -204,11 +170,15 @@ PreparedStatement* StatementCache::Adopt(Statement statement) noexcept {
 void StatementCache::Return(PreparedStatement* statement) noexcept {
     if (statement == nullptr) return;
     // A statement whose latest step failed is not kept. The bindings stay
-    // for the next use, which binds only the literals that changed.
+    // for the next use, which binds only the parameters that changed.
     if (statement->origin != nullptr && sqlite3_reset(statement->statement.get()) == SQLITE_OK) {
-        Hold hold(*this);
+        std::lock_guard<std::mutex> hold(lock_);
         if (capacity_ > 0) {
-            Keep(statement);
+            CachedEntry* entry = statement->origin;
+            statement->nextIdle = entry->idle;
+            statement->keptAt = ++clock_;
+            entry->idle = statement;
+            ++idle_;
             Trim();
             return;
         }
@@ -218,55 +188,52 @@ void StatementCache::Return(PreparedStatement* statement) noexcept {
 
 void StatementCache::Discard(PreparedStatement* statement) noexcept {
     if (statement->origin != nullptr) {
-        Hold hold(*this);
+        std::lock_guard<std::mutex> hold(lock_);
         DropUse(statement->origin);
     }
     delete statement;  // finalizes it
 }
 
-void StatementCache::DropUse(CachedTemplate* made) noexcept {
-    if (--made->uses != 0) return;
-    // Found first: the map's key is the template's own text.
-    templates_.erase(templates_.find(std::basic_string_view<wchar16>(made->key)));
-}
-
-void StatementCache::Keep(PreparedStatement* statement) noexcept {
-    CachedTemplate* made = statement->origin;
-    statement->nextOfTemplate = made->idle;
-    made->idle = statement;
-    statement->older = newest_;
-    statement->newer = nullptr;
-    if (newest_ != nullptr) newest_->newer = statement;
-    newest_ = statement;
-    if (oldest_ == nullptr) oldest_ = statement;
-    ++idle_;
+void StatementCache::DropUse(CachedEntry* entry) noexcept {
+    if (--entry->uses != 0) return;
+    CachedEntry*& latest = latest_[static_cast<size_t>(entry->kind)];
+    if (latest == entry) latest = nullptr;
+    const auto found = std::find_if(entries_.begin(), entries_.end(),
+                                    [entry](const std::unique_ptr<CachedEntry>& e) { return e.get() == entry; });
+    std::swap(*found, entries_.back());
+    entries_.pop_back();
 }
 
 void StatementCache::SetCapacity(uint32_t capacity) noexcept {
-    Hold hold(*this);
+    std::lock_guard<std::mutex> hold(lock_);
     capacity_ = capacity;
     Trim();
 }
 
 StatementCacheStatistics StatementCache::Statistics() const noexcept {
     StatementCacheStatistics counts = counts_;
-    Hold hold(*this);
+    std::lock_guard<std::mutex> hold(lock_);
     counts.idle = idle_;
     counts.capacity = capacity_;
     return counts;
 }
 
 void StatementCache::Trim() noexcept {
+    // Rare (more statements idle than the capacity), and over a bounded
+    // number of them: a search for the oldest costs less than keeping every
+    // idle statement in one more list on every use.
     while (idle_ > capacity_) {
-        PreparedStatement* statement = oldest_;
-        CachedTemplate* made = statement->origin;
-        PreparedStatement** link = &made->idle;
-        while (*link != statement) link = &(*link)->nextOfTemplate;
-        *link = statement->nextOfTemplate;
-        oldest_ = statement->newer;
-        (oldest_ != nullptr ? oldest_->older : newest_) = nullptr;
+        PreparedStatement** oldest = nullptr;
+        for (const std::unique_ptr<CachedEntry>& entry : entries_) {
+            for (PreparedStatement** link = &entry->idle; *link != nullptr; link = &(*link)->nextIdle) {
+                if (oldest == nullptr || (*link)->keptAt < (*oldest)->keptAt) oldest = link;
+            }
+        }
+        PreparedStatement* statement = *oldest;
+        *oldest = statement->nextIdle;
         --idle_;
-        DropUse(made);
+        // An idle statement holds one use of its entry.
+        DropUse(statement->origin);
         delete statement;  // finalized under the lock: brief, and rare
     }
 }

@@ -1,67 +1,60 @@
-// The statement cache of one connection: the prepared statements of earlier
-// queries, kept once their recordsets are gone and reused for later query
-// texts of the same shape.
+// The statement cache of one connection: the prepared statements of the
+// module's statements (appdetail/hostkit/module_protocol.h), kept once their
+// recordsets are gone and reused for the next statement of the same kind on
+// the same table.
 //
-// Accepted statement shapes (statement_template.h has the lexer's rules):
-//   - Turned into parameters: the integer and string literals of a single
-//     SELECT outside its select list and outside ORDER BY, GROUP BY, LIMIT
-//     and OFFSET. "... WHERE ApplicationID = 7 AND Language = 'en-US'" is
-//     kept as "... WHERE ApplicationID = ?1 AND Language = ?2" with 7 and
-//     'en-US' bound; every text that differs from it only there shares it.
-//   - Left as written (the statement is still cached, under that spelling):
-//     literals in a select list at any depth (an expression's text names its
-//     result column), hex, real and blob literals, integers beyond 64 bits,
-//     comments and spacing.
-//   - Run uncached (Acquire answers null; the caller compiles the text as it
-//     stands): anything but a single SELECT (DDL, PRAGMA, DML, WITH, EXPLAIN,
-//     a second statement); a literal in ORDER BY, GROUP BY, LIMIT or OFFSET;
-//     OVER, FILTER, WINDOW, IS [NOT] DISTINCT FROM; parameters of the text's
-//     own; whatever the lexer is unsure of; a template that does not compile
-//     (a string literal where SQLite takes a name, "FROM 't'"); the cache
-//     turned off (capacity 0); no memory.
+// What it caches: exactly the texts the recognizer takes for one of the
+// module's statements. Such a statement is compiled once per kind and table
+// from the contract's pieces, with ?1 where the ID stands and ?2 where the
+// lookup's language literal stands (a probe, which has neither, is its own
+// text), and the ID and language are bound (the language as the module
+// sent it, its doubled quotes one). Every other text is none of the
+// cache's business: Acquire answers an Own lease and the caller compiles the
+// text for its one call and finalizes it after. So does a module statement
+// whose template does not compile (a negative detail table number), and
+// every statement when the cache is off (capacity 0) or out of memory.
+//
+// Finding a statement costs no look at the text: the caller has recognized
+// it (one pass), and the entry of its kind and table is the one used last
+// for that kind, else one of the few others.
 //
 // A statement belongs to one user at a time: Acquire hands it out of the
 // cache and Return brings it back, so an open recordset's statement never
-// serves a second query. Threads: Acquire, SetCapacity and Statistics are for
-// the connection's thread; Return may come on any thread (a recordset's last
-// Release). The idle lists and the templates' use counts are guarded by a
-// spin lock that cannot fail, so that every member stays noexcept.
-//
-// Finding a statement: the query's text is matched against the shapes of
-// the last few templates made (kKnownShapes), which leads straight to the
-// template's idle statements; a text of no recent shape is lexed and its
-// template looked up by its text. A template lives while a statement of it
-// (idle or handed out) or a remembered shape uses it.
+// serves a second query. Threads: Acquire, GiveWay, SetCapacity and
+// Statistics are for the connection's thread; Return may come on any
+// thread (a recordset's last Release may). The entries' idle lists and use
+// counts are guarded by a std::mutex, held for a few pointer moves; its lock
+// cannot fail on a mutex that lives and that the caller does not hold, so
+// every member stays noexcept.
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <string_view>
-#include <unordered_map>
+#include <mutex>
+#include <vector>
 
+#include "appdetail/hostkit/module_protocol.h"
 #include "appdetail/hostkit/sqlite_handles.h"
 #include "appdetail/hostkit/statement_cache_statistics.h"
-#include "appdetail/hostkit/text.h"
 #include "statement_cache/prepared_statement.h"
-#include "statement_cache/statement_template.h"
 
 namespace appdetail::hostkit {
 
-// One template's record: its text, its idle statements (most recently kept
-// first, through nextOfTemplate) and how many statements and known shapes
-// use it; it goes when the last of them does.
-struct CachedTemplate {
-    WideText key;
+// The statements of one kind on one table: those idle (most recently kept
+// first, through PreparedStatement::nextIdle), and how many there are, idle
+// or handed out. It goes with the last of them.
+struct CachedEntry {
+    StatementKind kind;
+    int32_t table;
     PreparedStatement* idle = nullptr;
     uint32_t uses = 0;
 };
 
 // Where a query's statement came from.
 enum class StatementSource {
-    Hit,   // an idle statement of its template
-    Miss,  // its template, compiled now
+    Hit,   // an idle statement of its entry
+    Miss,  // compiled now for its entry
     Own,   // none from the cache: the query compiles its own text
 };
 
@@ -79,22 +72,24 @@ public:
     StatementCache(const StatementCache&) = delete;
     StatementCache& operator=(const StatementCache&) = delete;
 
-    // The statement for `sql` with its literals bound, from an idle one of
-    // its template (Hit) or compiled from the template (Miss); an Own lease
-    // when the text runs uncached (see above). The query is counted by the
-    // lease's source. Nothing is written to the connection's error state.
-    StatementLease Acquire(const wchar16* sql) noexcept;
+    // True unless the capacity is 0: only then is a recognized statement
+    // worth asking for.
+    bool on() const noexcept { return capacity_ != 0; }
+
+    // The statement for the module's `statement` (null: a text of no
+    // module statement) with its parameters bound, from an idle one of its
+    // entry (Hit) or compiled for it (Miss); an Own lease when the text runs
+    // uncached (see above). The query is counted by the lease's source.
+    // Nothing is written to the connection's error state.
+    StatementLease Acquire(const ModuleStatement* statement) noexcept;
 
     // A Hit or Miss whose first step failed (its statement already given
     // back): the query runs from its own text after all, and counts so.
     void GiveWay(const StatementLease& failed) noexcept;
-    // The module's statement the text given to the latest Acquire is, when
-    // its shape told (a known module shape); else null.
-    const ModuleStatement* Recognized() const noexcept { return recognizedValid_ ? &recognized_ : nullptr; }
 
-    // Takes back a statement Acquire or Adopt handed out: a template's
+    // Takes back a statement Acquire or Adopt handed out: an entry's
     // statement is reset and kept as the most recently used (the least
-    // recently used beyond the capacity are finalized); any other, and one
+    // recently kept beyond the capacity are finalized); any other, and one
     // whose latest step failed, is finalized. Null is ignored.
     void Return(PreparedStatement* statement) noexcept;
 
@@ -107,60 +102,30 @@ public:
     StatementCacheStatistics Statistics() const noexcept;
 
 private:
-    // The spin lock over the idle lists and the templates' use counts.
-    class Hold {
-    public:
-        explicit Hold(const StatementCache& cache) noexcept;
-        ~Hold();
-        Hold(const Hold&) = delete;
-        Hold& operator=(const Hold&) = delete;
-
-    private:
-        std::atomic_flag& flag_;
-    };
-
-    // A template seen lately: its shape, and the template it makes. The
-    // latest query's text is matched against these before it is lexed, and
-    // a match leads straight to the template's idle statements.
-    struct Known {
-        TemplateShape shape;
-        CachedTemplate* made = nullptr;
-    };
-    static constexpr size_t kKnownShapes = 8;
-
-    // The lease, counted by its source.
     StatementLease Lease(PreparedStatement* statement, StatementSource source) noexcept;
     uint64_t& CountOf(StatementSource source) noexcept;
 
-    // The template of `sql`, its literals in shape_; null when the text runs
-    // uncached. May throw std::bad_alloc.
-    CachedTemplate* Recognize(const wchar16* sql);
-    // The template of key shape_.key, made when there is none, with one more
-    // use. May throw std::bad_alloc.
-    CachedTemplate* UseTemplate();
-    PreparedStatement* TakeIdle(CachedTemplate* made) noexcept;
-    PreparedStatement* CompileTemplate(CachedTemplate* made) noexcept;
-    // Finalizes a statement that is not kept, dropping its template's use.
+    // With the lock held: the entry of the statement's kind and table, made
+    // when there is none, with one more use; null without memory.
+    CachedEntry* UseEntry(const ModuleStatement& statement) noexcept;
+    // The entry's statement, compiled from the contract's pieces; null when
+    // it does not compile.
+    PreparedStatement* Compile(CachedEntry* entry) noexcept;
+    // Finalizes a statement that is not kept, dropping its entry's use.
     void Discard(PreparedStatement* statement) noexcept;
-    // With the lock held: one use fewer; a template left unused is removed.
-    void DropUse(CachedTemplate* made) noexcept;
-    void Keep(PreparedStatement* statement) noexcept;
+    // With the lock held: one use fewer; an entry left unused is removed.
+    void DropUse(CachedEntry* entry) noexcept;
+    // With the lock held: finalizes the least recently kept statements
+    // beyond the capacity.
     void Trim() noexcept;
 
     sqlite3* connection_;
     uint32_t capacity_;
-    StatementTemplate shape_;  // the latest query's template; its storage is reused
-    Known known_[kKnownShapes];
-    size_t knownCount_ = 0;  // known_[0] is the latest matched or made
-    WideText literal_;       // a text literal with '' while it is bound
-    ModuleStatement recognized_;  // the latest text's, when recognizedValid_
-    bool recognizedValid_ = false;
-    // Templates with a statement (idle or handed out) or a known shape, by key.
-    std::unordered_map<std::basic_string_view<wchar16>, std::unique_ptr<CachedTemplate>> templates_;
-    PreparedStatement* newest_ = nullptr;  // every idle statement, most recently kept first
-    PreparedStatement* oldest_ = nullptr;
+    std::vector<std::unique_ptr<CachedEntry>> entries_;
+    CachedEntry* latest_[kStatementKinds] = {};  // the entry each kind used last
     uint32_t idle_ = 0;
-    mutable std::atomic_flag busy_ = ATOMIC_FLAG_INIT;
+    uint64_t clock_ = 0;  // counts the statements kept
+    mutable std::mutex lock_;
     StatementCacheStatistics counts_{};
 };
 

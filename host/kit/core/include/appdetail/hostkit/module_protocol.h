@@ -132,20 +132,6 @@ inline std::optional<ModuleStatement> RecognizeStatement(std::basic_string_view<
 // last part, the ID or the language, ends). Reads no unit past that zero.
 std::optional<ModuleStatement> RecognizeTerminatedStatement(const wchar16* text,
                                                             ParameterSpans* spans = nullptr) noexcept;
-// RecognizeStatement for one kind only: the statement when the text is of
-// that kind, else nothing (cheaper where one kind is expected), with the
-// parameters' places in *spans when given.
-std::optional<ModuleStatement> RecognizeStatementOf(StatementKind kind, const wchar16* text, size_t units,
-                                                    ParameterSpans* spans = nullptr) noexcept;
-// RecognizeStatementOf for a text whose first `idAt` units the caller has
-// already found equal to those of a text recognized as `kind` on `table`, up
-// to that text's ParameterSpans::idAt (the ID's place; a probe's whole
-// text): only the rest, the ID, the language and the end, is read. For a
-// cache that compares that prefix itself. The spans count from the text's
-// start, as RecognizeStatement gives them.
-std::optional<ModuleStatement> RecognizeStatementFrom(StatementKind kind, int32_t table, const wchar16* text,
-                                                      size_t units, size_t idAt,
-                                                      ParameterSpans* spans = nullptr) noexcept;
 
 // ---- What the module reads ------------------------------------------------
 

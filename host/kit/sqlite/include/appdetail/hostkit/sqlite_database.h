@@ -30,17 +30,18 @@
 // specific applies).
 //
 // Statement cache (on by default, kDefaultStatementCacheCapacity statements):
-// ExecuteQuery keeps the statements it compiled once their recordsets are
-// gone and reuses them for later texts that differ only in integer and
-// string literals, which it binds as parameters: the module's pattern (the
-// same few queries, one ID or language apart) then compiles each query once.
-// Only a single SELECT is rewritten, and only where a bound value means what
-// the literal meant; every other text compiles as it stands, as it does with
-// the cache off. Answers, results and error texts are the same either way
-// (an error inside a later row names the statement with its literals filled
-// back in). An open recordset's statement is never shared. The idle
-// statements are reset, so they hold no lock on a catalogue file; each costs
-// a few kilobytes. SetStatementCacheCapacity(0) turns the cache off.
+// ExecuteQuery keeps the statements of the module's statements
+// (module_protocol.h) once their recordsets are gone, one compiled statement
+// per kind and table with the ID and language bound as parameters, and
+// reuses them for later statements of the same kind on the same table: the
+// module's pattern (the same few queries, one ID apart) then compiles each
+// query once. Every other text is compiled for its call and finalized after
+// it, as every text is with the cache off. Answers, results and error texts
+// are the same either way (an error inside a later row names the statement
+// with its ID and language filled back in). An open recordset's statement
+// is never shared. The idle statements are reset, so they hold no lock on a
+// catalogue file; each costs a few kilobytes. SetStatementCacheCapacity(0)
+// turns the cache off.
 #pragma once
 
 #include <cstdint>
@@ -229,7 +230,9 @@ private:
     // statement from the cache, else the text compiled as it stands. A
     // cached statement whose first step fails gives way to the query's own
     // text, so that results and error texts are those of the uncached path.
-    HRESULT Run(const wchar16* sql, uint64_t number, SqliteRecordset** made) noexcept;
+    // `recognized` is the module's statement the text is, or null.
+    HRESULT Run(const wchar16* sql, const ModuleStatement* recognized, uint64_t number,
+                SqliteRecordset** made) noexcept;
     HRESULT Compile(const wchar16* sql, Statement* statement) noexcept;
     HRESULT RunOwnText(const wchar16* sql, uint64_t number, SqliteRecordset** made) noexcept;
 

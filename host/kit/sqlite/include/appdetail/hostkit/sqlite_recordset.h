@@ -7,7 +7,9 @@
 // to the database's statement cache or finalized, then the database
 // reference), so a recordset stays usable after every other reference on the
 // database is gone. Counts are atomic, and the last Release may come on any
-// thread; the other methods are for one thread at a time.
+// thread; the other methods are for one thread at a time. The object of a
+// statement the cache keeps goes back with it and serves the statement's
+// next recordset, so that a query allocates nothing for its recordset.
 //
 // Columns are found by the name SQLite gives them in the result ("count" for
 // "count(*) AS count", the table's column names for "SELECT *"), comparing
@@ -125,9 +127,17 @@ public:
 
 private:
     friend class SqliteDatabase;  // sets recognized_
-    SqliteRecordset(SqliteDatabase* database, ConnectionState* state, PreparedStatement* statement,
-                    uint64_t number) noexcept;
-    ~SqliteRecordset();
+    friend struct SpareRecordset;  // deletes one kept with a statement
+    SqliteRecordset() noexcept = default;
+    ~SqliteRecordset() = default;
+
+    // Takes over `statement` and a reference on `database` (its one
+    // reference already counted).
+    void Start(SqliteDatabase* database, ConnectionState* state, PreparedStatement* statement,
+               uint64_t number) noexcept;
+    // At the last Release: gives the statement back (this object with it,
+    // when the cache may keep it) and then the database reference.
+    void Close() noexcept;
 
     // The row the recordset stands on: the storage class of each column as
     // the row was stepped to (asked of SQLite when a reader first looks),
@@ -169,6 +179,7 @@ private:
         sqlite3_value* inlineValues_[kInlineColumns];
         std::unique_ptr<signed char[]> wide_;
         std::unique_ptr<sqlite3_value*[]> wideValues_;
+        size_t wideColumns_ = 0;  // wide_'s and wideValues_'s room, kept for the next recordset of the statement
         signed char* types_ = inline_;            // inline_ or wide_
         sqlite3_value** values_ = inlineValues_;  // inlineValues_ or wideValues_
     };
@@ -186,12 +197,12 @@ private:
     // A value that could not be read for want of memory: the hook sees it.
     HRESULT RefuseForMemory(const wchar16* column) noexcept;
 
-    RefCount refs_;
-    SqliteDatabase* database_;      // one reference, given back in the destructor
-    ConnectionState* state_;        // the database's, alive while that reference is
-    PreparedStatement* statement_;  // owned; back to the statement cache in the destructor
+    RefCount refs_;                           // 0 while kept with a statement
+    SqliteDatabase* database_ = nullptr;      // one reference, given back at the last Release
+    ConnectionState* state_ = nullptr;        // the database's, alive while that reference is
+    PreparedStatement* statement_ = nullptr;  // owned; back to the statement cache at the last Release
     Row row_;
-    uint64_t number_;               // its ExecuteQuery's, for the statement hook
+    uint64_t number_ = 0;                     // its ExecuteQuery's, for the statement hook
     std::optional<ModuleStatement> recognized_;  // its text's, when a hook saw it run
     bool onRow_ = false;
     bool finished_ = false;  // the end was reached or a step failed
