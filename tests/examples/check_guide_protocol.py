@@ -4,7 +4,7 @@ The guide holds, between the lines
     <!-- generated: print_module_protocol -->
     <!-- end generated -->
 exactly what the program print_module_protocol prints from the toolkit's
-declaration (appdetail/hostkit/module_protocol.h).
+declaration (appdetail/host_contract.h, as appdetail/hostkit/module_protocol.h reads it).
 
   python3 check_guide_protocol.py PROGRAM [--update]
 

@@ -2,7 +2,7 @@
 // statements with their texts, how the module reads each answer, and the
 // columns with their readers. check_guide_protocol.py compares the output
 // with the guide's generated block, so that the guide says what the
-// toolkit declares (appdetail/hostkit/module_protocol.h).
+// SDK declares (appdetail/host_contract.h, read through appdetail/hostkit/module_protocol.h).
 //
 //   print_module_protocol
 #include <cstdio>
