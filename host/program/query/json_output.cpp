@@ -28,22 +28,41 @@ Json Number(const std::optional<double>& value) {
     return *value;
 }
 
-// A value under its field's name; a date also as the OLE Automation date
-// it came from, under the name + "Value".
-template <class Values, class Fields>
-void AddFields(Json& json, const Values& values, const Fields& fields) {
+// The members of a record or of a package as the document has them, in
+// order: each value under its field's name, a date also as the OLE
+// Automation date it came from, under the name + "Value". `put(name, suffix,
+// value)` gets a text (std::optional<std::string>: a text value, or a date's
+// ISO text), a double as Number forms it (Json), or an integer
+// (std::optional of it).
+template <class Values, class Fields, class Put>
+void ForEachMember(const Values& values, const Fields& fields, Put&& put) {
     hostkit::ForEachField(fields, [&](const auto& field) {
         const auto& value = values.*field.member;
         if constexpr (std::is_same_v<std::decay_t<decltype(value)>, std::optional<double>>) {
             if (field.form == hostkit::ValueForm::Date) {
-                json[field.name] = value ? Optional(IsoDateFromOleDate(*value)) : Json(nullptr);
-                json[std::string(field.name) + "Value"] = Number(value);
+                put(field.name, "", value ? IsoDateFromOleDate(*value) : std::optional<std::string>());
+                put(field.name, "Value", Number(value));
             } else {
-                json[field.name] = Number(value);
+                put(field.name, "", Number(value));
             }
         } else {
-            json[field.name] = Optional(value);
+            put(field.name, "", value);
         }
+    });
+}
+
+Json JsonOf(const Json& value) {
+    return value;
+}
+template <class Value>
+Json JsonOf(const std::optional<Value>& value) {
+    return Optional(value);
+}
+
+template <class Values, class Fields>
+void AddFields(Json& json, const Values& values, const Fields& fields) {
+    ForEachMember(values, fields, [&](const char* name, const char* suffix, const auto& value) {
+        json[std::string(name) + suffix] = JsonOf(value);
     });
 }
 
@@ -221,26 +240,11 @@ public:
         StartItem(written_++ == 0);
         line_ += '{';
         members_ = 0;
-        hostkit::ForEachField(hostkit::kApplicationFields<std::string>, [&](const auto& field) {
-            const auto& value = record.*field.member;
-            if constexpr (std::is_same_v<std::decay_t<decltype(value)>, std::optional<double>>) {
-                if (field.form == hostkit::ValueForm::Date) {
-                    Member(field.name);
-                    const std::optional<std::string> iso = value ? IsoDateFromOleDate(*value) : std::nullopt;
-                    if (iso) String(*iso); else line_ += "null";
-                    Member(field.name, "Value");
-                } else {
-                    Member(field.name);
-                }
-                Nested(Number(value));
-            } else if constexpr (std::is_same_v<std::decay_t<decltype(value)>, std::optional<std::string>>) {
-                Member(field.name);
-                if (value) String(*value); else line_ += "null";
-            } else {
-                Member(field.name);
-                if (value) line_ += std::to_string(+*value); else line_ += "null";
-            }
-        });
+        ForEachMember(record, hostkit::kApplicationFields<std::string>,
+                      [&](const char* name, const char* suffix, const auto& value) {
+                          Member(name, suffix);
+                          Write(value);
+                      });
         // What follows the values is rare or small: formed as the whole
         // document forms it, written at the record's depth.
         if (record.packagesAsked || !account.unreadable.empty()) {
@@ -289,6 +293,20 @@ private:
         line_ += name;
         line_ += suffix;
         line_ += "\": ";
+    }
+    void Write(const Json& value) { Nested(value); }
+    void Write(const std::optional<std::string>& text) {
+        if (text)
+            String(*text);
+        else
+            line_ += "null";
+    }
+    template <class Integer>
+    void Write(const std::optional<Integer>& number) {
+        if (number)
+            line_ += std::to_string(+*number);
+        else
+            line_ += "null";
     }
     void String(const std::string& text) {
         if (!Plain(text)) {
