@@ -13,6 +13,7 @@
 
 #include "appdetail/appdetail.h"
 #include "appdetail/ref_ptr.h"
+#include "host_contract_c.h"
 #include "support/catalogue_script.h"
 #include "support/fake_host_database.h"
 #include "support/module_loader.h"
@@ -323,6 +324,51 @@ TEST(ModuleProtocol, EveryTextTheModuleSendsIsADeclaredStatement) {
             EXPECT_EQ(sent, StatementText(want[i]));
         }
     }
+}
+
+}  // namespace
+
+// The SDK's declaration read by a C99 host (host_contract_c.c) is the
+// toolkit's: the same statements with the same pieces and rules, the same
+// columns with the same readers, and the probe's attempts.
+namespace {
+
+TEST(HostContractInC, IsTheToolkitsProtocol) {
+    using namespace appdetail::hostkit;
+    size_t statements = 0;
+    const ContractStatementC* c = ContractStatementsC(&statements);
+    ASSERT_EQ(statements, kStatementKinds);
+    std::vector<std::string> expectedColumns, seenColumns;
+    for (size_t i = 0; i < statements; ++i) {
+        const StatementForm& form = StatementForms()[i];
+        SCOPED_TRACE(form.name);
+        EXPECT_STREQ(c[i].name, form.name);
+        EXPECT_EQ(c[i].head, ToUtf8(WideText(form.head)));
+        EXPECT_EQ(std::string("Table_") + "1" + c[i].tableEnd, TableName(form.family, 1));
+        EXPECT_EQ(c[i].fixedTable != 0, form.fixedTable);
+        if (form.fixedTable) {
+            EXPECT_EQ(c[i].fixedTable, form.table);
+        }
+        EXPECT_EQ(c[i].afterTable, ToUtf8(WideText(form.afterTable)));
+        EXPECT_EQ(std::string(c[i].idName), form.idName != nullptr ? form.idName : "");
+        EXPECT_EQ(c[i].afterId, ToUtf8(WideText(form.afterId)));
+        EXPECT_EQ(c[i].hasLanguage != 0, form.hasLanguage);
+        EXPECT_STREQ(c[i].rows, Describe(form.rows));
+        EXPECT_STREQ(c[i].onFailedQuery, Describe(form.onFailure));
+        for (size_t k = 0; k < form.columnCount; ++k) {
+            const ColumnRead& read = form.columns[k];
+            expectedColumns.push_back(std::string(form.name) + " " + read.ascii + " " +
+                                      std::to_string(static_cast<int>(read.reader)) + " " + Describe(read.onFailure));
+        }
+    }
+    size_t columns = 0;
+    const ContractColumnC* column = ContractColumnsC(&columns);
+    for (size_t i = 0; i < columns; ++i)
+        seenColumns.push_back(std::string(column[i].statement) + " " + column[i].column + " " +
+                              std::to_string(column[i].readerSlot) + " " + column[i].onFailedRead);
+    EXPECT_EQ(seenColumns, expectedColumns);
+    EXPECT_NE(std::string(Describe(OnFailedQuery::Retried)).find(std::to_string(ContractProbeAttemptsC()) + " attempts"),
+              std::string::npos);
 }
 
 }  // namespace

@@ -125,7 +125,10 @@ CachedEntry* StatementCache::UseEntry(const ModuleStatement& statement) noexcept
     if (latest == nullptr || latest->table != statement.table) {
         latest = nullptr;
         for (const std::unique_ptr<CachedEntry>& entry : entries_) {
-            if (entry->kind == statement.kind && entry->table == statement.table) latest = entry.get();
+            if (entry->kind == statement.kind && entry->table == statement.table) {
+                latest = entry.get();
+                break;
+            }
         }
         if (latest == nullptr) {
             try {

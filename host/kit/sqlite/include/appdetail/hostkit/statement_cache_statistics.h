@@ -7,16 +7,16 @@
 namespace appdetail::hostkit {
 
 // Idle statements a connection keeps unless told otherwise: far more than the
-// module's handful of query shapes.
+// module's five statements on a few tables.
 constexpr uint32_t kDefaultStatementCacheCapacity = 64;
 
 // What the statement cache did since the connection was opened. Every
 // ExecuteQuery that gets as far as compiling counts once in one of the three.
 struct StatementCacheStatistics {
     uint64_t hits;      // answered by a kept statement
-    uint64_t misses;    // cacheable, but compiled: no idle statement of its shape
+    uint64_t misses;    // a module statement, but compiled: no idle statement of its kind and table
     uint64_t uncached;  // compiled from its own text: the cache is off, the text
-                        // is not cacheable, or a kept statement failed its first step
+                        // is none of the module's statements, or a kept statement failed its first step
     uint32_t idle;      // statements kept now
     uint32_t capacity;  // the most it keeps; 0 when off
 };
