@@ -11,6 +11,11 @@
 namespace bench {
 namespace {
 
+// The targets (docs/performance.md).
+constexpr double kKitOverB = 1.10;       // the module over the kit, cache on, ÷ B
+constexpr double kPackagesOverB = 1.15;  // GetPackages over the kit, cache on, ÷ B
+constexpr double kModuleSpread = 0.10;   // the module alone's per-ID time across sizes
+
 // Not std::nan(""): that is no constant expression (clang refuses it).
 constexpr double kMissing = std::numeric_limits<double>::quiet_NaN();
 
@@ -163,12 +168,25 @@ void SummaryReporter::PrintTables(const Scale& scale, std::ostream& out) const {
     const double bytes = counter(EndToEndName(Variant::KitCached, primary, primary), kCountBytes);
     const double blocks = counter(EndToEndName(Variant::KitCached, primary, primary), kCountBlocks);
     out << "\n### Targets\n\n| target | measured | |\n|---|---:|---|\n";
-    for (int32_t size : scale.endToEnd) {
-        const double overB = time(EndToEndName(Variant::KitCached, size, size)) /
-                             time(EndToEndName(Variant::Prepared, size, size));
-        out << "| end to end at " << size << " IDs, cache on, at most 1.3× B | " << Ratio(overB) << " | "
-            << Verdict(overB <= 1.3, overB) << " |\n";
-    }
+    auto kitOverB = [&](int32_t catalogue, int32_t ids, const char* label) {
+        const double overB = time(EndToEndName(Variant::KitCached, catalogue, ids)) /
+                             time(EndToEndName(Variant::Prepared, catalogue, ids));
+        out << "| end to end at " << ids << " IDs" << label << ", cache on, at most " << Fixed(kKitOverB, 2)
+            << "× B | " << Ratio(overB) << " | " << Verdict(overB <= kKitOverB, overB) << " |\n";
+    };
+    for (int32_t size : scale.endToEnd) kitOverB(size, size, "");
+    kitOverB(scale.scalingCatalogue, scale.scalingIds.back(), " (scaling catalogue)");
+    const double packagesOverB = time(PackagesName(Variant::KitCached, records)) / packagesB;
+    out << "| GetPackages, cache on, at most " << Fixed(kPackagesOverB, 2) << "× B | " << Ratio(packagesOverB)
+        << " | " << Verdict(packagesOverB <= kPackagesOverB, packagesOverB) << " |\n";
+    const double moduleFirst = time(ModuleName(scale.moduleIds.front()));
+    double moduleSpread = 0;
+    for (int32_t ids : scale.moduleIds)
+        moduleSpread = std::fmax(moduleSpread, std::fabs(time(ModuleName(ids)) / moduleFirst - 1));
+    if (std::isnan(moduleFirst)) moduleSpread = kMissing;
+    out << "| module alone, per-ID time from " << scale.moduleIds.front() << " to " << scale.moduleIds.back()
+        << " IDs within " << Fixed(kModuleSpread * 100, 0) << " % of the first | " << Percent(moduleSpread) << " | "
+        << Verdict(moduleSpread <= kModuleSpread, moduleSpread) << " |\n";
     double slowest = kMissing;
     for (int32_t ids : scale.moduleIds) slowest = std::isnan(slowest) ? time(ModuleName(ids)) : std::fmax(slowest, time(ModuleName(ids)));
     const double share = time(ModuleName(primary)) / time(EndToEndName(Variant::KitCached, primary, primary));

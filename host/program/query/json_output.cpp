@@ -28,22 +28,41 @@ Json Number(const std::optional<double>& value) {
     return *value;
 }
 
-// A value under its field's name; a date also as the OLE Automation date
-// it came from, under the name + "Value".
-template <class Values, class Fields>
-void AddFields(Json& json, const Values& values, const Fields& fields) {
+// The members of a record or of a package as the document has them, in
+// order: each value under its field's name, a date also as the OLE
+// Automation date it came from, under the name + "Value". `put(name, suffix,
+// value)` gets a text (std::optional<std::string>: a text value, or a date's
+// ISO text), a double as Number forms it (Json), or an integer
+// (std::optional of it).
+template <class Values, class Fields, class Put>
+void ForEachMember(const Values& values, const Fields& fields, Put&& put) {
     hostkit::ForEachField(fields, [&](const auto& field) {
         const auto& value = values.*field.member;
         if constexpr (std::is_same_v<std::decay_t<decltype(value)>, std::optional<double>>) {
             if (field.form == hostkit::ValueForm::Date) {
-                json[field.name] = value ? Optional(IsoDateFromOleDate(*value)) : Json(nullptr);
-                json[std::string(field.name) + "Value"] = Number(value);
+                put(field.name, "", value ? IsoDateFromOleDate(*value) : std::optional<std::string>());
+                put(field.name, "Value", Number(value));
             } else {
-                json[field.name] = Number(value);
+                put(field.name, "", Number(value));
             }
         } else {
-            json[field.name] = Optional(value);
+            put(field.name, "", value);
         }
+    });
+}
+
+Json JsonOf(const Json& value) {
+    return value;
+}
+template <class Value>
+Json JsonOf(const std::optional<Value>& value) {
+    return Optional(value);
+}
+
+template <class Values, class Fields>
+void AddFields(Json& json, const Values& values, const Fields& fields) {
+    ForEachMember(values, fields, [&](const char* name, const char* suffix, const auto& value) {
+        json[std::string(name) + suffix] = JsonOf(value);
     });
 }
 
@@ -250,22 +269,26 @@ std::string MembersText(const Json& object) {
     return text.substr(2, text.size() - 5);
 }
 
-// Appends a value's text as it stands at `indent` in the document, a line
-// at a time.
-void AppendIndented(std::string& out, const std::string& text, const std::string& indent) {
-    size_t start = 0;
-    for (size_t end = text.find('\n'); end != std::string::npos; start = end + 1, end = text.find('\n', start)) {
-        out += indent;
-        out.append(text, start, end + 1 - start);
+// True when JsonText writes `text` as it stands between its quotes: printable
+// ASCII without a quote or a backslash. Any other text goes through
+// nlohmann's own escaping, so that the bytes stay JsonText's.
+bool Plain(const std::string& text) {
+    for (const char c : text) {
+        const auto unit = static_cast<unsigned char>(c);
+        if (unit < 0x20 || unit >= 0x7f || c == '"' || c == '\\') return false;
     }
-    out += indent;
-    out.append(text, start, std::string::npos);
+    return true;
 }
 
 // The document in three pieces: the head and the opening of "records", each
-// record, then the rest (JsonText's indentation, two spaces a level).
+// record, then the rest (JsonText's indentation, two spaces a level). An
+// array item at the document's second level is written as it is formed,
+// at its own indentation, in one write from a buffer that keeps its room:
+// a record's values straight from the record, what is nested in it by
+// nlohmann's serializer set to the record's depth.
 class JsonWriter final : public QueryWriter {
-    static inline const std::string kRecordIndent = "    ";
+    static constexpr unsigned kItemDepth = 4;    // spaces before an item of "records" or "unanswered"
+    static constexpr unsigned kMemberDepth = 6;  // before a member of such an item
 
 public:
     explicit JsonWriter(std::ostream& out) : out_(out) {}
@@ -274,32 +297,99 @@ public:
         out_ << "{\n" << MembersText(HeadJson(query, found)) << ",\n  \"records\": [";
     }
     void Record(const ApplicationValues& record, const RecordAccount& account) override {
-        WriteItem(JsonText(RecordJson(record, account, later_)), written_++ == 0);
+        StartItem(written_++ == 0);
+        line_ += '{';
+        members_ = 0;
+        ForEachMember(record, hostkit::kApplicationFields<std::string>,
+                      [&](const char* name, const char* suffix, const auto& value) {
+                          Member(name, suffix);
+                          Write(value);
+                      });
+        // What follows the values is rare or small: formed as the whole
+        // document forms it, written at the record's depth.
+        if (record.packagesAsked || !account.unreadable.empty() || !account.textOrigins.empty()) {
+            Json rest;
+            TextLanguagesJson(rest, account, later_);
+            if (record.packagesAsked) {
+                Json packages = record.packagesResult == S_OK ? Json::array() : Json(nullptr);
+                for (const PackageValues& package : record.packages) packages.push_back(PackageJson(package));
+                rest["Packages"] = std::move(packages);
+            }
+            AccountJson(rest, record, account);
+            for (const auto& item : rest.items()) {
+                Member(item.key().c_str());
+                Nested(item.value());
+            }
+        }
+        line_ += '\n';
+        line_.append(kItemDepth, ' ');
+        line_ += '}';
+        Flush();
     }
     void End(const QueryOutcome& outcome) override {
         out_ << (written_ == 0 ? "]" : "\n  ]") << ",\n" << MembersText(TailHeadJson(outcome)) << ",\n";
         // Each unanswered ID as it is formed: a million of them cost no more
         // memory than one.
         out_ << "  \"unanswered\": [";
-        for (size_t i = 0; i < outcome.unanswered.size(); ++i)
-            WriteItem(JsonText(UnansweredJson(outcome, outcome.unanswered[i])), i == 0);
+        for (size_t i = 0; i < outcome.unanswered.size(); ++i) {
+            StartItem(i == 0);
+            serializer_.dump(UnansweredJson(outcome, outcome.unanswered[i]), true, false, 2, kItemDepth);
+            Flush();
+        }
         out_ << (outcome.unanswered.empty() ? "]" : "\n  ]") << ",\n" << MembersText(TailEndJson(outcome)) << "\n}\n";
     }
 
 private:
     // An array item at the document's second level, after a comma unless first.
-    void WriteItem(std::string text, bool first) {
-        text.pop_back();  // its final newline
-        // One write an item, from a buffer that keeps its room.
+    void StartItem(bool first) {
         line_.assign(first ? "\n" : ",\n");
-        AppendIndented(line_, text, kRecordIndent);
-        out_.write(line_.data(), static_cast<std::streamsize>(line_.size()));
+        line_.append(kItemDepth, ' ');
     }
+    // A member's name (the program's own keys, printable ASCII: written as
+    // they stand), after a comma unless first.
+    void Member(const char* name, const char* suffix = "") {
+        line_ += members_++ == 0 ? "\n" : ",\n";
+        line_.append(kMemberDepth, ' ');
+        line_ += '"';
+        line_ += name;
+        line_ += suffix;
+        line_ += "\": ";
+    }
+    void Write(const Json& value) { Nested(value); }
+    void Write(const std::optional<std::string>& text) {
+        if (text)
+            String(*text);
+        else
+            line_ += "null";
+    }
+    template <class Integer>
+    void Write(const std::optional<Integer>& number) {
+        if (number)
+            line_ += std::to_string(+*number);
+        else
+            line_ += "null";
+    }
+    void String(const std::string& text) {
+        if (!Plain(text)) {
+            Nested(Json(text));
+            return;
+        }
+        line_ += '"';
+        line_ += text;
+        line_ += '"';
+    }
+    // A value as JsonText writes it at a member's depth.
+    void Nested(const Json& value) { serializer_.dump(value, true, false, 2, kMemberDepth); }
+    void Flush() { out_.write(line_.data(), static_cast<std::streamsize>(line_.size())); }
 
     std::ostream& out_;
     std::vector<std::string> later_;  // the later languages, for the texts they gave
     size_t written_ = 0;
+    size_t members_ = 0;
     std::string line_;
+    // JsonText's own serializer, appending to line_.
+    nlohmann::detail::serializer<Json> serializer_{nlohmann::detail::output_adapter<char, std::string>(line_), ' ',
+                                                   Json::error_handler_t::replace};
 };
 
 }  // namespace

@@ -157,6 +157,50 @@ TEST_F(Folder, TheTimeLimitEndsAWaitForAnotherConnectionsLock) {
 }
 
 // A statement over billions of generated rows ends at the limit.
+// A PRAGMA's integer answer on `database`'s connection.
+sqlite3_int64 PragmaOf(SqliteDatabase* database, const char* pragma) {
+    sqlite3_stmt* raw = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(database->handle(), pragma, -1, &raw, nullptr), SQLITE_OK);
+    const appdetail::hostkit::Statement statement(raw);
+    return raw != nullptr && sqlite3_step(raw) == SQLITE_ROW ? sqlite3_column_int64(raw, 0) : -1;
+}
+
+// A file's page cache holds every page of the file (so that a query reads
+// each at most once), but no more than half the heap limit in force takes;
+// SQLite's default is the least. Each case opens c.db (about 4 MB) under a
+// heap limit and checks the cache's size in pages.
+TEST_F(Folder, APageCacheHoldsTheWholeFileWithinHalfTheHeapLimit) {
+    {
+        RefPtr<SqliteDatabase> setup = Open("c.db", OpenMode::Create);
+        ASSERT_EQ(setup->ExecuteScript("CREATE TABLE t (b); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
+                                       "FROM n WHERE i < 4000) INSERT INTO t SELECT zeroblob(1000) FROM n;"),
+                  S_OK);
+    }
+    const sqlite3_int64 before = sqlite3_hard_heap_limit64(-1);
+    const sqlite3_int64 perPage = 4096 + 256;  // a page and what the cache keeps beside it
+    const struct {
+        sqlite3_int64 limit;
+        const char* bound;
+    } cases[] = {{0, "the file"}, {1024LL * 1024 * 1024, "the file"}, {6LL * 1024 * 1024, "the limit"},
+                 {3LL * 1024 * 1024, "the default"}};
+    for (const auto& c : cases) {
+        sqlite3_hard_heap_limit64(c.limit);
+        RefPtr<SqliteDatabase> database = Open("c.db", OpenMode::ReadOnly);
+        const sqlite3_int64 pages = PragmaOf(database.get(), "PRAGMA page_count");
+        const sqlite3_int64 cache = PragmaOf(database.get(), "PRAGMA cache_size");
+        ASSERT_EQ(PragmaOf(database.get(), "PRAGMA page_size"), 4096);
+        ASSERT_GT(pages + appdetail::hostkit::kPageCacheRoomPages, 3LL * 1024 * 1024 / perPage)
+            << "the file must outgrow half of the 6 MiB limit";
+        const std::string bound = c.bound;
+        const sqlite3_int64 expected = bound == "the file"    ? pages + appdetail::hostkit::kPageCacheRoomPages
+                                       : bound == "the limit" ? c.limit / 2 / perPage
+                                                              : -2000;  // SQLite's default, 2000 KiB
+        EXPECT_EQ(cache, expected) << bound << " at a limit of " << c.limit;
+        EXPECT_EQ(PragmaOf(database.get(), "PRAGMA mmap_size"), 0);
+    }
+    sqlite3_hard_heap_limit64(before);
+}
+
 TEST(SqliteDatabaseTimeLimit, InterruptsARunningStatementAndRefusesFurtherOnes) {
     RefPtr<SqliteDatabase> database = OpenMemory("CREATE TABLE t (n);");
     database->SetTimeLimit(200);

@@ -79,8 +79,15 @@ size_t WideLength(const wchar16* text) noexcept {
 std::string ToUtf8(const wchar16* text, size_t units) {
     std::string out;
     if (text == nullptr) return out;
+    // The ASCII head (all of most catalogue texts) a unit per byte, in one
+    // loop the compiler widens; the rest unit by unit.
+    size_t ascii = 0;
+    while (ascii < units && text[ascii] < 0x80) ++ascii;
+    out.resize(ascii);
+    for (size_t i = 0; i < ascii; ++i) out[i] = static_cast<char>(text[i]);
+    if (ascii == units) return out;
     out.reserve(units);
-    for (size_t i = 0; i < units; ++i) {
+    for (size_t i = ascii; i < units; ++i) {
         char32_t u = text[i];
         if (IsHighSurrogate(u) && i + 1 < units && IsLowSurrogate(text[i + 1])) {
             u = 0x10000 + ((u - 0xD800) << 10) + (text[i + 1] - 0xDC00);

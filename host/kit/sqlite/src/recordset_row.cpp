@@ -16,14 +16,17 @@ constexpr signed char kUnread = -1;
 
 bool SqliteRecordset::Row::Open(size_t columns) noexcept {
     types_ = inline_;
+    values_ = inlineValues_;
     if (columns > kInlineColumns) {
         if (columns > wideColumns_) {
             wideColumns_ = 0;
             wide_.reset(new (std::nothrow) signed char[columns]);
-            if (!wide_) return false;
+            wideValues_.reset(new (std::nothrow) sqlite3_value*[columns]);
+            if (!wide_ || !wideValues_) return false;
             wideColumns_ = columns;
         }
         types_ = wide_.get();
+        values_ = wideValues_.get();
     }
     columns_ = columns;
     Next();
@@ -40,7 +43,10 @@ int SqliteRecordset::Row::TypeOf(sqlite3_stmt* statement, int index) noexcept {
     signed char& type = types_[index];
     // Asked before any reader converts the value, so it is the class the
     // row was stepped to.
-    if (type == kUnread) type = static_cast<signed char>(sqlite3_column_type(statement, index));
+    if (type == kUnread) {
+        values_[index] = sqlite3_column_value(statement, index);
+        type = static_cast<signed char>(sqlite3_value_type(values_[index]));
+    }
     return type;
 }
 

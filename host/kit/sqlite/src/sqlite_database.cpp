@@ -65,6 +65,38 @@ std::string OpenReason(sqlite3* connection, int code) {
     return reason;
 }
 
+// A PRAGMA's one integer answer, or -1.
+sqlite3_int64 PragmaNumber(sqlite3* connection, const char* pragma) {
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(connection, pragma, -1, &raw, nullptr) != SQLITE_OK) return -1;
+    const Statement statement(raw);
+    return raw != nullptr && sqlite3_step(raw) == SQLITE_ROW ? sqlite3_column_int64(raw, 0) : -1;
+}
+
+// What SQLite's page cache takes per page beyond the page itself (its
+// header and the B-tree's page state), rounded up.
+constexpr sqlite3_int64 kPageCacheOverheadBytes = 256;
+// SQLite's default cache, in KiB (cache_size -2000).
+constexpr sqlite3_int64 kDefaultPageCacheKib = 2000;
+
+// The page cache sized for the whole file within the heap limit
+// (kPageCacheRoomPages). Without an answer from the file it stays as it is.
+void SizePageCache(sqlite3* connection) {
+    sqlite3_exec(connection, "PRAGMA mmap_size = 0", nullptr, nullptr, nullptr);
+    const sqlite3_int64 pages = PragmaNumber(connection, "PRAGMA page_count");
+    const sqlite3_int64 pageSize = PragmaNumber(connection, "PRAGMA page_size");
+    if (pages < 0 || pageSize <= 0) return;
+    const sqlite3_int64 limit = sqlite3_hard_heap_limit64(-1);
+    const sqlite3_int64 budget =
+        limit > 0 ? limit / 2 : static_cast<sqlite3_int64>(kPageCacheBytesWithoutHeapLimit);
+    const sqlite3_int64 perPage = pageSize + kPageCacheOverheadBytes;
+    sqlite3_int64 wanted = pages + kPageCacheRoomPages;
+    if (wanted > budget / perPage) wanted = budget / perPage;
+    if (wanted * perPage <= kDefaultPageCacheKib * 1024) return;
+    const std::string pragma = "PRAGMA cache_size = " + std::to_string(wanted);
+    sqlite3_exec(connection, pragma.c_str(), nullptr, nullptr, nullptr);
+}
+
 HRESULT Refuse(std::string* error, HRESULT code, const std::string& text) {
     if (error != nullptr) *error = text;
     return code;
@@ -123,6 +155,7 @@ HRESULT SqliteDatabase::OpenFile(const char* path, OpenMode mode, const Connecti
             made->Release();
             return Refuse(error, E_HOSTKIT_OPEN, "cannot read catalogue " + quoted + ": " + reason);
         }
+        SizePageCache(made->handle());
         *database = made;
         return S_OK;
     } catch (...) {

@@ -21,17 +21,31 @@ namespace {
 
 // The value's UTF-16 text and its length in units. SQLite answers null for
 // an empty BLOB as well as when it runs out of memory; only the latter fails.
-bool ColumnText16(sqlite3_stmt* statement, int index, const wchar16** text, uint32_t* units) {
+// The conversion may allocate from the connection's memory, so it runs
+// under the connection's mutex, as SQLite's column readers run; a failure is
+// taken again through the column reader, which leaves the connection's
+// error state as SQLite's readers leave it.
+bool ColumnText16(sqlite3_stmt* statement, int index, sqlite3_value* value, const wchar16** text, uint32_t* units) {
     static const wchar16 kEmpty[1] = {0};
-    const void* value = sqlite3_column_text16(statement, index);
-    if (value == nullptr) {
-        if (sqlite3_errcode(sqlite3_db_handle(statement)) == SQLITE_NOMEM) return false;
-        value = kEmpty;
-    }
-    *text = static_cast<const wchar16*>(value);
+    sqlite3_mutex* const mutex = sqlite3_db_mutex(sqlite3_db_handle(statement));
+    sqlite3_mutex_enter(mutex);
+    const void* read = sqlite3_value_text16(value);
     // SQLite caps a value below 2^31 bytes, so the count with its terminator
     // always fits 32 bits.
-    *units = static_cast<uint32_t>(sqlite3_column_bytes16(statement, index)) / sizeof(wchar16);
+    const int bytes = read != nullptr ? sqlite3_value_bytes16(value) : 0;
+    sqlite3_mutex_leave(mutex);
+    if (read == nullptr) {
+        read = sqlite3_column_text16(statement, index);
+        if (read == nullptr) {
+            if (sqlite3_errcode(sqlite3_db_handle(statement)) == SQLITE_NOMEM) return false;
+            read = kEmpty;
+        }
+        *text = static_cast<const wchar16*>(read);
+        *units = static_cast<uint32_t>(sqlite3_column_bytes16(statement, index)) / sizeof(wchar16);
+        return true;
+    }
+    *text = static_cast<const wchar16*>(read);
+    *units = static_cast<uint32_t>(bytes) / sizeof(wchar16);
     return true;
 }
 
@@ -220,14 +234,13 @@ HRESULT SqliteRecordset::ReadInteger(const wchar16* column, Reader reader, int64
     HRESULT hr = Locate(column, value, &index, &type);
     if (hr != S_OK) return hr;
     const ReaderRules& rules = RulesOf(reader);
-    sqlite3_stmt* raw = statement_->statement.get();
     int64_t number = 0;
     switch (rules.For(type)) {
         case ReadRule::Integer:
-            number = sqlite3_column_int64(raw, index);
+            number = sqlite3_value_int64(row_.ValueOf(index));
             break;
         case ReadRule::WholeReal: {
-            double real = sqlite3_column_double(raw, index);
+            double real = sqlite3_value_double(row_.ValueOf(index));
             if (!std::isfinite(real)) return Refuse(E_HOSTKIT_RANGE, column, "a REAL that is not finite");
             if (real != std::floor(real)) return Refuse(E_HOSTKIT_RANGE, column, "a REAL that is no whole number");
             // least and most + 1 are exact doubles (most + 1 rounds to 2^63 for
@@ -279,7 +292,7 @@ HRESULT APPDETAIL_CALL SqliteRecordset::GetDouble(const wchar16* column, double*
     switch (RulesOf(Reader::GetDouble).For(type)) {
         case ReadRule::Real:
         case ReadRule::IntegerToReal: {
-            const double number = sqlite3_column_double(statement_->statement.get(), index);
+            const double number = sqlite3_value_double(row_.ValueOf(index));
             std::memcpy(value, &number, sizeof number);
             return S_OK;
         }
@@ -297,10 +310,10 @@ HRESULT APPDETAIL_CALL SqliteRecordset::GetDate(const wchar16* column, double* v
     double date = 0;
     switch (RulesOf(Reader::GetDate).For(type)) {
         case ReadRule::Real:
-            date = sqlite3_column_double(raw, index);
+            date = sqlite3_value_double(row_.ValueOf(index));
             break;
         case ReadRule::UnixSeconds:
-            date = OleDateFromUnixSeconds(sqlite3_column_int64(raw, index));
+            date = OleDateFromUnixSeconds(sqlite3_value_int64(row_.ValueOf(index)));
             break;
         case ReadRule::IsoDate: {
             // The UTF-8 read below frees the column's UTF-16 form, which
@@ -311,7 +324,7 @@ HRESULT APPDETAIL_CALL SqliteRecordset::GetDate(const wchar16* column, double* v
             if (fault != ValueFault::None) return RefuseValue(column, fault);
             const wchar16* text = nullptr;
             uint32_t units = 0;
-            if (!ColumnText16(raw, index, &text, &units)) return RefuseForMemory(column);
+            if (!ColumnText16(raw, index, row_.ValueOf(index), &text, &units)) return RefuseForMemory(column);
             double julianDay = 0;
             if (!HasIsoDateShape(text, units) || !state_->JulianDay(text, units, &julianDay))
                 return Refuse(E_HOSTKIT_TYPE, column, "a TEXT that is no ISO-8601 date");
@@ -341,7 +354,7 @@ HRESULT APPDETAIL_CALL SqliteRecordset::GetString(const wchar16* column, wchar16
         if (!FindFault(statement_->statement.get(), index, type, Reader::GetString, &fault))
             return RefuseForMemory(column);
         if (fault != ValueFault::None) return RefuseValue(column, fault);
-        if (!ColumnText16(statement_->statement.get(), index, &row_.text, &row_.textUnits))
+        if (!ColumnText16(statement_->statement.get(), index, row_.ValueOf(index), &row_.text, &row_.textUnits))
             return RefuseForMemory(column);
         // What the caller will hold once it has made room for the text: the
         // first call on a column of a row counts it, and tells the hook.

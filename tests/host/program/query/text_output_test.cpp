@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <sstream>
 #include <vector>
@@ -66,6 +67,36 @@ std::vector<ApplicationValues> Records() {
     failed.packagesAsked = true;
     failed.packagesResult = E_FAIL;
     records.push_back(failed);
+    return records;
+}
+
+// Records whose texts and numbers JSON must escape or spell out: quotes,
+// backslashes, control characters, non-ASCII and invalid UTF-8, DEL, a NaN,
+// infinities, the extremes of the integers.
+std::vector<ApplicationValues> Awkward() {
+    std::vector<ApplicationValues> records(3);
+    const char* const texts[] = {"say \"hi\"", "C:\\apps\\x", "two\nlines\ttab\x01\x1f", "Gr\u00fc\u00dfe",
+                                 "bad \xff\xfe byte", "del \x7f", "", "plain"};
+    for (size_t i = 0; i < records.size(); ++i) {
+        ApplicationValues& r = records[i];
+        r.applicationId = i == 0 ? INT32_MIN : INT32_MAX;
+        r.name = texts[i % 8];
+        r.company = texts[(i + 1) % 8];
+        r.version = texts[(i + 2) % 8];
+        r.iconUrl = texts[(i + 3) % 8];
+        r.description = texts[(i + 4) % 8];
+        r.priceUnit = texts[(i + 5) % 8];
+        r.detailUrl = texts[(i + 6) % 8];
+        r.orderIndex = -1;
+        r.releaseDate = i == 0 ? std::numeric_limits<double>::quiet_NaN() : -std::numeric_limits<double>::infinity();
+        r.price = i == 2 ? std::numeric_limits<double>::infinity() : 0.1 + 0.2;
+    }
+    records[2].packagesAsked = true;
+    PackageValues package;
+    package.language = texts[0];
+    package.size = INT64_MIN;
+    package.installMethod = 255;
+    records[2].packages.push_back(package);
     return records;
 }
 
@@ -259,7 +290,7 @@ TEST(QueryJson, ShowsWhatFellShort) {
 // document: with records, and with none; whole, and with what fell short.
 TEST(QueryWriters, WriteTheWholeOutputByteForByte) {
     for (const QueryOutcome& outcome : {Outcome(), Shortfall()}) {
-        for (const std::vector<ApplicationValues>& records : {Records(), std::vector<ApplicationValues>()}) {
+        for (const std::vector<ApplicationValues>& records : {Records(), Awkward(), std::vector<ApplicationValues>()}) {
             SCOPED_TRACE(records.size());
             const std::vector<RecordAccount> accounts = records.empty() ? std::vector<RecordAccount>() : Accounts();
             for (bool json : {true, false}) {

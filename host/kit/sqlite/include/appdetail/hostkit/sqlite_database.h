@@ -76,6 +76,18 @@ constexpr uint32_t kDefaultBusyTimeoutMilliseconds = 5000;
 // exhaust a 32-bit program's memory once converted.
 constexpr uint32_t kDefaultValueLengthLimit = 16u * 1024 * 1024;
 
+// The page cache of a connection to a catalogue file (OpenFile) is sized for
+// the whole file, so that a query reads each page of it from the file at
+// most once: as many pages as the file has at the open, and
+// kPageCacheRoomPages more for a file that grows, but never more memory than
+// half of SQLite's heap limit (sqlite3_hard_heap_limit64) takes, or
+// kPageCacheBytesWithoutHeapLimit where the program set none; never less
+// than SQLite's default. The cache fills only as pages are read. Reads stay
+// reads into that cache: memory-mapped I/O stays off (mmap_size 0), as
+// SQLite advises for files of unknown origin.
+constexpr uint32_t kPageCacheRoomPages = 64;
+constexpr uint64_t kPageCacheBytesWithoutHeapLimit = 256u * 1024 * 1024;
+
 // How a connection treats its file from the first read on. Every catalogue
 // file is taken for untrusted input, as SQLite advises for files of unknown
 // origin: defensive mode (no statement can corrupt the file), an untrusted

@@ -41,6 +41,8 @@
 #include "appdetail/hostkit/sqlite_handles.h"
 #include "appdetail/hostkit/text.h"
 
+struct sqlite3_value;  // SQLite's, as sqlite3.h declares it
+
 namespace appdetail::hostkit {
 
 class SqliteDatabase;
@@ -163,8 +165,15 @@ private:
         bool Open(size_t columns) noexcept;
         // Forgets the previous row.
         void Next() noexcept;
-        // The storage class of column `index` of `statement` on this row.
+        // The storage class of column `index` of `statement` on this row,
+        // taken with the column's value on the row's first ask (one call
+        // under SQLite's mutex).
         int TypeOf(sqlite3_stmt* statement, int index) noexcept;
+        // The column's value, once TypeOf asked for it on this row. Numbers
+        // are read from it without SQLite's mutex, as the row is this
+        // recordset's alone and they need no conversion; a text's
+        // conversion takes the mutex.
+        sqlite3_value* ValueOf(int index) const noexcept { return values_[index]; }
 
         size_t asks = 0;    // names asked for on this row so far
         int textIndex = -1;  // the column of `text`; -1: none on this row
@@ -176,9 +185,12 @@ private:
 
         size_t columns_ = 0;
         signed char inline_[kInlineColumns];  // set by Open
+        sqlite3_value* inlineValues_[kInlineColumns];
         std::unique_ptr<signed char[]> wide_;
-        size_t wideColumns_ = 0;  // wide_'s room, kept for the next recordset of the statement
-        signed char* types_ = inline_;  // inline_ or wide_
+        std::unique_ptr<sqlite3_value*[]> wideValues_;
+        size_t wideColumns_ = 0;  // wide_'s and wideValues_'s room, kept for the next recordset of the statement
+        signed char* types_ = inline_;            // inline_ or wide_
+        sqlite3_value** values_ = inlineValues_;  // inlineValues_ or wideValues_
     };
 
     // Steps once.
