@@ -42,9 +42,9 @@ using appdetail::RefPtr;
 using appdetail::hostkit::SqliteDatabase;
 using Json = nlohmann::ordered_json;
 
-// appdetail-host's default --memory-limit (query/sqlite_memory.h), which
+// The --memory-limit scripts/bench-program gives appdetail-host, which
 // bounds the page cache the kit sizes.
-constexpr sqlite3_int64 kProgramMemoryLimit = 256LL * 1024 * 1024;
+constexpr sqlite3_int64 kProgramMemoryLimit = 1024LL * 1024 * 1024;
 
 // IDs asked in one go of the baseline: its statements are prepared once per go.
 constexpr size_t kIdsPerGo = 1000;
