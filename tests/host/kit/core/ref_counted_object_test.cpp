@@ -10,9 +10,9 @@
 
 namespace {
 
-using appdetail::hostkit::InterfaceEntry;
-using appdetail::hostkit::PartOf;
-using appdetail::hostkit::QueryInterfaceFromTable;
+using appdetail::AnswerFromTable;
+using appdetail::InterfaceEntry;
+using appdetail::PartOf;
 using appdetail::hostkit::RefCountedObject;
 
 // A package that tells when it is destroyed.
@@ -21,7 +21,7 @@ public:
     static Package* Create(bool* destroyed) { return new Package(destroyed); }
 
     HRESULT APPDETAIL_CALL QueryInterface(REFIID iid, void** out) noexcept override {
-        return QueryInterfaceFromTable(this, kInterfaces, iid, out);
+        return AnswerFromTable(this, kInterfaces, iid, out);
     }
     HRESULT APPDETAIL_CALL GetLanguage(wchar16*, uint32_t, uint32_t*) noexcept override { return E_NOTIMPL; }
     HRESULT APPDETAIL_CALL GetSize(int64_t*) noexcept override { return E_NOTIMPL; }

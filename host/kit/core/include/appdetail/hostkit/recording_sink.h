@@ -39,7 +39,7 @@ public:
     // E_NOINTERFACE with *out left as it was, the rule of this system's
     // objects. A null out: E_POINTER.
     HRESULT APPDETAIL_CALL QueryInterface(REFIID iid, void** out) noexcept override {
-        return QueryInterfaceFromTable(this, kInterfaces, iid, out);
+        return AnswerFromTable(this, kInterfaces, iid, out);
     }
     // Slots 3 and 4: E_NOTIMPL.
     HRESULT APPDETAIL_CALL Reserved3() noexcept override { return E_NOTIMPL; }

@@ -1,12 +1,13 @@
 // The one base of the kit's own component objects: the reference count and
-// its AddRef/Release, and QueryInterface from a per-class table.
+// its AddRef/Release; the ones with a QueryInterface answer it from a
+// per-class table (appdetail/interface_table.h, the module's way too).
 //
 //   class Sink final : public RefCountedObject<Sink, INotificationSink> {
 //       friend RefCountedObject;  // the last Release destroys a Sink
 //       static constexpr InterfaceEntry<Sink> kInterfaces[] = {
 //           {&IID_IUnknown, &PartOf<Sink, IUnknown>}};
 //       HRESULT APPDETAIL_CALL QueryInterface(REFIID iid, void** out) noexcept override {
-//           return QueryInterfaceFromTable(this, kInterfaces, iid, out);
+//           return AnswerFromTable(this, kInterfaces, iid, out);
 //       }
 //       ...
 //   };
@@ -19,10 +20,10 @@
 // may be added and released on any thread.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 
 #include "appdetail/base_types.h"
+#include "appdetail/interface_table.h"
 #include "appdetail/hostkit/ref_count.h"
 
 namespace appdetail::hostkit {
@@ -49,36 +50,5 @@ protected:
 private:
     RefCount refs_;
 };
-
-// One row of a class's QueryInterface table: an interface ID and the part of
-// the object that answers it.
-template <class Object>
-struct InterfaceEntry {
-    const IID* iid;
-    void* (*part)(Object* self) noexcept;
-};
-
-// The object's part for Interface, as an untyped interface pointer.
-template <class Object, class Interface>
-void* PartOf(Object* self) noexcept {
-    return static_cast<Interface*>(self);
-}
-
-// E_POINTER for a null out address (the ID is not looked at); otherwise the
-// first row matching `iid`, its part with one reference added for the
-// caller, or E_NOINTERFACE. A failed query writes nothing: *out keeps the
-// value it had, the rule of this system's objects.
-template <class Object, size_t N>
-HRESULT QueryInterfaceFromTable(Object* self, const InterfaceEntry<Object> (&table)[N], REFIID iid,
-                                void** out) noexcept {
-    if (out == nullptr) return E_POINTER;
-    for (const InterfaceEntry<Object>& entry : table) {
-        if (!SameGuid(*entry.iid, iid)) continue;
-        *out = entry.part(self);
-        self->AddRef();
-        return S_OK;
-    }
-    return E_NOINTERFACE;
-}
 
 }  // namespace appdetail::hostkit
