@@ -197,7 +197,8 @@ Verdict Judge(const std::string& path, bool replace, const std::vector<InputName
 class TemporaryFile {
 public:
     // A database's temporary file has no sidecar of its own, and its journal
-    // is removed with it on a signal.
+    // is removed with it, on a signal too (a rollback that could not finish,
+    // as on a full disk, leaves the journal).
     TemporaryFile(const std::string& folder, const std::string& failure, OutputKind kind) {
         std::string reason;
         for (int attempt = 0; attempt < 10; ++attempt) {
@@ -215,11 +216,17 @@ public:
             throw RuntimeFailure(failure + "cannot make a temporary file in " + VisibleText(folder) +
                                  " without another file's journal beside it");
         guards_[0] = RemoveOnSignal(name_);
-        if (kind == OutputKind::Database) guards_[1] = RemoveOnSignal(name_ + kSidecars[0].suffix);
+        if (kind == OutputKind::Database) {
+            journal_ = name_ + kSidecars[0].suffix;
+            guards_[1] = RemoveOnSignal(journal_);
+        }
     }
     ~TemporaryFile() {
         Close();
-        if (!name_.empty()) RemoveFile(name_);
+        if (!name_.empty()) {
+            RemoveFile(name_);
+            if (!journal_.empty()) RemoveFile(journal_);
+        }
         for (const int guard : guards_) ForgetOnSignal(guard);
     }
     TemporaryFile(const TemporaryFile&) = delete;
@@ -237,6 +244,7 @@ public:
 
 private:
     std::string name_;
+    std::string journal_;  // a database's, empty for a plain file
     int fd_ = -1;
     int guards_[2] = {-1, -1};
 };

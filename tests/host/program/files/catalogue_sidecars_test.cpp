@@ -191,6 +191,22 @@ TEST_F(CatalogueSidecars, ADatabaseIsNeverPutBesideAnotherFilesSidecar) {
     EXPECT_EQ(folder_.Read("x.db"), "newer");
 }
 
+// A write that fails after SQLite made the temporary file's journal (a
+// rollback that could not finish, as on a full disk, leaves it): the journal
+// goes with the temporary file, so that nothing of the run stays behind.
+TEST_F(CatalogueSidecars, AFailedWriteLeavesNoJournalOfItsTemporaryFile) {
+    const std::string message = Message([&] {
+        OutputFile(folder_.File("x.db"), "catalogue", false, {}, OutputKind::Database)
+            .Fill([&](const std::string& temporary) {
+                std::ofstream(std::filesystem::u8path(temporary), std::ios::binary) << "new";
+                std::ofstream(std::filesystem::u8path(temporary + "-journal"), std::ios::binary) << "pages";
+                throw appdetail::host::RuntimeFailure("database or disk is full");
+            });
+    });
+    EXPECT_EQ(message, "database or disk is full");
+    EXPECT_EQ(Names(), std::vector<std::string>{});
+}
+
 // `catalogue create x.db` with a journal left by a writer that crashed:
 // refused, and with --force made without it, so that no query rolls the old
 // file's pages into the new catalogue.
