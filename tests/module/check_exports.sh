@@ -4,10 +4,13 @@
 #   system DLLs only, and the export returns with `ret $0x8` (__stdcall, two
 #   4-byte arguments popped by the callee).
 #   Linux: CreateServiceObject is the only symbol the library defines for others.
-# Usage: check_exports.sh MODULE [OBJDUMP]
+#   With README, the DLLs its sentence "imports system DLLs only (`A`, `B`)"
+#   names are the ones the DLL imports.
+# Usage: check_exports.sh MODULE [OBJDUMP [README]]
 set -euo pipefail
 module=$1
 objdump=${2:-objdump}
+readme=${3:-}
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 case "$module" in
@@ -22,6 +25,12 @@ case "$module" in
       *) fail "imports a non-system DLL: $dll" ;;
     esac
   done
+  if [ -n "$readme" ]; then
+    listed=$(tr '\n' ' ' <"$readme" | grep -o 'imports system DLLs *only ([^)]*)' | grep -o '`[^`]*`' | tr -d '`' |
+      awk '{print tolower($0) ".dll"}' | sort -u)
+    [ -n "$listed" ] || fail "$readme names no imports (imports system DLLs only (\`...\`))"
+    [ "$listed" = "$imports" ] || fail "$readme lists the imports $(echo $listed); the DLL imports $(echo $imports)"
+  fi
   base=$(awk '/^ImageBase/ {print $2}' <<<"$headers")
   rva=$(grep -E '\+base\[\s*1\]' <<<"$headers" | awk '{print $(NF-2)}')
   start=$(printf '0x%x' $((0x$base + 0x$rva)))
