@@ -288,6 +288,27 @@ TEST_F(CatalogueDocument, BadDocumentsAreRefusedWithTheirLineAndReasonLeavingNoF
     }
 }
 
+// A row whose values are each within the value limit but together longer
+// (a query reads it whole, and check passes it) is imported, each value
+// whole, up to one of the limit's length.
+TEST_F(CatalogueDocument, ARowOfLongValuesIsImportedWhole) {
+    const std::string most(appdetail::hostkit::kDefaultValueLengthLimit, 'v');
+    const std::string icon(9 << 20, 'i');
+    folder_.Write("long.json", Document(RowWith("\"Version\": \"v\", \"IconURL\": null",
+                                                "\"Version\": \"" + most + "\", \"IconURL\": \"" + icon + "\"")));
+    const ProgramRun imported = Run({"catalogue", "import", "long.db", "--from", "long.json"});
+    ASSERT_EQ(imported.exitCode, 0) << imported.err;
+    SqliteDatabase* raw = nullptr;
+    ASSERT_EQ(SqliteDatabase::OpenFile(folder_.File("long.db").c_str(), appdetail::hostkit::OpenMode::ReadOnly, &raw,
+                                       nullptr),
+              S_OK);
+    RefPtr<SqliteDatabase> database = RefPtr<SqliteDatabase>::adopt(raw);
+    const auto rows = StoredRows(database.get(), "SELECT Version, IconURL FROM Table_1000_Detail");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0][0].bytes, most);
+    EXPECT_EQ(rows[0][1].bytes, icon);
+}
+
 TEST_F(CatalogueDocument, ImportAndExportFollowTheOutputFileRules) {
     ASSERT_EQ(Run({"catalogue", "create", "sample.db"}).exitCode, 0);
     ASSERT_EQ(Run({"catalogue", "export", "sample.db", "--to", "sample.json"}).exitCode, 0);
