@@ -68,8 +68,9 @@ std::string SidecarOfRead(const std::string& path, const FileStatus* status, con
 
 // The sidecars beside the database `name` now (the file itself: `shown` is
 // the name messages give it). A name that is no regular file (a folder, a
-// link) is never removed: *why says so.
-std::vector<std::string> SidecarsOf(const std::string& name, const std::string& shown, std::string* why) {
+// link), or a file the run reads, is never removed: *why says so.
+std::vector<std::string> SidecarsOf(const std::string& name, const std::string& shown, std::string* why,
+                                    const std::vector<InputName>& reads = {}) {
     std::vector<std::string> found;
     for (const Sidecar& sidecar : kSidecars) {
         const std::string path = name + sidecar.suffix;
@@ -83,6 +84,15 @@ std::vector<std::string> SidecarsOf(const std::string& name, const std::string& 
                    (lookup == Lookup::Found ? KindName(status.kind) : "not a regular file") +
                    "; it is never removed, and no catalogue is written beside it";
             return {};
+        }
+        for (const InputName& read : reads) {
+            FileStatus source;
+            if (InputIdentity(read, &source) && source.kind == FileKind::Regular && SameFile(source, status)) {
+                *why = std::string("has a ") + sidecar.what + " '" + VisibleText(shown + sidecar.suffix) +
+                       "' beside it that is the " + InputRoleName(read.role) + " " + InputNameText(read) +
+                       " that this run reads; it is never removed, and no catalogue is written beside it";
+                return {};
+            }
         }
         found.push_back(path);
     }
@@ -117,7 +127,7 @@ Verdict Judge(const std::string& path, bool replace, const std::vector<InputName
         }
         // Nothing there (or an unreachable folder: the write says why).
         if (kind == OutputKind::Database) {
-            const std::vector<std::string> left = SidecarsOf(path, path, why);
+            const std::vector<std::string> left = SidecarsOf(path, path, why, reads);
             if (!why->empty()) return Verdict::Refused;
             if (!left.empty() && !replace) {
                 *why = LeftSidecar(left.front());
@@ -184,7 +194,7 @@ Verdict Judge(const std::string& path, bool replace, const std::vector<InputName
         return Verdict::Refused;
     }
     if (kind == OutputKind::Database) {
-        SidecarsOf(target->name, path, why);
+        SidecarsOf(target->name, path, why, reads);
         if (!why->empty()) return Verdict::Refused;
     }
     target->exists = true;
@@ -396,7 +406,7 @@ void OutputFile::Put(const std::function<void(const std::string& temporary, int 
     if (kind_ == OutputKind::Database) {
         if (target.exists) held.emplace(target.name, named, failure);
         std::string refused;
-        const std::vector<std::string> sidecars = SidecarsOf(target.name, path_, &refused);
+        const std::vector<std::string> sidecars = SidecarsOf(target.name, path_, &refused, reads_);
         if (!refused.empty()) throw RuntimeFailure(named + " " + refused + " (it changed during the run)");
         if (!sidecars.empty() && !replace_)
             throw RuntimeFailure(named + " " + LeftSidecar(path_ + sidecars.front().substr(target.name.size())) +

@@ -236,6 +236,31 @@ TEST_F(CatalogueSidecars, CreateAndImportDealWithALeftJournal) {
     }
 }
 
+// The document an import reads, named as the new catalogue's sidecar: never
+// removed with the sidecars --force takes away, whether the catalogue is
+// there or not.
+TEST_F(CatalogueSidecars, TheDocumentReadIsNeverRemovedAsASidecar) {
+    ASSERT_EQ(RunProgram(folder_, {"catalogue", "create", "old.db"}).exitCode, 0);
+    ASSERT_EQ(RunProgram(folder_, {"catalogue", "export", "old.db", "--to", "doc.json"}).exitCode, 0);
+    const std::string document = folder_.Read("doc.json");
+    for (const char* target : {"old.db", "new.db"})
+        for (const char* suffix : {"-journal", "-wal"}) {
+            const std::string sidecar = std::string(target) + suffix;
+            SCOPED_TRACE(sidecar);
+            folder_.Write(sidecar, document);
+            const ProgramRun run =
+                RunProgram(folder_, {"catalogue", "import", "--force", target, "--from", sidecar});
+            EXPECT_EQ(run.exitCode, 2);
+            EXPECT_EQ(run.err, "appdetail-host: the catalogue '" + std::string(target) + "' has a " +
+                                   (std::string(suffix) == "-wal" ? "write-ahead log" : "rollback journal") + " '" +
+                                   sidecar + "' beside it that is the import document '" + sidecar +
+                                   "' that this run reads; it is never removed, and no catalogue is written beside "
+                                   "it\n");
+            EXPECT_TRUE(folder_.Read(sidecar) == document) << "the document left as it was";
+            std::filesystem::remove(std::filesystem::u8path(folder_.File(sidecar)));
+        }
+}
+
 // Another program reading the catalogue that --force replaces (its SQLite
 // connection in a read): refused, the file and its sidecars left as they are.
 TEST_F(CatalogueSidecars, ACatalogueInUseIsNotReplaced) {
