@@ -185,6 +185,13 @@ bool HoldsNoTable(SqliteDatabase* database) {
     return ReadCount(database, "SELECT count(*) AS count FROM sqlite_schema WHERE type = 'table'") == 0;
 }
 
+void RefuseTablelessCatalogue(SqliteDatabase* database, const std::string& path, const std::string& consequence) {
+    if (HoldsNoTable(database))
+        throw RuntimeFailure("the catalogue " + Quoted(path) +
+                             " holds no table at all (an empty file or database), so it is no catalogue; " +
+                             consequence);
+}
+
 std::vector<TableCheck> CheckCatalogue(SqliteDatabase* database, int32_t detailTableNumber, const RowsDone& progress) {
     std::vector<TableCheck> checks;
     uint64_t rows = 0;

@@ -88,6 +88,12 @@ std::string TableInOtherCase(hostkit::SqliteDatabase* database, const std::strin
 // with nothing in it. Such a file is no catalogue.
 bool HoldsNoTable(hostkit::SqliteDatabase* database);
 
+// Ends the run (RuntimeFailure) when the catalogue at `path` holds no table
+// at all; `consequence` says what the run then did not do ("nothing was
+// queried").
+void RefuseTablelessCatalogue(hostkit::SqliteDatabase* database, const std::string& path,
+                              const std::string& consequence);
+
 // The checks as aligned lines, one per table.
 void WriteCatalogueCheck(std::ostream& out, const std::string& path, const std::vector<TableCheck>& checks);
 

@@ -1,5 +1,6 @@
 #include "catalogue/catalogue_import.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -106,6 +107,13 @@ void ImportCatalogueFile(const std::string& path, const std::string& from, int32
     try {
         WriteNewCatalogue(output, detailTableNumber, [&](hostkit::SqliteDatabase* database) {
             AddValueRuleFunctions(database);
+            // Each value is held to the catalogue's limit as it is read
+            // (RowInserter); SQLite's bound on what a statement makes covers a
+            // whole row too, so that it lets through a row of the longest
+            // values, which a query reads.
+            size_t columns = 0;
+            for (const CatalogueTable& table : tables) columns = std::max(columns, table.columns.size());
+            database->SetValueLengthLimit(static_cast<uint32_t>((columns + 1) * hostkit::kDefaultValueLengthLimit));
             std::vector<std::unique_ptr<RowInserter>> inserters;
             for (const CatalogueTable& table : tables) inserters.push_back(std::make_unique<RowInserter>(database, table));
             uint64_t rows = 0;

@@ -8,11 +8,19 @@
 #include <nlohmann/json.hpp>
 
 #include "catalogue/document_values.h"
+#include "cli/visible_text.h"
 
 namespace appdetail::host {
 namespace {
 
 using Json = nlohmann::ordered_json;
+
+// A key of the document as a refusal names it, quoted: shown visibly here, as
+// the message that carries it would be, since a NUL in it would cut that
+// message short.
+std::string KeyName(const std::string& key) {
+    return "\"" + VisibleText(key) + "\"";
+}
 
 // The document's bytes for the parser, a buffer at a time, knowing where
 // each byte it hands over stands, and where the token the parser has just
@@ -133,21 +141,21 @@ public:
     bool key(std::string& key) {
         const DocumentPlace place = source_.StringStart();
         if (depth_ == 1) {
-            if (!rootKeys_.emplace(key, place).second) throw DocumentError(place, "\"" + key + "\" twice");
+            if (!rootKeys_.emplace(key, place).second) throw DocumentError(place, KeyName(key) + " twice");
             table_ = TableOf(key);
             if (table_ == kNoTable && key != "schemaVersion")
-                throw DocumentError(place, "\"" + key + "\" is no part of a catalogue document");
+                throw DocumentError(place, KeyName(key) + " is no part of a catalogue document");
             rootKey_ = key;
             keyPlace_ = place;
         } else if (depth_ == 3) {
             column_ = ColumnOf(key);
-            if (column_ == kNoColumn) throw DocumentError(place, "\"" + key + "\" is no column of " + Table().name);
-            if (seen_[column_]) throw DocumentError(place, "\"" + key + "\" twice in one row");
+            if (column_ == kNoColumn) throw DocumentError(place, KeyName(key) + " is no column of " + Table().name);
+            if (seen_[column_]) throw DocumentError(place, KeyName(key) + " twice in one row");
             seen_[column_] = true;
             row_.places[column_] = place;
         } else {
             if (valueObject_.contains(key))
-                throw DocumentError(row_.places[column_], ColumnLabel(Column()) + ": \"" + key + "\" twice in one value");
+                throw DocumentError(row_.places[column_], ColumnLabel(Column()) + ": " + KeyName(key) + " twice in one value");
             memberKey_ = key;
         }
         return true;

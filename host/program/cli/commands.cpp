@@ -84,6 +84,7 @@ int ReportDecodeCommand(const std::string& path, bool json, const NamingCatalogu
         RefPtr<hostkit::SqliteDatabase> database = OpenCatalogue(catalogue.path, catalogue.detailTableNumber, settings);
         if (database->BeginReadTransaction() < 0)
             throw RuntimeFailure("cannot start reading the catalogue: " + database->LastError());
+        RefuseTablelessCatalogue(database.get(), catalogue.path, "nothing was named");
         for (MissingData& request : requests)
             request.names = NameMissingData(database.get(), catalogue.detailTableNumber, request, nullptr);
         database->EndReadTransaction();

@@ -68,8 +68,9 @@ std::string SidecarOfRead(const std::string& path, const FileStatus* status, con
 
 // The sidecars beside the database `name` now (the file itself: `shown` is
 // the name messages give it). A name that is no regular file (a folder, a
-// link) is never removed: *why says so.
-std::vector<std::string> SidecarsOf(const std::string& name, const std::string& shown, std::string* why) {
+// link), or a file the run reads, is never removed: *why says so.
+std::vector<std::string> SidecarsOf(const std::string& name, const std::string& shown, std::string* why,
+                                    const std::vector<InputName>& reads = {}) {
     std::vector<std::string> found;
     for (const Sidecar& sidecar : kSidecars) {
         const std::string path = name + sidecar.suffix;
@@ -83,6 +84,15 @@ std::vector<std::string> SidecarsOf(const std::string& name, const std::string& 
                    (lookup == Lookup::Found ? KindName(status.kind) : "not a regular file") +
                    "; it is never removed, and no catalogue is written beside it";
             return {};
+        }
+        for (const InputName& read : reads) {
+            FileStatus source;
+            if (InputIdentity(read, &source) && source.kind == FileKind::Regular && SameFile(source, status)) {
+                *why = std::string("has a ") + sidecar.what + " '" + VisibleText(shown + sidecar.suffix) +
+                       "' beside it that is the " + InputRoleName(read.role) + " " + InputNameText(read) +
+                       " that this run reads; it is never removed, and no catalogue is written beside it";
+                return {};
+            }
         }
         found.push_back(path);
     }
@@ -117,7 +127,7 @@ Verdict Judge(const std::string& path, bool replace, const std::vector<InputName
         }
         // Nothing there (or an unreachable folder: the write says why).
         if (kind == OutputKind::Database) {
-            const std::vector<std::string> left = SidecarsOf(path, path, why);
+            const std::vector<std::string> left = SidecarsOf(path, path, why, reads);
             if (!why->empty()) return Verdict::Refused;
             if (!left.empty() && !replace) {
                 *why = LeftSidecar(left.front());
@@ -184,7 +194,7 @@ Verdict Judge(const std::string& path, bool replace, const std::vector<InputName
         return Verdict::Refused;
     }
     if (kind == OutputKind::Database) {
-        SidecarsOf(target->name, path, why);
+        SidecarsOf(target->name, path, why, reads);
         if (!why->empty()) return Verdict::Refused;
     }
     target->exists = true;
@@ -197,7 +207,8 @@ Verdict Judge(const std::string& path, bool replace, const std::vector<InputName
 class TemporaryFile {
 public:
     // A database's temporary file has no sidecar of its own, and its journal
-    // is removed with it on a signal.
+    // is removed with it, on a signal too (a rollback that could not finish,
+    // as on a full disk, leaves the journal).
     TemporaryFile(const std::string& folder, const std::string& failure, OutputKind kind) {
         std::string reason;
         for (int attempt = 0; attempt < 10; ++attempt) {
@@ -215,11 +226,17 @@ public:
             throw RuntimeFailure(failure + "cannot make a temporary file in " + VisibleText(folder) +
                                  " without another file's journal beside it");
         guards_[0] = RemoveOnSignal(name_);
-        if (kind == OutputKind::Database) guards_[1] = RemoveOnSignal(name_ + kSidecars[0].suffix);
+        if (kind == OutputKind::Database) {
+            journal_ = name_ + kSidecars[0].suffix;
+            guards_[1] = RemoveOnSignal(journal_);
+        }
     }
     ~TemporaryFile() {
         Close();
-        if (!name_.empty()) RemoveFile(name_);
+        if (!name_.empty()) {
+            RemoveFile(name_);
+            if (!journal_.empty()) RemoveFile(journal_);
+        }
         for (const int guard : guards_) ForgetOnSignal(guard);
     }
     TemporaryFile(const TemporaryFile&) = delete;
@@ -237,6 +254,7 @@ public:
 
 private:
     std::string name_;
+    std::string journal_;  // a database's, empty for a plain file
     int fd_ = -1;
     int guards_[2] = {-1, -1};
 };
@@ -388,7 +406,7 @@ void OutputFile::Put(const std::function<void(const std::string& temporary, int 
     if (kind_ == OutputKind::Database) {
         if (target.exists) held.emplace(target.name, named, failure);
         std::string refused;
-        const std::vector<std::string> sidecars = SidecarsOf(target.name, path_, &refused);
+        const std::vector<std::string> sidecars = SidecarsOf(target.name, path_, &refused, reads_);
         if (!refused.empty()) throw RuntimeFailure(named + " " + refused + " (it changed during the run)");
         if (!sidecars.empty() && !replace_)
             throw RuntimeFailure(named + " " + LeftSidecar(path_ + sidecars.front().substr(target.name.size())) +

@@ -1,6 +1,7 @@
 #include "query/language_list.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "appdetail/hostkit/module_protocol.h"
 #include "catalogue/catalogue_queries.h"
@@ -37,6 +38,13 @@ std::vector<std::string> LanguageList(const std::string& value) {
             languages.push_back(value.substr(start, end == std::string::npos ? std::string::npos : end - start));
             if (languages.back().empty())
                 throw UsageError("--lang " + Quoted(value, 40) + ": an empty language in the list");
+            // "de, en-US" as typed after commas: " en-US" would match no text.
+            const std::string& language = languages.back();
+            if (std::isspace(static_cast<unsigned char>(language.front())) != 0 ||
+                std::isspace(static_cast<unsigned char>(language.back())) != 0)
+                throw UsageError("--lang " + Quoted(value, 40) + ": " + Quoted(language, 40) +
+                                 " has a space at its start or end (languages match exactly: write the list "
+                                 "without spaces)");
             if (std::count(languages.begin(), languages.end(), languages.back()) > 1)
                 throw UsageError("--lang " + Quoted(value, 40) + ": " + Quoted(languages.back(), 40) +
                                  " is named twice");

@@ -184,10 +184,9 @@ RefPtr<SqliteDatabase> OpenQueryCatalogue(const QueryOptions& options) {
 // its "missing" IDs would be a wrong answer, so it ends the run.
 bool HasDetailTable(SqliteDatabase* database, const QueryOptions& options, bool savesReport,
                     std::ostream& diagnostics) {
-    if (!options.cataloguePath.empty() && HoldsNoTable(database))
-        throw RuntimeFailure("the catalogue " + Quoted(options.cataloguePath) +
-                             " holds no table at all (an empty file or database), so it is no catalogue; "
-                             "nothing was queried" + std::string(savesReport ? " and no report saved" : ""));
+    if (!options.cataloguePath.empty())
+        RefuseTablelessCatalogue(database, options.cataloguePath,
+                                 "nothing was queried" + std::string(savesReport ? " and no report saved" : ""));
     const std::string detailTable = hostkit::DetailTableName(options.detailTableNumber);
     const bool exists = HasTable(database, hostkit::DetailProbe(options.detailTableNumber));
     if (exists) return true;

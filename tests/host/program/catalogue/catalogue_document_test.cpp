@@ -228,6 +228,10 @@ TEST_F(CatalogueDocument, BadDocumentsAreRefusedWithTheirLineAndReasonLeavingNoF
          "line 9, column 5: Table_1002_Detail: UNIQUE constraint failed: Table_1002_Detail.StringID, Table_1002_Detail.Language"},
         {"a key twice in a row", Document(RowWith("\"IconURL\": null", "\"IconURL\": null, \"Version\": \"w\"")),
          "line 4, column 84: \"Version\" twice in one row"},
+        {"an unknown column with a NUL", Document(RowWith("\"IconURL\": null", "\"IconURL\": null, \"Ic\\u0000on\": 1")),
+         "line 4, column 84: \"Ic\\u{0000}on\" is no column of Table_1000_Detail"},
+        {"an unknown table with a NUL", "{\"schemaVersion\": 1, \"str\\u0000ings\": []}",
+         "line 1, column 22: \"str\\u{0000}ings\" is no part of a catalogue document"},
         {"a missing column", Document(RowWith("\"Version\": \"v\", ", "")),
          "line 4, column 5: a row of \"applications\" has no \"Version\""},
         {"an unknown column", Document(RowWith("\"IconURL\": null", "\"IconURL\": null, \"Icon\": 1")),
@@ -286,6 +290,27 @@ TEST_F(CatalogueDocument, BadDocumentsAreRefusedWithTheirLineAndReasonLeavingNoF
             << c.text.substr(0, 2000);
         EXPECT_EQ(Files(), before) << "no catalogue, no temporary file";
     }
+}
+
+// A row whose values are each within the value limit but together longer
+// (a query reads it whole, and check passes it) is imported, each value
+// whole, up to one of the limit's length.
+TEST_F(CatalogueDocument, ARowOfLongValuesIsImportedWhole) {
+    const std::string most(appdetail::hostkit::kDefaultValueLengthLimit, 'v');
+    const std::string icon(9 << 20, 'i');
+    folder_.Write("long.json", Document(RowWith("\"Version\": \"v\", \"IconURL\": null",
+                                                "\"Version\": \"" + most + "\", \"IconURL\": \"" + icon + "\"")));
+    const ProgramRun imported = Run({"catalogue", "import", "long.db", "--from", "long.json"});
+    ASSERT_EQ(imported.exitCode, 0) << imported.err;
+    SqliteDatabase* raw = nullptr;
+    ASSERT_EQ(SqliteDatabase::OpenFile(folder_.File("long.db").c_str(), appdetail::hostkit::OpenMode::ReadOnly, &raw,
+                                       nullptr),
+              S_OK);
+    RefPtr<SqliteDatabase> database = RefPtr<SqliteDatabase>::adopt(raw);
+    const auto rows = StoredRows(database.get(), "SELECT Version, IconURL FROM Table_1000_Detail");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0][0].bytes, most);
+    EXPECT_EQ(rows[0][1].bytes, icon);
 }
 
 TEST_F(CatalogueDocument, ImportAndExportFollowTheOutputFileRules) {

@@ -191,6 +191,22 @@ TEST_F(CatalogueSidecars, ADatabaseIsNeverPutBesideAnotherFilesSidecar) {
     EXPECT_EQ(folder_.Read("x.db"), "newer");
 }
 
+// A write that fails after SQLite made the temporary file's journal (a
+// rollback that could not finish, as on a full disk, leaves it): the journal
+// goes with the temporary file, so that nothing of the run stays behind.
+TEST_F(CatalogueSidecars, AFailedWriteLeavesNoJournalOfItsTemporaryFile) {
+    const std::string message = Message([&] {
+        OutputFile(folder_.File("x.db"), "catalogue", false, {}, OutputKind::Database)
+            .Fill([&](const std::string& temporary) {
+                std::ofstream(std::filesystem::u8path(temporary), std::ios::binary) << "new";
+                std::ofstream(std::filesystem::u8path(temporary + "-journal"), std::ios::binary) << "pages";
+                throw appdetail::host::RuntimeFailure("database or disk is full");
+            });
+    });
+    EXPECT_EQ(message, "database or disk is full");
+    EXPECT_EQ(Names(), std::vector<std::string>{});
+}
+
 // `catalogue create x.db` with a journal left by a writer that crashed:
 // refused, and with --force made without it, so that no query rolls the old
 // file's pages into the new catalogue.
@@ -218,6 +234,31 @@ TEST_F(CatalogueSidecars, CreateAndImportDealWithALeftJournal) {
         EXPECT_FALSE(std::filesystem::exists(std::filesystem::u8path(folder_.File(arguments[3] + "-journal"))));
         EXPECT_EQ(RunProgram(folder_, {"query", "--db", arguments[3], "3001"}).exitCode, 0);
     }
+}
+
+// The document an import reads, named as the new catalogue's sidecar: never
+// removed with the sidecars --force takes away, whether the catalogue is
+// there or not.
+TEST_F(CatalogueSidecars, TheDocumentReadIsNeverRemovedAsASidecar) {
+    ASSERT_EQ(RunProgram(folder_, {"catalogue", "create", "old.db"}).exitCode, 0);
+    ASSERT_EQ(RunProgram(folder_, {"catalogue", "export", "old.db", "--to", "doc.json"}).exitCode, 0);
+    const std::string document = folder_.Read("doc.json");
+    for (const char* target : {"old.db", "new.db"})
+        for (const char* suffix : {"-journal", "-wal"}) {
+            const std::string sidecar = std::string(target) + suffix;
+            SCOPED_TRACE(sidecar);
+            folder_.Write(sidecar, document);
+            const ProgramRun run =
+                RunProgram(folder_, {"catalogue", "import", "--force", target, "--from", sidecar});
+            EXPECT_EQ(run.exitCode, 2);
+            EXPECT_EQ(run.err, "appdetail-host: the catalogue '" + std::string(target) + "' has a " +
+                                   (std::string(suffix) == "-wal" ? "write-ahead log" : "rollback journal") + " '" +
+                                   sidecar + "' beside it that is the import document '" + sidecar +
+                                   "' that this run reads; it is never removed, and no catalogue is written beside "
+                                   "it\n");
+            EXPECT_TRUE(folder_.Read(sidecar) == document) << "the document left as it was";
+            std::filesystem::remove(std::filesystem::u8path(folder_.File(sidecar)));
+        }
 }
 
 // Another program reading the catalogue that --force replaces (its SQLite

@@ -84,6 +84,17 @@ TEST_F(FailedRun, AFileWithoutATableIsNoCatalogue) {
                                "was queried and no report saved\n");
         EXPECT_FALSE(Exists("r.bin"));
     }
+    // Nor does report decode name a report's IDs from it.
+    ASSERT_EQ(RunProgram(folder_, {"query", "--save-report", "sample.bin", "9999"}).exitCode, 0);
+    for (const char* name : {"zero.db", "empty.db"}) {
+        SCOPED_TRACE(name);
+        const ProgramRun run = RunProgram(folder_, {"report", "decode", "sample.bin", "--db", name});
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, std::string("appdetail-host: the catalogue '") + name +
+                               "' holds no table at all (an empty file or database), so it is no catalogue; nothing "
+                               "was named\n");
+    }
 }
 
 TEST_F(FailedRun, ADetailTableInAnotherCaseIsNamed) {

@@ -273,6 +273,13 @@ TEST_F(LanguageFallback, AListWithAnEmptyOrRepeatedLanguageIsAUsageError) {
         {"de,en-US,de", "appdetail-host: --lang 'de,en-US,de': 'de' is named twice\n"},
         {"de,abcdefghijabcdefghijabcdefghijab",
          "appdetail-host: language 'abcdefghijabcdefghijabcdefghijab' is too long: at most 31 UTF-16 units\n"},
+        // Typed with spaces after the commas: " en-US" would match no text.
+        {"de, en-US", "appdetail-host: --lang 'de, en-US': ' en-US' has a space at its start or end (languages "
+                      "match exactly: write the list without spaces)\n"},
+        {"de ,en-US", "appdetail-host: --lang 'de ,en-US': 'de ' has a space at its start or end (languages "
+                      "match exactly: write the list without spaces)\n"},
+        {"de,en-US\t", "appdetail-host: --lang 'de,en-US\\t': 'en-US\\t' has a space at its start or end "
+                       "(languages match exactly: write the list without spaces)\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.languages);
