@@ -236,6 +236,17 @@ HRESULT SqliteRecordset::RefuseValue(const wchar16* column, ValueFault fault) no
     return hr;
 }
 
+inline int SqliteRecordset::Row::TypeOf(sqlite3_stmt* statement, int index) noexcept {
+    signed char& type = types_[index];
+    // Asked before any reader converts the value, so it is the class the
+    // row was stepped to.
+    if (type == kUnread) {
+        values_[index] = sqlite3_column_value(statement, index);
+        type = static_cast<signed char>(sqlite3_value_type(values_[index]));
+    }
+    return type;
+}
+
 HRESULT SqliteRecordset::Locate(const wchar16* column, const void* out, int* index, StorageClass* type) noexcept {
     if (column == nullptr || out == nullptr) return E_POINTER;
     if (!onRow_) return Refuse(E_HOSTKIT_NOROW, column, "the recordset stands on no row");
