@@ -224,9 +224,14 @@ void IdAccounting::OnHanded(std::optional<StatementKind> kind, const StatementEv
         return;
     }
     if (kind != StatementKind::DetailRows) return;
+    // Only a text field's bit is ever looked at (Lost): the names of the
+    // others are not compared.
     uint16_t bit = 1;
     hostkit::ForEachField(hostkit::kApplicationFields<std::string>, [&](const auto& field) {
-        if (!field.localized() && IsColumn(event.column, field.columnName())) handed.columns |= bit;
+        using Value = typename std::decay_t<decltype(field)>::ValueType;
+        if constexpr (std::is_same_v<Value, std::string>) {
+            if (!field.localized() && IsColumn(event.column, field.columnName())) handed.columns |= bit;
+        }
         bit = static_cast<uint16_t>(bit << 1);
     });
 }

@@ -289,6 +289,11 @@ bool Plain(const std::string& text) {
 class JsonWriter final : public QueryWriter {
     static constexpr unsigned kItemDepth = 4;    // spaces before an item of "records" or "unanswered"
     static constexpr unsigned kMemberDepth = 6;  // before a member of such an item
+    // The indentation appended from a run of spaces: a copy, where
+    // append(count, ' ') fills unit by unit (about 60 instructions a call,
+    // some 20 calls a record).
+    static constexpr char kSpaces[] = "      ";
+    static_assert(kItemDepth < sizeof kSpaces && kMemberDepth < sizeof kSpaces, "kSpaces holds every depth");
 
 public:
     explicit JsonWriter(std::ostream& out) : out_(out) {}
@@ -322,7 +327,7 @@ public:
             }
         }
         line_ += '\n';
-        line_.append(kItemDepth, ' ');
+        line_.append(kSpaces, kItemDepth);
         line_ += '}';
         Flush();
     }
@@ -343,13 +348,13 @@ private:
     // An array item at the document's second level, after a comma unless first.
     void StartItem(bool first) {
         line_.assign(first ? "\n" : ",\n");
-        line_.append(kItemDepth, ' ');
+        line_.append(kSpaces, kItemDepth);
     }
     // A member's name (the program's own keys, printable ASCII: written as
     // they stand), after a comma unless first.
     void Member(const char* name, const char* suffix = "") {
         line_ += members_++ == 0 ? "\n" : ",\n";
-        line_.append(kMemberDepth, ' ');
+        line_.append(kSpaces, kMemberDepth);
         line_ += '"';
         line_ += name;
         line_ += suffix;

@@ -1,5 +1,8 @@
 #include "appdetail/hostkit/value_rules.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include "appdetail/hostkit/text.h"
 
 namespace appdetail::hostkit {
@@ -37,8 +40,23 @@ long DaysIn(long month, long year) {
 }  // namespace
 
 TextFault FindTextFault(std::string_view bytes) noexcept {
-    for (size_t at = 0; at < bytes.size();) {
-        if (bytes[at] == '\0') return TextFault::Nul;
+    // Eight bytes at a time while all are ASCII other than NUL (all of most
+    // catalogue texts): a word has a byte of 0 or of 0x80 and above exactly
+    // when (w | (w - 0x01..01)) has a high bit set, as a borrow starts only
+    // at a byte of 0. A word that has one is decoded byte by byte below.
+    constexpr uint64_t kOnes = 0x0101010101010101u;
+    constexpr uint64_t kHighs = 0x8080808080808080u;
+    size_t at = 0;
+    for (uint64_t word = 0; bytes.size() - at >= sizeof word; at += sizeof word) {
+        std::memcpy(&word, bytes.data() + at, sizeof word);
+        if (((word | (word - kOnes)) & kHighs) != 0) break;
+    }
+    while (at < bytes.size()) {
+        if (const auto byte = static_cast<uint8_t>(bytes[at]); byte < 0x80) {
+            if (byte == 0) return TextFault::Nul;
+            ++at;
+            continue;
+        }
         char32_t point = 0;
         const size_t length = DecodeUtf8(bytes, at, &point);
         if (length == 0) return TextFault::NotUtf8;

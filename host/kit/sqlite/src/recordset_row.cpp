@@ -7,13 +7,6 @@
 #include "appdetail/hostkit/sqlite_recordset.h"
 
 namespace appdetail::hostkit {
-namespace {
-
-// Storage class of a column not looked at yet on this row.
-constexpr signed char kUnread = -1;
-
-}  // namespace
-
 bool SqliteRecordset::Row::Open(size_t columns) noexcept {
     types_ = inline_;
     values_ = inlineValues_;
@@ -37,17 +30,6 @@ void SqliteRecordset::Row::Next() noexcept {
     std::memset(types_, kUnread, columns_);
     asks = 0;
     textIndex = -1;
-}
-
-int SqliteRecordset::Row::TypeOf(sqlite3_stmt* statement, int index) noexcept {
-    signed char& type = types_[index];
-    // Asked before any reader converts the value, so it is the class the
-    // row was stepped to.
-    if (type == kUnread) {
-        values_[index] = sqlite3_column_value(statement, index);
-        type = static_cast<signed char>(sqlite3_value_type(values_[index]));
-    }
-    return type;
 }
 
 }  // namespace appdetail::hostkit

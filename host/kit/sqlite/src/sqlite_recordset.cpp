@@ -19,16 +19,53 @@
 namespace appdetail::hostkit {
 namespace {
 
-// The value's UTF-16 text and its length in units. SQLite answers null for
-// an empty BLOB as well as when it runs out of memory; only the latter fails.
-// The conversion may allocate from the connection's memory, so it runs
-// under the connection's mutex, as SQLite's column readers run; a failure is
-// taken again through the column reader, which leaves the connection's
-// error state as SQLite's readers leave it.
-bool ColumnText16(sqlite3_stmt* statement, int index, sqlite3_value* value, const wchar16** text, uint32_t* units) {
+// The fault of a TEXT or BLOB value as `reader` reads it (reader_rules.h),
+// judged on the bytes SQLite stores, before any conversion could change
+// them; false for want of memory. Read through the column readers, which
+// leave the connection's error state as SQLite's readers leave it.
+bool FindFault(sqlite3_stmt* statement, int index, StorageClass type, Reader reader, ValueFault* fault) {
+    *fault = ValueFault::None;
+    if (type != StorageClass::Text && type != StorageClass::Blob) return true;
+    const void* bytes = type == StorageClass::Text ? static_cast<const void*>(sqlite3_column_text(statement, index))
+                                                   : sqlite3_column_blob(statement, index);
+    const int size = sqlite3_column_bytes(statement, index);
+    if (bytes == nullptr && size > 0) return false;
+    *fault = FindValueFault(reader, type, static_cast<const char*>(bytes), bytes == nullptr ? 0 : static_cast<size_t>(size));
+    return true;
+}
+
+// The value as `reader` reads it as a text: its fault (FindFault) and, when
+// it has none, its UTF-16 text and length in units; false for want of
+// memory. SQLite answers null for an empty BLOB as well as when it runs out
+// of memory; only the latter fails. Both reads run under the connection's
+// mutex, taken once, as SQLite's column readers run (the conversion may
+// allocate from the connection's memory). A read that fails is taken again
+// through the column readers, which leave the connection's error state as
+// SQLite's readers leave it.
+bool ReadText(sqlite3_stmt* statement, int index, sqlite3_value* value, StorageClass type, Reader reader,
+              ValueFault* fault, const wchar16** text, uint32_t* units) {
     static const wchar16 kEmpty[1] = {0};
+    *fault = ValueFault::None;
     sqlite3_mutex* const mutex = sqlite3_db_mutex(sqlite3_db_handle(statement));
     sqlite3_mutex_enter(mutex);
+    if (type == StorageClass::Text || type == StorageClass::Blob) {
+        const void* bytes = type == StorageClass::Text ? static_cast<const void*>(sqlite3_value_text(value))
+                                                       : sqlite3_value_blob(value);
+        const int size = sqlite3_value_bytes(value);
+        if (bytes == nullptr && size > 0) {
+            sqlite3_mutex_leave(mutex);
+            if (!FindFault(statement, index, type, reader, fault)) return false;
+            if (*fault != ValueFault::None) return true;
+            sqlite3_mutex_enter(mutex);
+        } else {
+            *fault = FindValueFault(reader, type, static_cast<const char*>(bytes),
+                                    bytes == nullptr ? 0 : static_cast<size_t>(size));
+            if (*fault != ValueFault::None) {
+                sqlite3_mutex_leave(mutex);
+                return true;
+            }
+        }
+    }
     const void* read = sqlite3_value_text16(value);
     // SQLite caps a value below 2^31 bytes, so the count with its terminator
     // always fits 32 bits.
@@ -46,20 +83,6 @@ bool ColumnText16(sqlite3_stmt* statement, int index, sqlite3_value* value, cons
     }
     *text = static_cast<const wchar16*>(read);
     *units = static_cast<uint32_t>(bytes) / sizeof(wchar16);
-    return true;
-}
-
-// The fault of a TEXT or BLOB value as `reader` reads it (reader_rules.h),
-// judged on the bytes SQLite stores, before any conversion could change
-// them; false for want of memory.
-bool FindFault(sqlite3_stmt* statement, int index, StorageClass type, Reader reader, ValueFault* fault) {
-    *fault = ValueFault::None;
-    if (type != StorageClass::Text && type != StorageClass::Blob) return true;
-    const void* bytes = type == StorageClass::Text ? static_cast<const void*>(sqlite3_column_text(statement, index))
-                                                   : sqlite3_column_blob(statement, index);
-    const int size = sqlite3_column_bytes(statement, index);
-    if (bytes == nullptr && size > 0) return false;
-    *fault = FindValueFault(reader, type, static_cast<const char*>(bytes), bytes == nullptr ? 0 : static_cast<size_t>(size));
     return true;
 }
 
@@ -213,6 +236,17 @@ HRESULT SqliteRecordset::RefuseValue(const wchar16* column, ValueFault fault) no
     return hr;
 }
 
+inline int SqliteRecordset::Row::TypeOf(sqlite3_stmt* statement, int index) noexcept {
+    signed char& type = types_[index];
+    // Asked before any reader converts the value, so it is the class the
+    // row was stepped to.
+    if (type == kUnread) {
+        values_[index] = sqlite3_column_value(statement, index);
+        type = static_cast<signed char>(sqlite3_value_type(values_[index]));
+    }
+    return type;
+}
+
 HRESULT SqliteRecordset::Locate(const wchar16* column, const void* out, int* index, StorageClass* type) noexcept {
     if (column == nullptr || out == nullptr) return E_POINTER;
     if (!onRow_) return Refuse(E_HOSTKIT_NOROW, column, "the recordset stands on no row");
@@ -320,11 +354,11 @@ HRESULT APPDETAIL_CALL SqliteRecordset::GetDate(const wchar16* column, double* v
             // GetString may hold for its second call: that call asks again.
             if (row_.textIndex == index) row_.textIndex = -1;
             ValueFault fault = ValueFault::None;
-            if (!FindFault(raw, index, type, Reader::GetDate, &fault)) return RefuseForMemory(column);
-            if (fault != ValueFault::None) return RefuseValue(column, fault);
             const wchar16* text = nullptr;
             uint32_t units = 0;
-            if (!ColumnText16(raw, index, row_.ValueOf(index), &text, &units)) return RefuseForMemory(column);
+            if (!ReadText(raw, index, row_.ValueOf(index), type, Reader::GetDate, &fault, &text, &units))
+                return RefuseForMemory(column);
+            if (fault != ValueFault::None) return RefuseValue(column, fault);
             double julianDay = 0;
             if (!HasIsoDateShape(text, units) || !state_->JulianDay(text, units, &julianDay))
                 return Refuse(E_HOSTKIT_TYPE, column, "a TEXT that is no ISO-8601 date");
@@ -351,11 +385,10 @@ HRESULT APPDETAIL_CALL SqliteRecordset::GetString(const wchar16* column, wchar16
     // text as UTF-8, forgets it).
     if (row_.textIndex != index) {
         ValueFault fault = ValueFault::None;
-        if (!FindFault(statement_->statement.get(), index, type, Reader::GetString, &fault))
+        if (!ReadText(statement_->statement.get(), index, row_.ValueOf(index), type, Reader::GetString, &fault,
+                      &row_.text, &row_.textUnits))
             return RefuseForMemory(column);
         if (fault != ValueFault::None) return RefuseValue(column, fault);
-        if (!ColumnText16(statement_->statement.get(), index, row_.ValueOf(index), &row_.text, &row_.textUnits))
-            return RefuseForMemory(column);
         // What the caller will hold once it has made room for the text: the
         // first call on a column of a row counts it, and tells the hook.
         if (!state_->Charge((uint64_t{row_.textUnits} + 1) * sizeof(wchar16))) {

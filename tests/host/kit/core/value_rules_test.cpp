@@ -35,6 +35,36 @@ TEST(ValueRules, TextFaults) {
     }
 }
 
+// ASCII is judged eight bytes at a time: a fault, or a valid character that
+// is not ASCII, at each place in and across those words, and ASCII texts of
+// every length around them.
+TEST(ValueRules, TextFaultsAtEveryPlace) {
+    const struct {
+        std::string piece;
+        TextFault fault;
+    } pieces[] = {
+        {std::string("\0", 1), TextFault::Nul},
+        {"\x80", TextFault::NotUtf8},
+        {"\xFF", TextFault::NotUtf8},
+        {"\xE6\x97", TextFault::NotUtf8},
+        {"\xC3\xA9", TextFault::None},
+        {"\x7F", TextFault::None},
+        {"\x01", TextFault::None},
+    };
+    for (size_t length = 0; length <= 19; ++length) {
+        const std::string ascii(length, 'q');
+        EXPECT_EQ(FindTextFault(ascii), TextFault::None) << length;
+        for (const auto& p : pieces) {
+            for (size_t at = 0; at <= length; ++at) {
+                std::string text = ascii;
+                text.insert(at, p.piece);
+                SCOPED_TRACE(testing::Message() << "length " << length << ", at " << at);
+                EXPECT_EQ(FindTextFault(text), p.fault);
+            }
+        }
+    }
+}
+
 TEST(ValueRules, ImpossibleDates) {
     const struct {
         const char* text;

@@ -49,16 +49,12 @@ bool PreparedStatement::NameColumns() noexcept {
     return true;
 }
 
-int PreparedStatement::Find(const wchar16* column, size_t ask) noexcept {
-    Lookup* const slot = ask < kLookups ? &lookups[ask] : nullptr;
-    // The slot's column is the first of its name, so it answers for this
-    // name as a search from the start would.
-    if (slot != nullptr && slot->asked == column && slot->index >= 0 &&
-        SameName(names[static_cast<size_t>(slot->index)], column))
-        return slot->index;
+int PreparedStatement::Search(const wchar16* column, size_t ask) noexcept {
     for (size_t i = 0; i < names.size(); ++i) {
         if (SameName(names[i], column)) {
-            if (slot != nullptr) *slot = Lookup{column, static_cast<int>(i)};
+            // The first column of its name, so the lookup answers for this
+            // name as a search from the start would.
+            if (ask < kLookups) lookups[ask] = Lookup{column, names[i].c_str(), static_cast<int>(i)};
             return static_cast<int>(i);
         }
     }

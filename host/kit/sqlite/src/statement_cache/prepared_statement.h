@@ -46,10 +46,12 @@ struct PreparedStatement {
     // of their text: the module asks for the same names, from the same
     // constants and in the same order, on every row, so the n-th ask of a
     // row is answered by the n-th of the row before. A lookup is checked
-    // against the column's name before it answers, so a caller that reuses a
-    // buffer for another name is still answered right.
+    // against the column's name before it answers (unit for unit, which is
+    // how such a caller spells it; a name spelt otherwise is searched), so a
+    // caller that reuses a buffer for another name is still answered right.
     struct Lookup {
         const wchar16* asked = nullptr;
+        const wchar16* name = nullptr;  // names[index], terminated
         int index = -1;
     };
     static constexpr size_t kLookups = 64;
@@ -71,7 +73,23 @@ struct PreparedStatement {
     // The index of the first column named `column` (ASCII letters compared
     // without regard to case), or -1; `ask` is how many names were asked for
     // on the row before this one.
-    int Find(const wchar16* column, size_t ask) noexcept;
+    // Inline, as every reader's call asks it: the lookup of the row before
+    // answers when the name is the same units as that column's; the units
+    // are read up to the first that differs or the terminator, never beyond
+    // the caller's text.
+    int Find(const wchar16* column, size_t ask) noexcept {
+        if (ask < kLookups) {
+            const Lookup& slot = lookups[ask];
+            if (slot.asked == column && slot.name != nullptr) {
+                for (size_t i = 0; slot.name[i] == column[i]; ++i)
+                    if (column[i] == 0) return slot.index;
+            }
+        }
+        return Search(column, ask);
+    }
+
+    // Find without the lookup of the row before: the columns in order.
+    int Search(const wchar16* column, size_t ask) noexcept;
 };
 
 }  // namespace appdetail::hostkit

@@ -167,7 +167,8 @@ private:
         void Next() noexcept;
         // The storage class of column `index` of `statement` on this row,
         // taken with the column's value on the row's first ask (one call
-        // under SQLite's mutex).
+        // under SQLite's mutex). Defined beside Locate, its one caller, so
+        // that it is compiled into it.
         int TypeOf(sqlite3_stmt* statement, int index) noexcept;
         // The column's value, once TypeOf asked for it on this row. Numbers
         // are read from it without SQLite's mutex, as the row is this
@@ -181,6 +182,7 @@ private:
         uint32_t textUnits = 0;
 
     private:
+        static constexpr signed char kUnread = -1;  // the storage class of a column not looked at yet on this row
         static constexpr size_t kInlineColumns = 24;  // a wider result's classes go on the heap
 
         size_t columns_ = 0;
