@@ -1,9 +1,8 @@
 #include "bench/benchmarks.h"
 
-#include <algorithm>
-
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <numeric>
 #include <set>
 

@@ -16,7 +16,7 @@ struct Scale {
 
     static Scale Full();
     static Scale Modest();  // up to 100,000: what runs in minutes under Wine
-    static Scale Smoke();  // small sizes: checks that everything builds and runs
+    static Scale Smoke();   // small sizes: checks that everything builds and runs
 };
 
 enum class Variant {
@@ -32,11 +32,11 @@ std::string EndToEndName(Variant variant, int32_t catalogue, int32_t ids);
 std::string PackagesName(Variant variant, int32_t records);
 
 // Counters every run reports (per ID or record, over all iterations).
-constexpr const char* kCountIds = "ids";                   // IDs (records) per iteration
-constexpr const char* kCountAllocations = "allocs/id";     // module allocations
-constexpr const char* kCountBytes = "bytes/record";        // module memory held per record
-constexpr const char* kCountBlocks = "blocks/record";      // module blocks held per record
-constexpr const char* kCountCompiles = "compiles/query";   // statements the kit compiled per query
+constexpr const char* kCountIds = "ids";                  // IDs (records) per iteration
+constexpr const char* kCountAllocations = "allocs/id";    // module allocations
+constexpr const char* kCountBytes = "bytes/record";       // module memory held per record
+constexpr const char* kCountBlocks = "blocks/record";     // module blocks held per record
+constexpr const char* kCountCompiles = "compiles/query";  // statements the kit compiled per query
 
 // The statistic that stands for a benchmark run with repetitions: its
 // fastest. The machine's speed drifts (other work, a shared host), which only

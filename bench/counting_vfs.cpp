@@ -78,9 +78,25 @@ int ShmUnmap(sqlite3_file* file, int deleteFlag) {
 // Version 2: no xFetch/xUnfetch, so SQLite never maps the file through
 // this VFS and every page is read.
 const sqlite3_io_methods kMethods = {
-    2,        Close,     Read,        Write,       Truncate,           Sync,         FileSize,
-    Lock,     Unlock,    CheckReservedLock,        FileControl,        SectorSize,   DeviceCharacteristics,
-    ShmMap,   ShmLock,   ShmBarrier,  ShmUnmap,    nullptr,            nullptr,
+    2,
+    Close,
+    Read,
+    Write,
+    Truncate,
+    Sync,
+    FileSize,
+    Lock,
+    Unlock,
+    CheckReservedLock,
+    FileControl,
+    SectorSize,
+    DeviceCharacteristics,
+    ShmMap,
+    ShmLock,
+    ShmBarrier,
+    ShmUnmap,
+    nullptr,
+    nullptr,
 };
 
 int Open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags) {

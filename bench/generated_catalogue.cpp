@@ -52,13 +52,13 @@ std::string TextOf(int32_t id, int which, int l) {
 
 bool Fill(sqlite3* connection, int32_t applications) {
     Insert detail(connection,
-                     "INSERT INTO Table_1000_Detail (ApplicationID, Name, Company, Version, IconURL, ReleaseDate,"
-                     " OrderIndex, Description, PriceUnit, Price, DetailURL) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9,"
-                     " ?10, ?11)");
+                  "INSERT INTO Table_1000_Detail (ApplicationID, Name, Company, Version, IconURL, ReleaseDate,"
+                  " OrderIndex, Description, PriceUnit, Price, DetailURL) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9,"
+                  " ?10, ?11)");
     Insert text(connection, "INSERT INTO Table_1002_Detail (StringID, Language, String) VALUES (?1, ?2, ?3)");
     Insert package(connection,
-                      "INSERT INTO Table_1001_Detail_Ext (ApplicationID, Language, Size, InstallMethod, PackageURL,"
-                      " InstallSize, ConfigString) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
+                   "INSERT INTO Table_1001_Detail_Ext (ApplicationID, Language, Size, InstallMethod, PackageURL,"
+                   " InstallSize, ConfigString) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
     if (!detail.statement || !text.statement || !package.statement) return false;
     for (int32_t i = 0; i < applications; ++i) {
         const int32_t id = kFirstApplicationId + i;

@@ -66,7 +66,8 @@ HRESULT APPDETAIL_CALL InstantRecordset::GetString(const wchar16* column, wchar1
         }
     }
     if (text.units == nullptr) return E_FAIL;
-    if (buffer != nullptr) std::memcpy(buffer, text.units, (text.size < *length ? text.size : *length) * sizeof(wchar16));
+    if (buffer != nullptr)
+        std::memcpy(buffer, text.units, (text.size < *length ? text.size : *length) * sizeof(wchar16));
     *length = text.size;
     return S_OK;
 }
@@ -123,7 +124,7 @@ HRESULT APPDETAIL_CALL InstantDatabase::ExecuteQuery(const wchar16* sql, IHostRe
         answer = &text_;  // statement->id, statement->language.view(): compared exactly
     }
     answer->Start(statement->id);
-    answer->AddRef();   // the module's one reference; it releases the recordset once
+    answer->AddRef();  // the module's one reference; it releases the recordset once
     *recordset = answer;
     return S_OK;
     // [end]

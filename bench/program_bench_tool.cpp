@@ -112,7 +112,8 @@ private:
         Name(name);
         const std::string utf8 = ToUtf8(text);
         for (const char c : utf8) {
-            if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7f || c == '"' || c == '\\') {
+            if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7f || c == '"' ||
+                c == '\\') {
                 serializer_.dump(Json(utf8), true, false, 2, 6);
                 return;
             }

@@ -7,7 +7,6 @@
 
 #include "appdetail/hostkit/sqlite_handles.h"
 
-
 namespace bench {
 namespace {
 

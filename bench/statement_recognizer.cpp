@@ -31,7 +31,8 @@ std::vector<WideText> ModuleTexts() {
         std::vector<ModuleStatement> statements{appdetail::hostkit::DetailRows(kDetailTable, id)};
         for (int32_t k = 1; k <= 3; ++k)
             statements.push_back(*appdetail::hostkit::LocalizedString(id * 3 + k, language));
-        for (const ModuleStatement& statement : statements) samples.push_back(appdetail::hostkit::StatementText(statement));
+        for (const ModuleStatement& statement : statements)
+            samples.push_back(appdetail::hostkit::StatementText(statement));
     }
     return samples;
 }
@@ -72,8 +73,9 @@ void RegisterRecognizerBenchmarks() {
     } runs[] = {{"recognizer/counted", Entry::Counted}, {"recognizer/terminated", Entry::Terminated}};
     for (const auto& run : runs) {
         const Entry entry = run.entry;
-        benchmark::RegisterBenchmark(run.name, [entry](benchmark::State& state) { Recognizer(state, entry); })
-            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(run.name, [entry](benchmark::State& state) {
+            Recognizer(state, entry);
+        })->Unit(benchmark::kMicrosecond);
     }
 }
 

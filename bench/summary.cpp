@@ -1,12 +1,12 @@
 #include "bench/summary.h"
 
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <limits>
 #include <thread>
-
-#include <unistd.h>
 
 namespace bench {
 namespace {
@@ -65,8 +65,7 @@ double Spread(const Scale& scale, Time time) {
 
 }  // namespace
 
-SummaryReporter::SummaryReporter()
-    : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
+SummaryReporter::SummaryReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
 
 void SummaryReporter::ReportRuns(const std::vector<Run>& runs) {
     for (const Run& run : runs) {
@@ -92,7 +91,10 @@ const SummaryReporter::Figures* SummaryReporter::Find(const std::string& name) c
 }
 
 void SummaryReporter::PrintTables(const Scale& scale, std::ostream& out) const {
-    auto time = [&](const std::string& name) { const Figures* f = Find(name); return f ? f->nanosecondsPerItem : kMissing; };
+    auto time = [&](const std::string& name) {
+        const Figures* f = Find(name);
+        return f ? f->nanosecondsPerItem : kMissing;
+    };
     auto counter = [&](const std::string& name, const char* which) {
         const Figures* f = Find(name);
         if (f == nullptr) return kMissing;
@@ -159,8 +161,7 @@ void SummaryReporter::PrintTables(const Scale& scale, std::ostream& out) const {
         const std::string name = PackagesName(row.variant, records);
         const double t = time(name);
         out << "| " << (row.variant == Variant::Prepared ? "B: prepared probe and package query" : row.label) << " | "
-            << micro(t) << " | " << Ratio(t / packagesB) << " | " << Fixed(counter(name, kCountCompiles), 4)
-            << " |\n";
+            << micro(t) << " | " << Ratio(t / packagesB) << " | " << Fixed(counter(name, kCountCompiles), 4) << " |\n";
     }
 
     const double spread = Spread(scale, time);
@@ -171,14 +172,14 @@ void SummaryReporter::PrintTables(const Scale& scale, std::ostream& out) const {
     auto kitOverB = [&](int32_t catalogue, int32_t ids, const char* label) {
         const double overB = time(EndToEndName(Variant::KitCached, catalogue, ids)) /
                              time(EndToEndName(Variant::Prepared, catalogue, ids));
-        out << "| end to end at " << ids << " IDs" << label << ", cache on, at most " << Fixed(kKitOverB, 2)
-            << "× B | " << Ratio(overB) << " | " << Verdict(overB <= kKitOverB, overB) << " |\n";
+        out << "| end to end at " << ids << " IDs" << label << ", cache on, at most " << Fixed(kKitOverB, 2) << "× B | "
+            << Ratio(overB) << " | " << Verdict(overB <= kKitOverB, overB) << " |\n";
     };
     for (int32_t size : scale.endToEnd) kitOverB(size, size, "");
     kitOverB(scale.scalingCatalogue, scale.scalingIds.back(), " (scaling catalogue)");
     const double packagesOverB = time(PackagesName(Variant::KitCached, records)) / packagesB;
-    out << "| GetPackages, cache on, at most " << Fixed(kPackagesOverB, 2) << "× B | " << Ratio(packagesOverB)
-        << " | " << Verdict(packagesOverB <= kPackagesOverB, packagesOverB) << " |\n";
+    out << "| GetPackages, cache on, at most " << Fixed(kPackagesOverB, 2) << "× B | " << Ratio(packagesOverB) << " | "
+        << Verdict(packagesOverB <= kPackagesOverB, packagesOverB) << " |\n";
     const double moduleFirst = time(ModuleName(scale.moduleIds.front()));
     double moduleSpread = 0;
     for (int32_t ids : scale.moduleIds)
@@ -188,7 +189,8 @@ void SummaryReporter::PrintTables(const Scale& scale, std::ostream& out) const {
         << " IDs within " << Fixed(kModuleSpread * 100, 0) << " % of the first | " << Percent(moduleSpread) << " | "
         << Verdict(moduleSpread <= kModuleSpread, moduleSpread) << " |\n";
     double slowest = kMissing;
-    for (int32_t ids : scale.moduleIds) slowest = std::isnan(slowest) ? time(ModuleName(ids)) : std::fmax(slowest, time(ModuleName(ids)));
+    for (int32_t ids : scale.moduleIds)
+        slowest = std::isnan(slowest) ? time(ModuleName(ids)) : std::fmax(slowest, time(ModuleName(ids)));
     const double share = time(ModuleName(primary)) / time(EndToEndName(Variant::KitCached, primary, primary));
     out << "| module alone at most 1.2 µs per ID, every size from " << scale.moduleIds.front() << " to "
         << scale.moduleIds.back() << " IDs | " << micro(slowest) << " µs at the slowest | "

@@ -54,7 +54,8 @@ void CheckText(Object* object, Getter getter) {
     Check(untouched == kUntouched, "a copied text also wrote the length");
     Check(buffer[length] == 0, "a copied text is not terminated where its length says");
     for (uint32_t i = 0; i < length; ++i) Check(buffer[i] != 0, "a text holds a zero unit");
-    for (size_t i = length + 1; i < buffer.size(); ++i) Check(buffer[i] == kFill, "a text getter wrote past its capacity");
+    for (size_t i = length + 1; i < buffer.size(); ++i)
+        Check(buffer[i] == kFill, "a text getter wrote past its capacity");
 
     std::vector<wchar16> small(length + kGuard, kFill);
     uint32_t reported = kUntouched;
@@ -70,7 +71,8 @@ void CheckNumber(Object* object, Getter getter) {
     std::memset(out, 0xA5, sizeof out);
     const HRESULT hr = (object->*getter)(reinterpret_cast<T*>(out));
     Check(hr == S_OK || hr == E_FAIL, "a number getter answered neither S_OK nor E_FAIL");
-    for (size_t i = hr == S_OK ? sizeof(T) : 0; i < sizeof out; ++i) Check(out[i] == 0xA5, "a number getter wrote too much");
+    for (size_t i = hr == S_OK ? sizeof(T) : 0; i < sizeof out; ++i)
+        Check(out[i] == 0xA5, "a number getter wrote too much");
     Check((object->*getter)(nullptr) == (hr == S_OK ? E_POINTER : E_FAIL), "a null out address: not E_POINTER");
 }
 
@@ -195,8 +197,7 @@ void CheckStatements(const ScriptedDatabase& db, int32_t tableNumber, const Deta
                 Check(statement.id != 0, "a lookup of string ID 0");
                 Check(statement.language.view() == language, "a lookup in another language");
                 break;
-            default:
-                Violation("a package statement during the detail query");
+            default: Violation("a package statement during the detail query");
         }
     }
 }
@@ -234,8 +235,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     IRecordCollection* details = nullptr;
     GUID guid;
     std::memset(&guid, 0xAB, sizeof guid);
-    const HRESULT hr = service->QueryApplicationDetails(request, ids.data(), static_cast<uint32_t>(ids.size()),
-                                                        &details, &guid);
+    const HRESULT hr =
+        service->QueryApplicationDetails(request, ids.data(), static_cast<uint32_t>(ids.size()), &details, &guid);
     Check(hr == S_OK || hr == S_DATA_MISSING, "the query answered neither S_OK nor S_DATA_MISSING");
     Check(details != nullptr, "no collection");
     Check(db.openRecordsets() == 0, "the query kept a recordset");
@@ -244,7 +245,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::vector<appdetail::hostkit::PostedMessage> posts = sink->Messages();
     const GUID zero = {};
     Check((hr == S_DATA_MISSING) == !posts.empty(), "S_DATA_MISSING and a posted report go together");
-    if (withSink) Check(posts.empty() == appdetail::SameGuid(guid, zero), "a new GUID without a report, or the reverse");
+    if (withSink)
+        Check(posts.empty() == appdetail::SameGuid(guid, zero), "a new GUID without a report, or the reverse");
     uint32_t records = 0;
     Check(details->GetCount(&records) == S_OK, "GetCount failed");
     CheckReports(posts, guid, clientTag, request, ids, records);

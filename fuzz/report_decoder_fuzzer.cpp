@@ -37,7 +37,8 @@ Bytes Encode(const DecodedReport& report) {
     std::memcpy(out.data(), &report.requestId, sizeof(GUID));
     Put32(out, report.clientTag);
     size_t payload = 0;
-    for (const DecodedSection& section : report.sections) payload += sizeof(ReportSectionHeader) + 4 * section.ids.size();
+    for (const DecodedSection& section : report.sections)
+        payload += sizeof(ReportSectionHeader) + 4 * section.ids.size();
     Put32(out, static_cast<uint32_t>(payload));
     for (const DecodedSection& section : report.sections) {
         Put32(out, section.tag);
@@ -88,6 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     Check(!report.sections.empty() && report.sections.size() <= 2, "an accepted report with no or too many sections");
     Check(Encode(report) == message, "an accepted message is not what its value encodes to");
-    if (size <= kMaxReportMessageBytes) Check(Posted(report) == message, "the module posts other bytes for the same report");
+    if (size <= kMaxReportMessageBytes)
+        Check(Posted(report) == message, "the module posts other bytes for the same report");
     return 0;
 }

@@ -15,8 +15,18 @@ constexpr size_t kLongestStatement = 1023;
 
 // A result code for a call that the input says succeeds or fails.
 HRESULT ResultCode(FuzzInput& in) {
-    static const HRESULT kCodes[] = {S_OK, S_OK, S_OK, S_OK, S_OK, S_FALSE, 0x7FFF, E_FAIL, E_HOSTDB_NULLVALUE,
-                                     E_POINTER, static_cast<HRESULT>(0x80000000u), static_cast<HRESULT>(0xFFFFFFFFu)};
+    static const HRESULT kCodes[] = {S_OK,
+                                     S_OK,
+                                     S_OK,
+                                     S_OK,
+                                     S_OK,
+                                     S_FALSE,
+                                     0x7FFF,
+                                     E_FAIL,
+                                     E_HOSTDB_NULLVALUE,
+                                     E_POINTER,
+                                     static_cast<HRESULT>(0x80000000u),
+                                     static_cast<HRESULT>(0xFFFFFFFFu)};
     return kCodes[in.Choice(sizeof kCodes / sizeof kCodes[0])];
 }
 
@@ -119,7 +129,7 @@ private:
         const uint8_t mode = in.Choice(4);
         uint32_t units = 0;
         if (mode == 0) units = in.Choice(capacity < 255 ? capacity : 255);  // then a terminator
-        if (mode == 1) units = capacity;                                     // no terminator at all
+        if (mode == 1) units = capacity;                                    // no terminator at all
         if (mode == 3) units = in.Choice(capacity < 255 ? capacity + 1 : 256);
         for (uint32_t i = 0; i < units; ++i) buffer[i] = static_cast<wchar16>(in.U16());
         if (mode == 0) buffer[units] = 0;

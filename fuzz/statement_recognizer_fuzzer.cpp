@@ -26,8 +26,8 @@ void Check(bool holds, const char* what) {
 
 bool Same(const std::optional<ModuleStatement>& a, const std::optional<ModuleStatement>& b) {
     if (a.has_value() != b.has_value()) return false;
-    return !a || (a->kind == b->kind && a->table == b->table && a->id == b->id &&
-                  a->language.view() == b->language.view());
+    return !a ||
+           (a->kind == b->kind && a->table == b->table && a->id == b->id && a->language.view() == b->language.view());
 }
 
 int32_t Number(FuzzInput& in) {
@@ -64,15 +64,19 @@ WideText Text(FuzzInput& in) {
             case 1: text += form.head; break;
             case 2: text += form.afterTable; break;
             case 3: text += form.afterId; break;
-            case 4: AppendAscii(text, TableName(in.Choice(2) == 0 ? TableFamily::Detail : TableFamily::DetailExt,
-                                                Number(in))); break;
+            case 4:
+                AppendAscii(text,
+                            TableName(in.Choice(2) == 0 ? TableFamily::Detail : TableFamily::DetailExt, Number(in)));
+                break;
             case 5: AppendAscii(text, std::to_string(Number(in))); break;
             case 6:
                 if (!text.empty()) text[in.U16() % text.size()] = static_cast<wchar16>(in.U16() % 0x80);
                 break;
             default:
-                if (!text.empty() && in.Choice(2) == 0) text.resize(in.U16() % text.size());
-                else text += static_cast<wchar16>(in.U16());
+                if (!text.empty() && in.Choice(2) == 0)
+                    text.resize(in.U16() % text.size());
+                else
+                    text += static_cast<wchar16>(in.U16());
                 break;
         }
     }

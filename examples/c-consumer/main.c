@@ -39,12 +39,12 @@ static void PrintText(const char* label, HRESULT hr, wchar16* text, uint32_t len
 }
 
 // Reads and prints one text: PRINT_TEXT("name", AppdetailReadName, record).
-#define PRINT_TEXT(label, reader, object)                   \
-    do {                                                    \
-        wchar16* text = NULL;                               \
-        uint32_t length = 0;                                \
+#define PRINT_TEXT(label, reader, object)                    \
+    do {                                                     \
+        wchar16* text = NULL;                                \
+        uint32_t length = 0;                                 \
         const HRESULT read = reader(object, &text, &length); \
-        PrintText(label, read, text, length);               \
+        PrintText(label, read, text, length);                \
     } while (0)
 
 // Prints one package through both of its interfaces. `item` is what Next handed out.
@@ -174,8 +174,8 @@ int main(int argc, char** argv) {
     IRecordCollection* records = NULL;
     GUID requestId;
     memset(&requestId, 0, sizeof(requestId));
-    const HRESULT hr = IApplicationDetailService_QueryApplicationDetails(service, request, ids, 3, &records,
-                                                                          &requestId);
+    const HRESULT hr =
+        IApplicationDetailService_QueryApplicationDetails(service, request, ids, 3, &records, &requestId);
     if (FAILED(hr)) return Fail("QueryApplicationDetails failed");
 
     // 5. Every record and package: First, then Next until S_FALSE.
@@ -196,8 +196,8 @@ int main(int argc, char** argv) {
     // 6. The report: S_DATA_MISSING says that one went to the sink, under the
     //    GUID the query answered.
     DecodedReport report;
-    int reported = hr == S_DATA_MISSING && sink.messageCount == 1 &&
-                   DecodeReport(sink.messages[0], sink.lengths[0], &report);
+    int reported =
+        hr == S_DATA_MISSING && sink.messageCount == 1 && DecodeReport(sink.messages[0], sink.lengths[0], &report);
     if (reported) {
         PrintReport(&report);
         reported = memcmp(&report.requestId, &requestId, sizeof(GUID)) == 0 && report.clientTag == 42 &&

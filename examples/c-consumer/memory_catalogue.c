@@ -8,31 +8,57 @@
 #include "statement_matcher.h"
 
 // Name, Company and Description hold string IDs into the string table.
-static const Cell kQuill[] = {
-    INT_CELL("ApplicationID", 3001), INT_CELL("OrderIndex", 1), REAL_CELL("ReleaseDate", 45034.0),
-    REAL_CELL("Price", 4.99), TEXT_CELL("Version", "4.2.1"),
-    TEXT_CELL("IconURL", "https://cdn.example.com/icons/3001.png"), TEXT_CELL("PriceUnit", "USD"),
-    TEXT_CELL("DetailURL", "https://catalogue.example.com/apps/3001"),
-    INT_CELL("Name", 101), INT_CELL("Company", 201), INT_CELL("Description", 301), END_OF_ROW};
-static const Cell kLedger[] = {
-    INT_CELL("ApplicationID", 3008), INT_CELL("OrderIndex", 2), REAL_CELL("ReleaseDate", 45200.5),
-    REAL_CELL("Price", 0.0), TEXT_CELL("Version", "1.0"), TEXT_CELL("IconURL", NULL), TEXT_CELL("PriceUnit", "USD"),
-    TEXT_CELL("DetailURL", "https://catalogue.example.com/apps/3008"),
-    INT_CELL("Name", 108), INT_CELL("Company", 201), INT_CELL("Description", 0), END_OF_ROW};
+static const Cell kQuill[] = {INT_CELL("ApplicationID", 3001),
+                              INT_CELL("OrderIndex", 1),
+                              REAL_CELL("ReleaseDate", 45034.0),
+                              REAL_CELL("Price", 4.99),
+                              TEXT_CELL("Version", "4.2.1"),
+                              TEXT_CELL("IconURL", "https://cdn.example.com/icons/3001.png"),
+                              TEXT_CELL("PriceUnit", "USD"),
+                              TEXT_CELL("DetailURL", "https://catalogue.example.com/apps/3001"),
+                              INT_CELL("Name", 101),
+                              INT_CELL("Company", 201),
+                              INT_CELL("Description", 301),
+                              END_OF_ROW};
+static const Cell kLedger[] = {INT_CELL("ApplicationID", 3008),
+                               INT_CELL("OrderIndex", 2),
+                               REAL_CELL("ReleaseDate", 45200.5),
+                               REAL_CELL("Price", 0.0),
+                               TEXT_CELL("Version", "1.0"),
+                               TEXT_CELL("IconURL", NULL),
+                               TEXT_CELL("PriceUnit", "USD"),
+                               TEXT_CELL("DetailURL", "https://catalogue.example.com/apps/3008"),
+                               INT_CELL("Name", 108),
+                               INT_CELL("Company", 201),
+                               INT_CELL("Description", 0),
+                               END_OF_ROW};
 static const Cell* const kApplications[] = {kQuill, kLedger};
 
-static const Cell kQuillDe[] = {
-    INT_CELL("ApplicationID", 3001), INT_CELL("Size", 48234496), INT_CELL("InstallMethod", 1),
-    TEXT_CELL("Language", "de-DE"), TEXT_CELL("PackageURL", "https://cdn.example.com/3001/de.msi"),
-    INT_CELL("InstallSize", 131072000), TEXT_CELL("ConfigString", "/quiet"), END_OF_ROW};
-static const Cell kQuillEn[] = {
-    INT_CELL("ApplicationID", 3001), INT_CELL("Size", 47185920), INT_CELL("InstallMethod", 1),
-    TEXT_CELL("Language", "en-US"), TEXT_CELL("PackageURL", "https://cdn.example.com/3001/en.msi"),
-    INT_CELL("InstallSize", 129761280), TEXT_CELL("ConfigString", "/quiet"), END_OF_ROW};
+static const Cell kQuillDe[] = {INT_CELL("ApplicationID", 3001),
+                                INT_CELL("Size", 48234496),
+                                INT_CELL("InstallMethod", 1),
+                                TEXT_CELL("Language", "de-DE"),
+                                TEXT_CELL("PackageURL", "https://cdn.example.com/3001/de.msi"),
+                                INT_CELL("InstallSize", 131072000),
+                                TEXT_CELL("ConfigString", "/quiet"),
+                                END_OF_ROW};
+static const Cell kQuillEn[] = {INT_CELL("ApplicationID", 3001),
+                                INT_CELL("Size", 47185920),
+                                INT_CELL("InstallMethod", 1),
+                                TEXT_CELL("Language", "en-US"),
+                                TEXT_CELL("PackageURL", "https://cdn.example.com/3001/en.msi"),
+                                INT_CELL("InstallSize", 129761280),
+                                TEXT_CELL("ConfigString", "/quiet"),
+                                END_OF_ROW};
 static const Cell kLedgerAll[] = {  // above 4 GiB: the 64-bit sizes arrive whole
-    INT_CELL("ApplicationID", 3008), INT_CELL("Size", 5368709120), INT_CELL("InstallMethod", 2),
-    TEXT_CELL("Language", "*"), TEXT_CELL("PackageURL", "https://cdn.example.com/3008/setup.exe"),
-    INT_CELL("InstallSize", 6442450944), TEXT_CELL("ConfigString", NULL), END_OF_ROW};
+    INT_CELL("ApplicationID", 3008),
+    INT_CELL("Size", 5368709120),
+    INT_CELL("InstallMethod", 2),
+    TEXT_CELL("Language", "*"),
+    TEXT_CELL("PackageURL", "https://cdn.example.com/3008/setup.exe"),
+    INT_CELL("InstallSize", 6442450944),
+    TEXT_CELL("ConfigString", NULL),
+    END_OF_ROW};
 static const Cell* const kPackages[] = {kQuillDe, kQuillEn, kLedgerAll};
 
 // String 108, the name of 3008, exists in English only.
@@ -47,8 +73,8 @@ static const Cell kStrings[][4] = {
 
 // Adds the rows of `table` whose `column` holds `value` (and whose Language is
 // `language`, when given).
-static void AddMatchingRows(MemoryRecordset* recordset, const Cell* const* table, size_t tableRows,
-                            const char* column, int64_t value, const char* language) {
+static void AddMatchingRows(MemoryRecordset* recordset, const Cell* const* table, size_t tableRows, const char* column,
+                            int64_t value, const char* language) {
     wchar16 name[32];
     wchar16 languageColumn[] = {'L', 'a', 'n', 'g', 'u', 'a', 'g', 'e', 0};
     size_t i = 0;
@@ -73,7 +99,9 @@ typedef struct MemoryCatalogue {
     int* closed;
 } MemoryCatalogue;
 
-static ULONG APPDETAIL_CALL CatalogueAddRef(IHostDatabase* This) { return ++((MemoryCatalogue*)This)->references; }
+static ULONG APPDETAIL_CALL CatalogueAddRef(IHostDatabase* This) {
+    return ++((MemoryCatalogue*)This)->references;
+}
 
 static ULONG APPDETAIL_CALL CatalogueRelease(IHostDatabase* This) {
     MemoryCatalogue* self = (MemoryCatalogue*)This;
@@ -116,11 +144,10 @@ static int Answer(const wchar16* sql, MemoryRecordset* recordset) {
             return 1;
         case kDetailRows:
             if (statement.table != kMemoryDetailTableNumber) return 0;
-            AddMatchingRows(recordset, kApplications, sizeof(kApplications) / sizeof(kApplications[0]),
-                            "ApplicationID", statement.id, NULL);
+            AddMatchingRows(recordset, kApplications, sizeof(kApplications) / sizeof(kApplications[0]), "ApplicationID",
+                            statement.id, NULL);
             return 1;
-        default:
-            return 0;
+        default: return 0;
     }
 }
 
@@ -144,9 +171,9 @@ static HRESULT APPDETAIL_CALL CatalogueExecuteQuery(IHostDatabase* This, const w
 }
 
 static const IHostDatabaseVtbl kCatalogueVtbl = {
-    CatalogueAddRef, CatalogueRelease, CatalogueNotImplemented, CatalogueNotImplemented, CatalogueNotImplemented,
+    CatalogueAddRef,         CatalogueRelease,        CatalogueNotImplemented, CatalogueNotImplemented,
     CatalogueNotImplemented, CatalogueNotImplemented, CatalogueNotImplemented, CatalogueNotImplemented,
-    CatalogueExecuteQuery,
+    CatalogueNotImplemented, CatalogueExecuteQuery,
 };
 
 IHostDatabase* CreateMemoryCatalogue(int* closed) {

@@ -12,9 +12,13 @@ const Cell* FindCell(const Cell* row, const wchar16* column) {
     return NULL;
 }
 
-static MemoryRecordset* RecordsetOf(IHostRecordset* This) { return (MemoryRecordset*)This; }
+static MemoryRecordset* RecordsetOf(IHostRecordset* This) {
+    return (MemoryRecordset*)This;
+}
 
-static ULONG APPDETAIL_CALL RecordsetAddRef(IHostRecordset* This) { return ++RecordsetOf(This)->references; }
+static ULONG APPDETAIL_CALL RecordsetAddRef(IHostRecordset* This) {
+    return ++RecordsetOf(This)->references;
+}
 
 static ULONG APPDETAIL_CALL RecordsetRelease(IHostRecordset* This) {
     MemoryRecordset* self = RecordsetOf(This);
@@ -99,12 +103,13 @@ static HRESULT APPDETAIL_CALL RecordsetGetUInt32(IHostRecordset* This, const wch
 }
 
 static const IHostRecordsetVtbl kRecordsetVtbl = {
-    RecordsetAddRef, RecordsetRelease, RecordsetNotImplemented, RecordsetNotImplemented, RecordsetNotImplemented,
-    RecordsetMoveNext, RecordsetNotImplemented, RecordsetNotImplemented, RecordsetNotImplemented,
+    RecordsetAddRef,         RecordsetRelease,   RecordsetNotImplemented, RecordsetNotImplemented,
+    RecordsetNotImplemented, RecordsetMoveNext,  RecordsetNotImplemented, RecordsetNotImplemented,
+    RecordsetNotImplemented,
     RecordsetGetReal,  // GetDate: dates are reals here
-    RecordsetNotImplemented, RecordsetGetString, RecordsetNotImplemented, RecordsetGetReal, RecordsetNotImplemented,
-    RecordsetGetInt64, RecordsetNotImplemented, RecordsetGetInt32, RecordsetNotImplemented, RecordsetGetUInt32,
-    RecordsetIsEOF,
+    RecordsetNotImplemented, RecordsetGetString, RecordsetNotImplemented, RecordsetGetReal,
+    RecordsetNotImplemented, RecordsetGetInt64,  RecordsetNotImplemented, RecordsetGetInt32,
+    RecordsetNotImplemented, RecordsetGetUInt32, RecordsetIsEOF,
 };
 
 MemoryRecordset* NewMemoryRecordset(void) {

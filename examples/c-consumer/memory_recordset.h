@@ -15,10 +15,14 @@ typedef struct Cell {
     const char* text;
 } Cell;
 
-#define INT_CELL(column, value) {column, kInteger, value, 0.0, NULL}
-#define REAL_CELL(column, value) {column, kReal, 0, value, NULL}
-#define TEXT_CELL(column, value) {column, kText, 0, 0.0, value}
-#define END_OF_ROW {NULL, kInteger, 0, 0.0, NULL}
+#define INT_CELL(column, value) \
+    { column, kInteger, value, 0.0, NULL }
+#define REAL_CELL(column, value) \
+    { column, kReal, 0, value, NULL }
+#define TEXT_CELL(column, value) \
+    { column, kText, 0, 0.0, value }
+#define END_OF_ROW \
+    { NULL, kInteger, 0, 0.0, NULL }
 
 enum { kMaxRows = 4 };
 // At most kMaxRows rows of static tables, or the one row of a table probe.

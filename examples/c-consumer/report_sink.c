@@ -4,7 +4,9 @@
 #include <stdlib.h>
 #include <string.h>
 
-static ReportSink* SinkOf(INotificationSink* This) { return (ReportSink*)This; }
+static ReportSink* SinkOf(INotificationSink* This) {
+    return (ReportSink*)This;
+}
 
 static HRESULT APPDETAIL_CALL SinkQueryInterface(INotificationSink* This, REFIID iid, void** out) {
     if (out == NULL) return E_POINTER;
@@ -14,10 +16,14 @@ static HRESULT APPDETAIL_CALL SinkQueryInterface(INotificationSink* This, REFIID
     return S_OK;
 }
 
-static ULONG APPDETAIL_CALL SinkAddRef(INotificationSink* This) { return ++SinkOf(This)->references; }
+static ULONG APPDETAIL_CALL SinkAddRef(INotificationSink* This) {
+    return ++SinkOf(This)->references;
+}
 
 // The owner frees the sink, so the count never reaches zero here while it lives.
-static ULONG APPDETAIL_CALL SinkRelease(INotificationSink* This) { return --SinkOf(This)->references; }
+static ULONG APPDETAIL_CALL SinkRelease(INotificationSink* This) {
+    return --SinkOf(This)->references;
+}
 
 static HRESULT APPDETAIL_CALL SinkNotImplemented(INotificationSink* This) {
     (void)This;

@@ -9,7 +9,7 @@ enum { kMaxKeptMessages = 4, kMaxReportIds = 16 };
 typedef struct ReportSink {
     INotificationSink iface;  // first, so that the interface pointer is the object's
     ULONG references;
-    size_t messageCount;       // messages posted, kept or not
+    size_t messageCount;  // messages posted, kept or not
     uint8_t* messages[kMaxKeptMessages];
     uint16_t lengths[kMaxKeptMessages];
 } ReportSink;

@@ -15,7 +15,9 @@ static const wchar16* Take(const wchar16* at, const char* piece) {
     return at;
 }
 
-static int IsDigit(wchar16 unit) { return unit >= '0' && unit <= '9'; }
+static int IsDigit(wchar16 unit) {
+    return unit >= '0' && unit <= '9';
+}
 
 // A number as %d writes an int32: "0", or an optional minus and digits that
 // do not start with 0.

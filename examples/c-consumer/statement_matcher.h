@@ -14,11 +14,11 @@ extern "C" {
 
 typedef enum MatchedKind {
     kNoStatement = 0,
-    kDetailProbe,    // the detail table's probe, any table number
-    kDetailRows,     // a detail row query, any table number
-    kStringLookup,   // a localized lookup
-    kPackageProbe,   // the package table's probe
-    kPackageRows     // a package query
+    kDetailProbe,   // the detail table's probe, any table number
+    kDetailRows,    // a detail row query, any table number
+    kStringLookup,  // a localized lookup
+    kPackageProbe,  // the package table's probe
+    kPackageRows    // a package query
 } MatchedKind;
 
 // Languages this host answers: ASCII, at most 15 characters.
@@ -26,8 +26,8 @@ enum { kMatchedLanguageChars = 15 };
 
 typedef struct MatchedStatement {
     MatchedKind kind;
-    int32_t table;  // the table read
-    int32_t id;     // application ID or string ID; 0 for the probes
+    int32_t table;                             // the table read
+    int32_t id;                                // application ID or string ID; 0 for the probes
     char language[kMatchedLanguageChars + 1];  // the lookup's, quotes undoubled
 } MatchedStatement;
 

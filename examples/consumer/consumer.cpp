@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "appdetail/appdetail.h"
-#include "appdetail/result_description.h"
 #include "appdetail/hostkit/module_loader.h"
 #include "appdetail/hostkit/program_folder.h"
 #include "appdetail/hostkit/record_reader.h"
@@ -23,6 +22,7 @@
 #include "appdetail/hostkit/report_text.h"
 #include "appdetail/hostkit/sample_catalogue.h"
 #include "appdetail/hostkit/text.h"
+#include "appdetail/result_description.h"
 
 using namespace appdetail::hostkit;
 

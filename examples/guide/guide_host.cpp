@@ -16,18 +16,18 @@
 #include <string>
 
 // [snippet includes]
-#include "appdetail/appdetail.h"                  // interfaces, IDs, result codes
-#include "appdetail/ref_ptr.h"                    // appdetail::RefPtr
-#include "appdetail/result_description.h"         // appdetail::DescribeResult
-#include "appdetail/hostkit/module_loader.h"      // LoadedModule
-#include "appdetail/hostkit/program_folder.h"     // FindProgramFolder
-#include "appdetail/hostkit/recording_sink.h"     // RecordingSink
-#include "appdetail/hostkit/report_decoder.h"     // DecodePostedReport
-#include "appdetail/hostkit/report_text.h"        // DescribeReport, FormatGuid
-#include "appdetail/hostkit/sample_catalogue.h"   // SqliteDatabase, OpenSampleCatalogue
-#include "appdetail/hostkit/shared_database.h"    // ShareDatabase
-#include "appdetail/hostkit/text.h"               // WideText, ToUtf16, ToUtf8
-#include "appdetail/hostkit/text_reader.h"        // ReadText
+#include "appdetail/appdetail.h"                 // interfaces, IDs, result codes
+#include "appdetail/hostkit/module_loader.h"     // LoadedModule
+#include "appdetail/hostkit/program_folder.h"    // FindProgramFolder
+#include "appdetail/hostkit/recording_sink.h"    // RecordingSink
+#include "appdetail/hostkit/report_decoder.h"    // DecodePostedReport
+#include "appdetail/hostkit/report_text.h"       // DescribeReport, FormatGuid
+#include "appdetail/hostkit/sample_catalogue.h"  // SqliteDatabase, OpenSampleCatalogue
+#include "appdetail/hostkit/shared_database.h"   // ShareDatabase
+#include "appdetail/hostkit/text.h"              // WideText, ToUtf16, ToUtf8
+#include "appdetail/hostkit/text_reader.h"       // ReadText
+#include "appdetail/ref_ptr.h"                   // appdetail::RefPtr
+#include "appdetail/result_description.h"        // appdetail::DescribeResult
 
 using appdetail::RefPtr;
 using namespace appdetail::hostkit;
@@ -46,7 +46,7 @@ HRESULT HandOverCatalogueFile(IServiceContext* context, const char* catalogueFil
     // [snippet hand-over]
     SqliteDatabase* database = nullptr;
     const HRESULT opened = SqliteDatabase::OpenFile(catalogueFile, OpenMode::ReadOnly, &database, &error);
-    if (FAILED(opened)) return opened;             // `error` says why; `database` is null
+    if (FAILED(opened)) return opened;  // `error` says why; `database` is null
     // `database` holds one reference, yours.
     // WARNING: SetDatabase takes over the reference you pass; it does not
     // AddRef. From here on `database` is the service's: do not use or
@@ -61,7 +61,7 @@ HRESULT HandOverCatalogueFile(IServiceContext* context, const char* catalogueFil
 void PrintRecord(IApplicationDetail* record) {
     // [snippet read-values]
     int32_t id = 0;
-    record->GetApplicationID(&id);                 // E_FAIL when absent: id stays 0
+    record->GetApplicationID(&id);  // E_FAIL when absent: id stays 0
     WideText name;
     HRESULT hr = ReadText(record, &IApplicationDetail::GetName, &name);
     // S_OK: name holds the text; E_FAIL: the record has no name; anything else: the getter's fault
@@ -76,7 +76,7 @@ void PrintRecord(IApplicationDetail* record) {
             IInstallPackage* package = nullptr;
             if (item->QueryInterface(IID_IInstallPackage, reinterpret_cast<void**>(&package)) == S_OK) {
                 int64_t size = 0;
-                package->GetSize(&size);                 // bytes, 64-bit
+                package->GetSize(&size);  // bytes, 64-bit
                 std::printf("    package of %" PRId64 " bytes\n", size);
                 package->Release();
             }
@@ -93,12 +93,12 @@ void PrintRecord(IApplicationDetail* record) {
 // the program's own folder as the kit finds it: never the current folder.
 // Empty, with `error` saying why, when the folder cannot be had.
 std::string ModuleBesideProgram(std::string& error) {
-    const ProgramFolder folder = FindProgramFolder();          // any length, \\?\ paths too
+    const ProgramFolder folder = FindProgramFolder();  // any length, \\?\ paths too
     if (!folder.found()) {
         error = folder.error;
         return std::string();
     }
-    return folder.path + "\\" + APPDETAIL_MODULE_FILE;         // "appdetail.dll"
+    return folder.path + "\\" + APPDETAIL_MODULE_FILE;  // "appdetail.dll"
 }
 // [end]
 #endif
@@ -119,12 +119,12 @@ int main(int argc, char** argv) {
     const char* catalogueFile = argc > 2 ? argv[2] : nullptr;
 
     // [snippet load]
-    LoadedModule module(path);                                 // a path without a folder: the current folder
-    if (!module.loaded()) return Fail(module.error());         // names the path and the system's reason
+    LoadedModule module(path);                          // a path without a folder: the current folder
+    if (!module.loaded()) return Fail(module.error());  // names the path and the system's reason
     CreateServiceObjectFunction create = module.factory();
     IApplicationDetailService* service = nullptr;
     HRESULT hr = create(&IID_IApplicationDetailService, reinterpret_cast<void**>(&service));
-    if (hr != S_OK) return Fail("CreateServiceObject failed");   // service is left as it was, not null
+    if (hr != S_OK) return Fail("CreateServiceObject failed");  // service is left as it was, not null
     // [end]
 
     // [snippet configure]
@@ -132,11 +132,11 @@ int main(int argc, char** argv) {
     if (service->QueryInterface(IID_IServiceContext, reinterpret_cast<void**>(&context)) != S_OK)
         return Fail("the service does not answer IServiceContext");
     // The detail table number starts at 0 ("Table_0_Detail"): set it first.
-    context->SetDetailTableNumber(kSampleDetailTableNumber);   // "Table_1000_Detail", the sample's
-    RecordingSink* sink = RecordingSink::Create();             // one reference, yours
+    context->SetDetailTableNumber(kSampleDetailTableNumber);  // "Table_1000_Detail", the sample's
+    RecordingSink* sink = RecordingSink::Create();            // one reference, yours
     if (sink == nullptr) return Fail("no memory for the sink");
-    context->SetNotificationSink(sink);                        // adds its own; you keep yours
-    context->SetClientTag(42);                                 // echoed in every report
+    context->SetNotificationSink(sink);  // adds its own; you keep yours
+    context->SetClientTag(42);           // echoed in every report
     // [end]
 
     // The catalogue: a file handed over, or the sample kept by the host (to
@@ -159,14 +159,14 @@ int main(int argc, char** argv) {
     context->Release();  // the service stays configured
 
     // [snippet query]
-    DetailQueryRequest request = {};                 // the first field is not read
-    const WideText language = ToUtf16("de-DE");      // at most 32 units; a shorter one ends at a zero
+    DetailQueryRequest request = {};             // the first field is not read
+    const WideText language = ToUtf16("de-DE");  // at most 32 units; a shorter one ends at a zero
     language.copy(request.language, language.size());
     const int32_t ids[] = {3001, 3008, 9999};
     IRecordCollection* records = nullptr;
     GUID requestId = {};
     hr = service->QueryApplicationDetails(request, ids, 3, &records, &requestId);
-    if (FAILED(hr)) return Fail("QueryApplicationDetails failed");   // records is left as it was
+    if (FAILED(hr)) return Fail("QueryApplicationDetails failed");  // records is left as it was
     // [end]
 
     // [snippet walk]
@@ -188,14 +188,14 @@ int main(int argc, char** argv) {
     std::printf("result %s, request %s\n", appdetail::DescribeResult(hr).c_str(), FormatGuid(requestId).c_str());
     for (const PostedMessage& posted : sink->Messages()) {
         DecodedReport report;
-        if (!DecodePostedReport(posted, &report, &error)) return Fail(error);   // names the fault and its offset
+        if (!DecodePostedReport(posted, &report, &error)) return Fail(error);  // names the fault and its offset
         std::printf("%s", DescribeReport(report).c_str());
     }
     // [end]
 
     // [snippet release]
-    service->Release();   // the service goes, and gives back its database and sink references
-    sink->Release();      // yours
+    service->Release();  // the service goes, and gives back its database and sink references
+    sink->Release();     // yours
     // The RefPtr that kept the host's database reference (snippet "share")
     // releases it when it goes; `module` unloads the module last, after
     // every object it made is gone.

@@ -20,17 +20,17 @@
 #include <vector>
 
 #include "appdetail/appdetail.h"
+#include "appdetail/hostkit/host_database_base.h"  // HostDatabaseBase, HostRecordsetBase
+#include "appdetail/hostkit/language_fallback.h"   // LanguageFallbackQuery
+#include "appdetail/hostkit/module_loader.h"       // LoadedModule
+#include "appdetail/hostkit/module_protocol.h"     // RecognizeTerminatedStatement
+#include "appdetail/hostkit/program_folder.h"      // FindProgramFolder
+#include "appdetail/hostkit/recording_sink.h"      // RecordingSink
+#include "appdetail/hostkit/ref_count.h"           // RefCount
+#include "appdetail/hostkit/report_decoder.h"      // DecodePostedReport
+#include "appdetail/hostkit/text.h"                // WideText, ToUtf8, SameAsciiName
 #include "appdetail/ref_ptr.h"
 #include "appdetail/result_description.h"
-#include "appdetail/hostkit/host_database_base.h"   // HostDatabaseBase, HostRecordsetBase
-#include "appdetail/hostkit/language_fallback.h"    // LanguageFallbackQuery
-#include "appdetail/hostkit/module_loader.h"        // LoadedModule
-#include "appdetail/hostkit/module_protocol.h"      // RecognizeTerminatedStatement
-#include "appdetail/hostkit/program_folder.h"       // FindProgramFolder
-#include "appdetail/hostkit/recording_sink.h"       // RecordingSink
-#include "appdetail/hostkit/ref_count.h"            // RefCount
-#include "appdetail/hostkit/report_decoder.h"       // DecodePostedReport
-#include "appdetail/hostkit/text.h"                 // WideText, ToUtf8, SameAsciiName
 
 using appdetail::RefPtr;
 using namespace appdetail::hostkit;
@@ -223,8 +223,7 @@ private:
                 if (found == strings_.end()) return {};  // no row: the string is reported missing
                 return {Row{{AD_TEXT("String"), found->second}}};
             }
-            case StatementKind::PackageRows:
-                return {};
+            case StatementKind::PackageRows: return {};
         }
         return {};
     }
@@ -318,21 +317,19 @@ int main(int argc, char** argv) {
     std::vector<ApplicationValuesOf<std::string>> records;
     std::vector<std::string> shown;
     uint32_t index = 0;
-    StreamApplications<std::string>(query.FirstCollection(), false, &fault, [](uint32_t) {},
-                                    [&](ApplicationValuesOf<std::string>&& record) {
-                                        std::vector<TextOrigin> origins;
-                                        query.Complete(index++, &record, &origins);
-                                        std::string line = std::to_string(record.applicationId.value_or(0)) +
-                                                           " name " + Shown(record.name) + ", company " +
-                                                           Shown(record.company) + ", description " +
-                                                           Shown(record.description);
-                                        for (const TextOrigin& origin : origins)
-                                            line += "; " + std::string(origin.field) + " from " +
-                                                    ToUtf8(languages[origin.language]);
-                                        std::printf("%s\n", line.c_str());
-                                        shown.push_back(line);
-                                        records.push_back(std::move(record));
-                                    });
+    StreamApplications<std::string>(
+        query.FirstCollection(), false, &fault, [](uint32_t) {},
+        [&](ApplicationValuesOf<std::string>&& record) {
+            std::vector<TextOrigin> origins;
+            query.Complete(index++, &record, &origins);
+            std::string line = std::to_string(record.applicationId.value_or(0)) + " name " + Shown(record.name) +
+                               ", company " + Shown(record.company) + ", description " + Shown(record.description);
+            for (const TextOrigin& origin : origins)
+                line += "; " + std::string(origin.field) + " from " + ToUtf8(languages[origin.language]);
+            std::printf("%s\n", line.c_str());
+            shown.push_back(line);
+            records.push_back(std::move(record));
+        });
     if (fault.happened()) return Fail("reading the records: " + fault.method + fault.text);
 
     // The report of de-AT alone: what the catalogue lacks in the language asked.

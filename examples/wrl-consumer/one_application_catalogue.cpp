@@ -59,9 +59,12 @@ public:
     HRESULT APPDETAIL_CALL GetInt64(const wchar16*, int64_t*) override { return E_FAIL; }
     HRESULT APPDETAIL_CALL Reserved16() override { return E_NOTIMPL; }
     HRESULT APPDETAIL_CALL GetInt32(const wchar16* column, int32_t* value) override {
-        if (Is(Kind::Application, column, L"ApplicationID")) *value = kCatalogueApplication;
-        else if (Is(Kind::Application, column, L"OrderIndex")) *value = 1;
-        else return E_FAIL;
+        if (Is(Kind::Application, column, L"ApplicationID"))
+            *value = kCatalogueApplication;
+        else if (Is(Kind::Application, column, L"OrderIndex"))
+            *value = 1;
+        else
+            return E_FAIL;
         return S_OK;
     }
     HRESULT APPDETAIL_CALL Reserved18() override { return E_NOTIMPL; }
@@ -114,4 +117,6 @@ public:
 
 }  // namespace
 
-IHostDatabase* CreateOneApplicationCatalogue() { return new (std::nothrow) Catalogue(); }
+IHostDatabase* CreateOneApplicationCatalogue() {
+    return new (std::nothrow) Catalogue();
+}

@@ -40,7 +40,8 @@ CreateServiceObjectFunction LoadFactory(const std::wstring& path) {
     const DWORD length = GetFullPathNameW(path.c_str(), size, &full[0], nullptr);
     if (length == 0 || length >= size) return nullptr;
     full.resize(length);
-    HMODULE module = LoadLibraryExW(full.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
+    HMODULE module =
+        LoadLibraryExW(full.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
     if (module == nullptr) return nullptr;
     // Through void (*)(): the cast between function types that gcc takes as meant.
     return reinterpret_cast<CreateServiceObjectFunction>(

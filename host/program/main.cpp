@@ -1,8 +1,6 @@
 // appdetail-host: a host program for the appdetail module. It loads the
 // module by path, hands it a SQLite catalogue and a recording sink, and shows
 // what a query brings back. See `appdetail-host --help`.
-#include <CLI/CLI.hpp>
-
 #include <csignal>
 #include <iostream>
 #include <new>
@@ -11,6 +9,8 @@
 #include <streambuf>
 #include <string>
 #include <vector>
+
+#include <CLI/CLI.hpp>
 
 #if defined(_WIN32)
 #include <fcntl.h>
@@ -24,16 +24,16 @@
 #include "catalogue/catalogue_commands.h"
 #include "cli/command_help.h"
 #include "cli/commands.h"
-#include "cli/messages.h"
-#include "cli/progress.h"
 #include "cli/errors.h"
 #include "cli/id_list.h"
+#include "cli/messages.h"
 #include "cli/number_arguments.h"
-#include "query/default_module.h"
-#include "query/text_output.h"
+#include "cli/progress.h"
 #include "cli/stdout_writer.h"
 #include "cli/visible_text.h"
 #include "files/write_cleanup.h"
+#include "query/default_module.h"
+#include "query/text_output.h"
 
 namespace {
 
@@ -46,7 +46,8 @@ constexpr const char* kExamples =
     "  seq 3001 3012 | appdetail-host query --ids - --save-report missing.bin\n"
     "  appdetail-host report decode missing.bin\n"
     "  appdetail-host catalogue create catalogue.db && appdetail-host query --db catalogue.db 3001\n"
-    "  appdetail-host catalogue export catalogue.db --to data.json && appdetail-host catalogue import copy.db --from data.json\n"
+    "  appdetail-host catalogue export catalogue.db --to data.json && appdetail-host catalogue import copy.db --from "
+    "data.json\n"
     "\n";
 constexpr const char* kExitCodes =
     "Exit codes: 0 success: every ID answered (found or reported missing) and every value read;\n"
@@ -84,14 +85,14 @@ struct Arguments {
     bool empty = false;
     std::string from;
     std::string to;
-    std::string reportCatalogue;  // report decode --db
-    bool replace = false;  // --force: catalogue create and import, export --to
+    std::string reportCatalogue;                                   // report decode --db
+    bool replace = false;                                          // --force: catalogue create and import, export --to
     int32_t table = appdetail::hostkit::kSampleDetailTableNumber;  // the catalogue commands'
-    uint32_t checkTimeLimitSeconds = kDefaultTimeLimitSeconds;  // catalogue check and export, report decode --db
-    uint32_t exportMemoryMiB = kDefaultSqliteMemoryMiB;         // catalogue export
+    uint32_t checkTimeLimitSeconds = kDefaultTimeLimitSeconds;     // catalogue check and export, report decode --db
+    uint32_t exportMemoryMiB = kDefaultSqliteMemoryMiB;            // catalogue export
 };
 
-constexpr int64_t kMostTimeoutSeconds = 86400;  // a day; the limit counts milliseconds in 32 bits
+constexpr int64_t kMostTimeoutSeconds = 86400;   // a day; the limit counts milliseconds in 32 bits
 constexpr int64_t kMostMemoryMiB = 1024 * 1024;  // a tebibyte: beyond any machine's memory
 
 void AddProgressOptions(CLI::App* command, Arguments& a, const std::string& what) {
@@ -110,8 +111,7 @@ ProgressChoice ProgressChoiceOf(const Arguments& a) {
 // the line off the terminal first, so that no message lands beside it.
 class CatalogueProgress {
 public:
-    CatalogueProgress(const Arguments& a, const char* what, bool outputToTerminal)
-        : erasing_(this), err_(&erasing_) {
+    CatalogueProgress(const Arguments& a, const char* what, bool outputToTerminal) : erasing_(this), err_(&erasing_) {
         if (ProgressWanted(ProgressChoiceOf(a)) && !(outputToTerminal && IsTerminal(1)))
             line_.emplace(std::cerr, what, 0, SteadyProgressClock());
     }
@@ -162,20 +162,22 @@ CLI::Option* AddTableOption(CLI::App* command, Arguments& a, int32_t& table, con
 
 void AddQuery(CLI::App& app, Arguments& a) {
     CLI::App* query = app.add_subcommand("query", "Ask the module for application details");
-    query->add_option("--module", a.query.modulePath,
-                      "The module to load, a relative path taken from the current folder (default: the one "
-                      "installed with this program)")
+    query
+        ->add_option("--module", a.query.modulePath,
+                     "The module to load, a relative path taken from the current folder (default: the one "
+                     "installed with this program)")
         ->type_name("PATH");
     query->add_option("--db", a.query.cataloguePath, "Catalogue file (default: the built-in sample catalogue)")
         ->type_name("FILE");
-    query->add_option("--lang", a.query.language,
-                      "Display language, or a list to fall back through (de-AT,de,en-US: later ones only for the "
-                      "texts the ones before lack; the report is the first one's)")
+    query
+        ->add_option("--lang", a.query.language,
+                     "Display language, or a list to fall back through (de-AT,de,en-US: later ones only for the "
+                     "texts the ones before lack; the report is the first one's)")
         ->type_name("TAG[,TAG...]")
         ->capture_default_str();
     AddTableOption(query, a, a.query.detailTableNumber, "Detail table number (0 or more)");
-    AddNumberOption(query, a.numbers, "--client-tag", a.query.clientTag, "Value the module echoes in reports (0 to 4294967295)",
-                    "N");
+    AddNumberOption(query, a.numbers, "--client-tag", a.query.clientTag,
+                    "Value the module echoes in reports (0 to 4294967295)", "N");
     AddNumberOption(query, a.numbers, "--busy-timeout", a.query.busyTimeoutMilliseconds,
                     "How long a statement waits for another program's lock", "MS", 0, INT32_MAX);
     AddNumberOption(query, a.numbers, "--timeout", a.query.timeLimitSeconds,
@@ -191,10 +193,12 @@ void AddQuery(CLI::App& app, Arguments& a) {
                     "MIB", 0, kMostMemoryMiB);
     query->add_flag("--packages", a.query.packages, "Also list each application's install packages");
     query->add_flag("--json", a.json, "Print one JSON document instead of text");
-    query->add_flag("--trace-sql", a.query.traceSql, "Print every statement the module sends, with its result, to stderr");
+    query->add_flag("--trace-sql", a.query.traceSql,
+                    "Print every statement the module sends, with its result, to stderr");
     AddProgressOptions(query, a, "the IDs answered");
-    query->add_option("--save-report", a.query.saveReport,
-                      "Write the posted missing-data messages to FILE, back to back (read by: report decode)")
+    query
+        ->add_option("--save-report", a.query.saveReport,
+                     "Write the posted missing-data messages to FILE, back to back (read by: report decode)")
         ->type_name("FILE");
     query->add_flag("--force", a.query.replaceReport, "Let --save-report replace an existing file");
     query->add_option("--ids", a.idsFile, "Read IDs from FILE, one per line ('-': standard input)")->type_name("FILE");
@@ -220,8 +224,9 @@ void AddCatalogue(CLI::App& app, Arguments& a) {
     AddTableOption(import, a, a.table, "Detail table number");
     import->add_flag("--force", a.replace, "Replace an existing file");
     AddProgressOptions(import, a, "the rows imported");
-    import->footer("catalogue.schema.json, the document's JSON Schema, is installed with this program in\n"
-                   APPDETAIL_SCHEMA_FOLDER "/ under its install prefix (the folder above bin/).");
+    import->footer(
+        "catalogue.schema.json, the document's JSON Schema, is installed with this program in\n" APPDETAIL_SCHEMA_FOLDER
+        "/ under its install prefix (the folder above bin/).");
     CLI::App* exporter = catalogue->add_subcommand(
         "export", "Print a catalogue's detail, string and package tables as one catalogue document (JSON)");
     exporter->add_option("FILE", a.file, "The catalogue file")->type_name("")->required();
@@ -233,15 +238,16 @@ void AddCatalogue(CLI::App& app, Arguments& a) {
                     "SECONDS", 0, kMostTimeoutSeconds);
     AddNumberOption(exporter, a.numbers, "--memory-limit", a.exportMemoryMiB,
                     "Most memory SQLite may take for the whole program (0: no bound)", "MIB", 0, kMostMemoryMiB);
-    exporter->footer("Every value keeps its storage class and its bits; NULL is null. catalogue import makes a\n"
-                     "catalogue that answers every query as this one does, and refuses a document with the line, the\n"
-                     "column and the reason, leaving no file behind.");
+    exporter->footer(
+        "Every value keeps its storage class and its bits; NULL is null. catalogue import makes a\n"
+        "catalogue that answers every query as this one does, and refuses a document with the line, the\n"
+        "column and the reason, leaving no file behind.");
     CLI::App* check =
         catalogue->add_subcommand("check", "Say which expected tables and columns a catalogue has, and their rows");
     check->add_option("FILE", a.file, "The catalogue file")->type_name("")->required();
     AddTableOption(check, a, a.table, "Detail table number");
-    AddNumberOption(check, a.numbers, "--timeout", a.checkTimeLimitSeconds, "Time limit of the check (0: none)", "SECONDS", 0,
-                    kMostTimeoutSeconds);
+    AddNumberOption(check, a.numbers, "--timeout", a.checkTimeLimitSeconds, "Time limit of the check (0: none)",
+                    "SECONDS", 0, kMostTimeoutSeconds);
     AddProgressOptions(check, a, "the rows checked");
 }
 
@@ -251,10 +257,11 @@ void AddReport(CLI::App& app, Arguments& a) {
     CLI::App* decode = report->add_subcommand("decode", "Print a report saved with query --save-report");
     decode->add_option("FILE", a.file, "The report file ('-': standard input)")->type_name("")->required();
     decode->add_flag("--json", a.json, "Print one JSON document instead of text");
-    CLI::Option* db = decode->add_option("--db", a.reportCatalogue,
-                                         "Name what each missing ID stands for in this catalogue: the "
-                                         "applications and fields that refer to a string, whether an "
-                                         "application has a detail row")
+    CLI::Option* db = decode
+                          ->add_option("--db", a.reportCatalogue,
+                                       "Name what each missing ID stands for in this catalogue: the "
+                                       "applications and fields that refer to a string, whether an "
+                                       "application has a detail row")
                           ->type_name("FILE");
     AddTableOption(decode, a, a.table, "Detail table number of --db")->needs(db);
     AddNumberOption(decode, a.numbers, "--timeout", a.checkTimeLimitSeconds, "Time limit of reading --db (0: none)",
@@ -265,7 +272,8 @@ void AddReport(CLI::App& app, Arguments& a) {
 int Dispatch(CLI::App& app, Arguments& a, std::ostream& out) {
     if (app.got_subcommand("query")) {
         QueryOptions& query = a.query;
-        if (a.ids.empty() && a.idsFile.empty()) throw UsageError("query: no application IDs (give some, or --ids FILE)");
+        if (a.ids.empty() && a.idsFile.empty())
+            throw UsageError("query: no application IDs (give some, or --ids FILE)");
         // An empty name would otherwise read as no --save-report at all.
         if (query.saveReport.empty() && app.get_subcommand("query")->count("--save-report") > 0)
             throw UsageError("--save-report: the file name is empty");
@@ -419,9 +427,9 @@ int wmain(int argc, wchar_t** wideArgv) {
     DescriptorBuffer buffer(1);
     std::ostream out(&buffer);
     if (!restricted)
-        return FinishOutput(buffer, Fail(out, kExitFailure,
-                                         "cannot keep DLLs to the system folder: " +
-                                             appdetail::hostkit::WindowsErrorText(whyNot)));
+        return FinishOutput(
+            buffer, Fail(out, kExitFailure,
+                         "cannot keep DLLs to the system folder: " + appdetail::hostkit::WindowsErrorText(whyNot)));
     std::vector<std::string> arguments;
     for (int i = 0; i < argc; ++i) {
         arguments.push_back(appdetail::hostkit::ToUtf8(wideArgv[i]));

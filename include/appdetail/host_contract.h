@@ -83,15 +83,15 @@
 
 // After a failed read of a column (a negative result; from GetString also a
 // size of 0; from every reader but GetString also NULL): X(rule, meaning).
-#define APPDETAIL_FAILED_READ_RULES(X)                                                   \
-    X(CountKept, "the count stays as it was (0: the table counts as absent)")            \
-    X(ValueAbsent, "the value stays absent (its getter answers E_FAIL)")                 \
-    X(TextAbsent, "the text stays absent, nothing is reported missing")                  \
+#define APPDETAIL_FAILED_READ_RULES(X)                                        \
+    X(CountKept, "the count stays as it was (0: the table counts as absent)") \
+    X(ValueAbsent, "the value stays absent (its getter answers E_FAIL)")      \
+    X(TextAbsent, "the text stays absent, nothing is reported missing")       \
     X(NextRow, "the next row is tried; with none left the string is reported missing")
 
 // How the module walks an answer: X(rule, meaning).
-#define APPDETAIL_ROW_RULES(X)                                  \
-    X(FirstRow, "the first row")                                \
+#define APPDETAIL_ROW_RULES(X)                                   \
+    X(FirstRow, "the first row")                                 \
     X(FirstUsableRow, "rows up to the first whose String reads") \
     X(EveryRow, "every row, one package each")
 
@@ -100,11 +100,11 @@
 
 // What the module does when ExecuteQuery fails (a negative result) or
 // hands back no recordset: X(rule, meaning).
-#define APPDETAIL_FAILED_QUERY_RULES(X)                                                                    \
-    X(Retried, "asked again at once, " APPDETAIL_CONTRACT_DIGITS(APPDETAIL_PROBE_ATTEMPTS)                 \
-               " attempts in all; then the table counts as absent")                                        \
-    X(IdSkipped, "no record, and the ID is not reported missing")                                         \
-    X(ResultIgnored, "the result is not examined; no recordset: the string is reported missing")          \
+#define APPDETAIL_FAILED_QUERY_RULES(X)                                                           \
+    X(Retried, "asked again at once, " APPDETAIL_CONTRACT_DIGITS(                                 \
+                   APPDETAIL_PROBE_ATTEMPTS) " attempts in all; then the table counts as absent") \
+    X(IdSkipped, "no record, and the ID is not reported missing")                                 \
+    X(ResultIgnored, "the result is not examined; no recordset: the string is reported missing")  \
     X(PackagesFail, "GetPackages answers E_FAIL")
 
 // ---- The columns each statement reads --------------------------------------------
@@ -128,12 +128,12 @@
 
 #define APPDETAIL_LOOKUP_COLUMNS(X) X(String, GetString, "the text in that language", NextRow)
 
-#define APPDETAIL_PACKAGE_ROW_COLUMNS(X)                                                            \
-    X(Size, GetInt64, "the package's size, 8 bytes handed on unchanged", ValueAbsent)               \
-    X(InstallMethod, GetInt32, "the install method (its low 8 bits are kept)", ValueAbsent)         \
-    X(Language, GetString, "a text", ValueAbsent)                                                   \
-    X(PackageURL, GetString, "a text", ValueAbsent)                                                 \
-    X(InstallSize, GetInt64, "the installed size, 8 bytes handed on unchanged", ValueAbsent)        \
+#define APPDETAIL_PACKAGE_ROW_COLUMNS(X)                                                     \
+    X(Size, GetInt64, "the package's size, 8 bytes handed on unchanged", ValueAbsent)        \
+    X(InstallMethod, GetInt32, "the install method (its low 8 bits are kept)", ValueAbsent)  \
+    X(Language, GetString, "a text", ValueAbsent)                                            \
+    X(PackageURL, GetString, "a text", ValueAbsent)                                          \
+    X(InstallSize, GetInt64, "the installed size, 8 bytes handed on unchanged", ValueAbsent) \
     X(ConfigString, GetString, "a text", ValueAbsent)
 
 // Every column once (the two probes share theirs), lists in statement order.
@@ -148,17 +148,17 @@
 //   ID, ends in a language literal (1/0), row rule, failed-query rule,
 //   column list). Numbers in the texts and in the table names are written
 //   as %d writes an int32.
-#define APPDETAIL_STATEMENTS(X)                                                                                  \
-    X(DetailProbe, "detail probe", Detail, 0, APPDETAIL_PROBE_HEAD, APPDETAIL_DETAIL_PROBE_END, "", "", \
-      0, FirstRow, Retried, APPDETAIL_PROBE_COLUMNS)                                                             \
-    X(DetailRows, "detail row query", Detail, 0, APPDETAIL_ROWS_HEAD, APPDETAIL_ROWS_AFTER_TABLE,      \
-      "application ID", "", 0, FirstRow, IdSkipped, APPDETAIL_DETAIL_ROW_COLUMNS)                                \
-    X(LocalizedString, "localized lookup", Detail, APPDETAIL_STRING_TABLE_NUMBER, APPDETAIL_ROWS_HEAD, \
-      APPDETAIL_LOOKUP_AFTER_TABLE, "string ID", APPDETAIL_LOOKUP_AFTER_ID, 1, FirstUsableRow, ResultIgnored,    \
-      APPDETAIL_LOOKUP_COLUMNS)                                                                                  \
-    X(PackageProbe, "package probe", DetailExt, APPDETAIL_PACKAGE_TABLE_NUMBER, APPDETAIL_PROBE_HEAD, \
-      APPDETAIL_PACKAGE_PROBE_END, "", "", 0, FirstRow, Retried, APPDETAIL_PROBE_COLUMNS)                        \
-    X(PackageRows, "package query", DetailExt, APPDETAIL_PACKAGE_TABLE_NUMBER, APPDETAIL_ROWS_HEAD,   \
+#define APPDETAIL_STATEMENTS(X)                                                                                      \
+    X(DetailProbe, "detail probe", Detail, 0, APPDETAIL_PROBE_HEAD, APPDETAIL_DETAIL_PROBE_END, "", "", 0, FirstRow, \
+      Retried, APPDETAIL_PROBE_COLUMNS)                                                                              \
+    X(DetailRows, "detail row query", Detail, 0, APPDETAIL_ROWS_HEAD, APPDETAIL_ROWS_AFTER_TABLE, "application ID",  \
+      "", 0, FirstRow, IdSkipped, APPDETAIL_DETAIL_ROW_COLUMNS)                                                      \
+    X(LocalizedString, "localized lookup", Detail, APPDETAIL_STRING_TABLE_NUMBER, APPDETAIL_ROWS_HEAD,               \
+      APPDETAIL_LOOKUP_AFTER_TABLE, "string ID", APPDETAIL_LOOKUP_AFTER_ID, 1, FirstUsableRow, ResultIgnored,        \
+      APPDETAIL_LOOKUP_COLUMNS)                                                                                      \
+    X(PackageProbe, "package probe", DetailExt, APPDETAIL_PACKAGE_TABLE_NUMBER, APPDETAIL_PROBE_HEAD,                \
+      APPDETAIL_PACKAGE_PROBE_END, "", "", 0, FirstRow, Retried, APPDETAIL_PROBE_COLUMNS)                            \
+    X(PackageRows, "package query", DetailExt, APPDETAIL_PACKAGE_TABLE_NUMBER, APPDETAIL_ROWS_HEAD,                  \
       APPDETAIL_ROWS_AFTER_TABLE, "application ID", "", 0, EveryRow, PackagesFail, APPDETAIL_PACKAGE_ROW_COLUMNS)
 
 // The UTF-16 literal of a piece or of pieces side by side:

@@ -94,8 +94,9 @@ typedef struct IHostRecordsetVtbl {
     HRESULT(APPDETAIL_CALL* Reserved8)(IHostRecordset* This);
     HRESULT(APPDETAIL_CALL* GetDate)(IHostRecordset* This, const wchar16* column, double* value);  // slot 9
     HRESULT(APPDETAIL_CALL* Reserved10)(IHostRecordset* This);
-    HRESULT(APPDETAIL_CALL* GetString)(IHostRecordset* This, const wchar16* column, wchar16* buffer,
-                                       uint32_t* length);  // slot 11
+    HRESULT(APPDETAIL_CALL* GetString)
+    (IHostRecordset* This, const wchar16* column, wchar16* buffer,
+     uint32_t* length);  // slot 11
     HRESULT(APPDETAIL_CALL* Reserved12)(IHostRecordset* This);
     HRESULT(APPDETAIL_CALL* GetDouble)(IHostRecordset* This, const wchar16* column, double* value);  // slot 13
     HRESULT(APPDETAIL_CALL* Reserved14)(IHostRecordset* This);
@@ -104,7 +105,7 @@ typedef struct IHostRecordsetVtbl {
     HRESULT(APPDETAIL_CALL* GetInt32)(IHostRecordset* This, const wchar16* column, int32_t* value);  // slot 17
     HRESULT(APPDETAIL_CALL* Reserved18)(IHostRecordset* This);
     HRESULT(APPDETAIL_CALL* GetUInt32)(IHostRecordset* This, const wchar16* column, uint32_t* value);  // slot 19
-    int32_t(APPDETAIL_CALL* IsEOF)(IHostRecordset* This);  // slot 20
+    int32_t(APPDETAIL_CALL* IsEOF)(IHostRecordset* This);                                              // slot 20
 } IHostRecordsetVtbl;
 struct IHostRecordset {
     const IHostRecordsetVtbl* lpVtbl;

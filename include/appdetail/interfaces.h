@@ -19,8 +19,8 @@
 
 // The display language of a query, passed by value (68 bytes).
 typedef struct DetailQueryRequest {
-    uint32_t first;           // not read by the module
-    wchar16 language[32];     // NUL-terminated within the 32 units
+    uint32_t first;        // not read by the module
+    wchar16 language[32];  // NUL-terminated within the 32 units
 } DetailQueryRequest;
 APPDETAIL_STATIC_ASSERT(sizeof(DetailQueryRequest) == 68, detail_query_request_is_68_bytes);
 APPDETAIL_STATIC_ASSERT(offsetof(DetailQueryRequest, language) == 4, request_language_at_offset_4);
@@ -30,10 +30,10 @@ APPDETAIL_STATIC_ASSERT(offsetof(DetailQueryRequest, language) == 4, request_lan
 // Configuration of a service: reached with QueryInterface on a service object.
 struct APPDETAIL_UUID("D85ADC21-E756-420B-9176-168986C7ED51") IServiceContext : IUnknown {
     virtual HRESULT APPDETAIL_CALL SetHostValues(uint32_t first, uint32_t second) = 0;  // slot 3
-    virtual HRESULT APPDETAIL_CALL SetClientTag(uint32_t tag) = 0;                       // slot 4
+    virtual HRESULT APPDETAIL_CALL SetClientTag(uint32_t tag) = 0;                      // slot 4
     // Slot 5: the detail table is "Table_<number>_Detail"; a new service has 0.
     virtual HRESULT APPDETAIL_CALL SetDetailTableNumber(int32_t number) = 0;
-    virtual HRESULT APPDETAIL_CALL SetOptionalValue(const uint32_t* value) = 0;          // slot 6
+    virtual HRESULT APPDETAIL_CALL SetOptionalValue(const uint32_t* value) = 0;  // slot 6
     // Slot 7: takes its own reference on the sink; null clears the held sink.
     virtual HRESULT APPDETAIL_CALL SetNotificationSink(INotificationSink* sink) = 0;
     // Slot 8: WARNING: adopts the caller's reference (no AddRef, unlike
@@ -55,17 +55,17 @@ struct APPDETAIL_UUID("00CA134A-0595-4D94-9899-9B339554FA06") IRecordCollection 
 // One application's details. 8-byte values are handed out as the host's
 // database delivered them.
 struct APPDETAIL_UUID("92636BC2-27C1-44C5-87E1-8FC86E9CC7B5") IApplicationDetail : IUnknown {
-    virtual HRESULT APPDETAIL_CALL GetApplicationID(int32_t* id) = 0;                                  // 3
-    virtual HRESULT APPDETAIL_CALL GetName(wchar16* buffer, uint32_t capacity, uint32_t* length) = 0;     // 4
-    virtual HRESULT APPDETAIL_CALL GetCompany(wchar16* buffer, uint32_t capacity, uint32_t* length) = 0;  // 5
-    virtual HRESULT APPDETAIL_CALL GetVersion(wchar16* buffer, uint32_t capacity, uint32_t* length) = 0;  // 6
-    virtual HRESULT APPDETAIL_CALL GetIconURL(wchar16* buffer, uint32_t capacity, uint32_t* length) = 0;  // 7
-    virtual HRESULT APPDETAIL_CALL GetReleaseDate(double* date) = 0;                                   // 8
-    virtual HRESULT APPDETAIL_CALL GetOrderIndex(int32_t* index) = 0;                                  // 9
+    virtual HRESULT APPDETAIL_CALL GetApplicationID(int32_t* id) = 0;                                         // 3
+    virtual HRESULT APPDETAIL_CALL GetName(wchar16* buffer, uint32_t capacity, uint32_t* length) = 0;         // 4
+    virtual HRESULT APPDETAIL_CALL GetCompany(wchar16* buffer, uint32_t capacity, uint32_t* length) = 0;      // 5
+    virtual HRESULT APPDETAIL_CALL GetVersion(wchar16* buffer, uint32_t capacity, uint32_t* length) = 0;      // 6
+    virtual HRESULT APPDETAIL_CALL GetIconURL(wchar16* buffer, uint32_t capacity, uint32_t* length) = 0;      // 7
+    virtual HRESULT APPDETAIL_CALL GetReleaseDate(double* date) = 0;                                          // 8
+    virtual HRESULT APPDETAIL_CALL GetOrderIndex(int32_t* index) = 0;                                         // 9
     virtual HRESULT APPDETAIL_CALL GetDescription(wchar16* buffer, uint32_t capacity, uint32_t* length) = 0;  // 10
     virtual HRESULT APPDETAIL_CALL GetPriceUnit(wchar16* buffer, uint32_t capacity, uint32_t* length) = 0;    // 11
-    virtual HRESULT APPDETAIL_CALL GetPrice(double* price) = 0;                                         // 12
-    virtual HRESULT APPDETAIL_CALL GetDetailURL(wchar16* buffer, uint32_t capacity, uint32_t* length) = 0;  // 13
+    virtual HRESULT APPDETAIL_CALL GetPrice(double* price) = 0;                                               // 12
+    virtual HRESULT APPDETAIL_CALL GetDetailURL(wchar16* buffer, uint32_t capacity, uint32_t* length) = 0;    // 13
     // Slot 14: a new collection of the application's install packages, read
     // afresh from the catalogue; E_FAIL when the package table is absent.
     virtual HRESULT APPDETAIL_CALL GetPackages(IRecordCollection** packages) = 0;
@@ -73,8 +73,8 @@ struct APPDETAIL_UUID("92636BC2-27C1-44C5-87E1-8FC86E9CC7B5") IApplicationDetail
 
 // One install package of an application.
 struct APPDETAIL_UUID("BA01C6E8-18FA-4025-B5DD-79D320141993") IInstallPackage : IUnknown {
-    virtual HRESULT APPDETAIL_CALL GetLanguage(wchar16* buffer, uint32_t capacity, uint32_t* length) = 0;    // 3
-    virtual HRESULT APPDETAIL_CALL GetSize(int64_t* size) = 0;                                              // 4
+    virtual HRESULT APPDETAIL_CALL GetLanguage(wchar16* buffer, uint32_t capacity, uint32_t* length) = 0;  // 3
+    virtual HRESULT APPDETAIL_CALL GetSize(int64_t* size) = 0;                                             // 4
     virtual HRESULT APPDETAIL_CALL GetInstallMethod(uint8_t* method) = 0;  // 5: writes exactly one byte
     virtual HRESULT APPDETAIL_CALL GetPackageURL(wchar16* buffer, uint32_t capacity, uint32_t* length) = 0;  // 6
 };
@@ -131,11 +131,11 @@ typedef struct IServiceContextVtbl {
     ULONG(APPDETAIL_CALL* AddRef)(IServiceContext* This);
     ULONG(APPDETAIL_CALL* Release)(IServiceContext* This);
     HRESULT(APPDETAIL_CALL* SetHostValues)(IServiceContext* This, uint32_t first, uint32_t second);  // slot 3
-    HRESULT(APPDETAIL_CALL* SetClientTag)(IServiceContext* This, uint32_t tag);  // slot 4
-    HRESULT(APPDETAIL_CALL* SetDetailTableNumber)(IServiceContext* This, int32_t number);  // slot 5
-    HRESULT(APPDETAIL_CALL* SetOptionalValue)(IServiceContext* This, const uint32_t* value);  // slot 6
-    HRESULT(APPDETAIL_CALL* SetNotificationSink)(IServiceContext* This, INotificationSink* sink);  // slot 7
-    HRESULT(APPDETAIL_CALL* SetDatabase)(IServiceContext* This, IHostDatabase* database);  // slot 8
+    HRESULT(APPDETAIL_CALL* SetClientTag)(IServiceContext* This, uint32_t tag);                      // slot 4
+    HRESULT(APPDETAIL_CALL* SetDetailTableNumber)(IServiceContext* This, int32_t number);            // slot 5
+    HRESULT(APPDETAIL_CALL* SetOptionalValue)(IServiceContext* This, const uint32_t* value);         // slot 6
+    HRESULT(APPDETAIL_CALL* SetNotificationSink)(IServiceContext* This, INotificationSink* sink);    // slot 7
+    HRESULT(APPDETAIL_CALL* SetDatabase)(IServiceContext* This, IHostDatabase* database);            // slot 8
 } IServiceContextVtbl;
 struct IServiceContext {
     const IServiceContextVtbl* lpVtbl;
@@ -155,8 +155,8 @@ typedef struct IRecordCollectionVtbl {
     ULONG(APPDETAIL_CALL* AddRef)(IRecordCollection* This);
     ULONG(APPDETAIL_CALL* Release)(IRecordCollection* This);
     HRESULT(APPDETAIL_CALL* GetCount)(IRecordCollection* This, uint32_t* count);  // slot 3
-    HRESULT(APPDETAIL_CALL* First)(IRecordCollection* This, IUnknown** item);  // slot 4
-    HRESULT(APPDETAIL_CALL* Next)(IRecordCollection* This, IUnknown** item);  // slot 5
+    HRESULT(APPDETAIL_CALL* First)(IRecordCollection* This, IUnknown** item);     // slot 4
+    HRESULT(APPDETAIL_CALL* Next)(IRecordCollection* This, IUnknown** item);      // slot 5
 } IRecordCollectionVtbl;
 struct IRecordCollection {
     const IRecordCollectionVtbl* lpVtbl;
@@ -173,23 +173,30 @@ typedef struct IApplicationDetailVtbl {
     ULONG(APPDETAIL_CALL* AddRef)(IApplicationDetail* This);
     ULONG(APPDETAIL_CALL* Release)(IApplicationDetail* This);
     HRESULT(APPDETAIL_CALL* GetApplicationID)(IApplicationDetail* This, int32_t* id);  // slot 3
-    HRESULT(APPDETAIL_CALL* GetName)(IApplicationDetail* This, wchar16* buffer, uint32_t capacity,
-                                     uint32_t* length);  // slot 4
-    HRESULT(APPDETAIL_CALL* GetCompany)(IApplicationDetail* This, wchar16* buffer, uint32_t capacity,
-                                        uint32_t* length);  // slot 5
-    HRESULT(APPDETAIL_CALL* GetVersion)(IApplicationDetail* This, wchar16* buffer, uint32_t capacity,
-                                        uint32_t* length);  // slot 6
-    HRESULT(APPDETAIL_CALL* GetIconURL)(IApplicationDetail* This, wchar16* buffer, uint32_t capacity,
-                                        uint32_t* length);  // slot 7
-    HRESULT(APPDETAIL_CALL* GetReleaseDate)(IApplicationDetail* This, double* date);  // slot 8
+    HRESULT(APPDETAIL_CALL* GetName)
+    (IApplicationDetail* This, wchar16* buffer, uint32_t capacity,
+     uint32_t* length);  // slot 4
+    HRESULT(APPDETAIL_CALL* GetCompany)
+    (IApplicationDetail* This, wchar16* buffer, uint32_t capacity,
+     uint32_t* length);  // slot 5
+    HRESULT(APPDETAIL_CALL* GetVersion)
+    (IApplicationDetail* This, wchar16* buffer, uint32_t capacity,
+     uint32_t* length);  // slot 6
+    HRESULT(APPDETAIL_CALL* GetIconURL)
+    (IApplicationDetail* This, wchar16* buffer, uint32_t capacity,
+     uint32_t* length);                                                                // slot 7
+    HRESULT(APPDETAIL_CALL* GetReleaseDate)(IApplicationDetail* This, double* date);   // slot 8
     HRESULT(APPDETAIL_CALL* GetOrderIndex)(IApplicationDetail* This, int32_t* index);  // slot 9
-    HRESULT(APPDETAIL_CALL* GetDescription)(IApplicationDetail* This, wchar16* buffer, uint32_t capacity,
-                                            uint32_t* length);  // slot 10
-    HRESULT(APPDETAIL_CALL* GetPriceUnit)(IApplicationDetail* This, wchar16* buffer, uint32_t capacity,
-                                          uint32_t* length);  // slot 11
+    HRESULT(APPDETAIL_CALL* GetDescription)
+    (IApplicationDetail* This, wchar16* buffer, uint32_t capacity,
+     uint32_t* length);  // slot 10
+    HRESULT(APPDETAIL_CALL* GetPriceUnit)
+    (IApplicationDetail* This, wchar16* buffer, uint32_t capacity,
+     uint32_t* length);                                                          // slot 11
     HRESULT(APPDETAIL_CALL* GetPrice)(IApplicationDetail* This, double* price);  // slot 12
-    HRESULT(APPDETAIL_CALL* GetDetailURL)(IApplicationDetail* This, wchar16* buffer, uint32_t capacity,
-                                          uint32_t* length);  // slot 13
+    HRESULT(APPDETAIL_CALL* GetDetailURL)
+    (IApplicationDetail* This, wchar16* buffer, uint32_t capacity,
+     uint32_t* length);                                                                            // slot 13
     HRESULT(APPDETAIL_CALL* GetPackages)(IApplicationDetail* This, IRecordCollection** packages);  // slot 14
 } IApplicationDetailVtbl;
 struct IApplicationDetail {
@@ -222,12 +229,14 @@ typedef struct IInstallPackageVtbl {
     HRESULT(APPDETAIL_CALL* QueryInterface)(IInstallPackage* This, REFIID iid, void** out);
     ULONG(APPDETAIL_CALL* AddRef)(IInstallPackage* This);
     ULONG(APPDETAIL_CALL* Release)(IInstallPackage* This);
-    HRESULT(APPDETAIL_CALL* GetLanguage)(IInstallPackage* This, wchar16* buffer, uint32_t capacity,
-                                         uint32_t* length);  // slot 3
-    HRESULT(APPDETAIL_CALL* GetSize)(IInstallPackage* This, int64_t* size);  // slot 4
+    HRESULT(APPDETAIL_CALL* GetLanguage)
+    (IInstallPackage* This, wchar16* buffer, uint32_t capacity,
+     uint32_t* length);                                                                 // slot 3
+    HRESULT(APPDETAIL_CALL* GetSize)(IInstallPackage* This, int64_t* size);             // slot 4
     HRESULT(APPDETAIL_CALL* GetInstallMethod)(IInstallPackage* This, uint8_t* method);  // slot 5
-    HRESULT(APPDETAIL_CALL* GetPackageURL)(IInstallPackage* This, wchar16* buffer, uint32_t capacity,
-                                           uint32_t* length);  // slot 6
+    HRESULT(APPDETAIL_CALL* GetPackageURL)
+    (IInstallPackage* This, wchar16* buffer, uint32_t capacity,
+     uint32_t* length);  // slot 6
 } IInstallPackageVtbl;
 struct IInstallPackage {
     const IInstallPackageVtbl* lpVtbl;
@@ -247,8 +256,9 @@ typedef struct IInstallPackageExVtbl {
     ULONG(APPDETAIL_CALL* AddRef)(IInstallPackageEx* This);
     ULONG(APPDETAIL_CALL* Release)(IInstallPackageEx* This);
     HRESULT(APPDETAIL_CALL* GetInstallSize)(IInstallPackageEx* This, int64_t* size);  // slot 3
-    HRESULT(APPDETAIL_CALL* GetConfigString)(IInstallPackageEx* This, wchar16* buffer, uint32_t capacity,
-                                             uint32_t* length);  // slot 4
+    HRESULT(APPDETAIL_CALL* GetConfigString)
+    (IInstallPackageEx* This, wchar16* buffer, uint32_t capacity,
+     uint32_t* length);  // slot 4
 } IInstallPackageExVtbl;
 struct IInstallPackageEx {
     const IInstallPackageExVtbl* lpVtbl;
@@ -264,9 +274,10 @@ typedef struct IApplicationDetailServiceVtbl {
     HRESULT(APPDETAIL_CALL* QueryInterface)(IApplicationDetailService* This, REFIID iid, void** out);
     ULONG(APPDETAIL_CALL* AddRef)(IApplicationDetailService* This);
     ULONG(APPDETAIL_CALL* Release)(IApplicationDetailService* This);
-    HRESULT(APPDETAIL_CALL* QueryApplicationDetails)(IApplicationDetailService* This, DetailQueryRequest request,
-                                                     const int32_t* ids, uint32_t count, IRecordCollection** details,
-                                                     GUID* requestId);  // slot 3
+    HRESULT(APPDETAIL_CALL* QueryApplicationDetails)
+    (IApplicationDetailService* This, DetailQueryRequest request, const int32_t* ids, uint32_t count,
+     IRecordCollection** details,
+     GUID* requestId);  // slot 3
 } IApplicationDetailServiceVtbl;
 struct IApplicationDetailService {
     const IApplicationDetailServiceVtbl* lpVtbl;
@@ -281,8 +292,9 @@ typedef struct IReservedServiceVtbl {
     HRESULT(APPDETAIL_CALL* QueryInterface)(IReservedService* This, REFIID iid, void** out);
     ULONG(APPDETAIL_CALL* AddRef)(IReservedService* This);
     ULONG(APPDETAIL_CALL* Release)(IReservedService* This);
-    HRESULT(APPDETAIL_CALL* QueryRecords)(IReservedService* This, uint32_t first, uint32_t second,
-                                          uint32_t third, void** records, uint32_t fifth);  // slot 3
+    HRESULT(APPDETAIL_CALL* QueryRecords)
+    (IReservedService* This, uint32_t first, uint32_t second, uint32_t third, void** records,
+     uint32_t fifth);  // slot 3
 } IReservedServiceVtbl;
 struct IReservedService {
     const IReservedServiceVtbl* lpVtbl;

@@ -22,21 +22,21 @@ typedef struct ReportHeader {
 } ReportHeader;
 
 typedef struct ReportSectionHeader {
-    uint32_t tag;             // offset 0: kReportTagApplications or kReportTagStrings
-    wchar16 language[10];     // offset 4: the request language, terminated, zero-filled
-    uint32_t count;           // offset 24: number of 32-bit IDs that follow
+    uint32_t tag;          // offset 0: kReportTagApplications or kReportTagStrings
+    wchar16 language[10];  // offset 4: the request language, terminated, zero-filled
+    uint32_t count;        // offset 24: number of 32-bit IDs that follow
 } ReportSectionHeader;
 
 // Handed to INotificationSink::PostEnvelope; lives only for that call, as does
 // the message it points at. On 32-bit builds this is 22 bytes; on 64-bit builds
 // the address is 8 bytes wide and the envelope 26.
 typedef struct ReportEnvelope {
-    uint32_t envelopeSize;    // offset 0: sizeof(ReportEnvelope)
-    uint32_t firstCode;       // offset 4: always 1
-    uint32_t secondCode;      // offset 8: always 51
-    uint32_t thirdCode;       // offset 12: always 4
-    uint16_t messageLength;   // offset 16: the message's length in bytes
-    const uint8_t* message;   // offset 18: the message block
+    uint32_t envelopeSize;   // offset 0: sizeof(ReportEnvelope)
+    uint32_t firstCode;      // offset 4: always 1
+    uint32_t secondCode;     // offset 8: always 51
+    uint32_t thirdCode;      // offset 12: always 4
+    uint16_t messageLength;  // offset 16: the message's length in bytes
+    const uint8_t* message;  // offset 18: the message block
 } ReportEnvelope;
 
 #pragma pack(pop)

@@ -39,8 +39,7 @@ typedef struct AppdetailResult {
 static inline const AppdetailResult* AppdetailResults(size_t* count) {
     static const AppdetailResult kResults[] = {
         {S_OK, "S_OK", "the call worked"},
-        {S_FALSE, "S_FALSE",
-         "the call worked without a result: no item left, or a text that does not fit the buffer"},
+        {S_FALSE, "S_FALSE", "the call worked without a result: no item left, or a text that does not fit the buffer"},
         {S_DATA_MISSING, "S_DATA_MISSING", "the query worked and a missing-data report went to the sink"},
         {E_NOTIMPL, "E_NOTIMPL", "the method is not implemented (a reserved slot)"},
         {E_NOINTERFACE, "E_NOINTERFACE", "the object does not answer the interface asked for"},

@@ -59,8 +59,8 @@ typedef wchar16* (*AppdetailTextRoom)(void* owner, uint32_t units);
 // The module getters' protocol, into room that `room` gives: S_OK leaves
 // *length units and a terminator in the room. *last (when not null) gets the
 // call that answered last.
-static inline HRESULT AppdetailReadTextWith(void* object, AppdetailTextCall call, AppdetailTextRoom room,
-                                            void* owner, uint32_t* length, int* last) {
+static inline HRESULT AppdetailReadTextWith(void* object, AppdetailTextCall call, AppdetailTextRoom room, void* owner,
+                                            uint32_t* length, int* last) {
     uint32_t units = 0;
     uint32_t copied;
     wchar16* buffer;
@@ -127,8 +127,7 @@ static inline wchar16* AppdetailMallocRoom(void* owner, uint32_t units) {
 }
 
 // A module getter's text into a new buffer from malloc (the answers above).
-static inline HRESULT AppdetailReadTextMalloc(void* object, AppdetailTextCall call, wchar16** text,
-                                              uint32_t* length) {
+static inline HRESULT AppdetailReadTextMalloc(void* object, AppdetailTextCall call, wchar16** text, uint32_t* length) {
     wchar16* room = 0;
     uint32_t units = 0;
     const HRESULT hr = AppdetailReadTextWith(object, call, AppdetailMallocRoom, &room, &units, 0);
@@ -166,13 +165,12 @@ static inline HRESULT AppdetailReadColumnText(IHostRecordset* recordset, const w
 #define APPDETAIL_TEXT_GETTER_CALL(Interface, Method, object, buffer, capacity, length) \
     Interface##_##Method((Interface*)(object), buffer, capacity, length)
 #endif
-#define APPDETAIL_TEXT_READER(Interface, Name)                                                                 \
-    static inline HRESULT AppdetailCall##Name(void* object, wchar16* buffer, uint32_t capacity,              \
-                                              uint32_t* length) {                                          \
-        return APPDETAIL_TEXT_GETTER_CALL(Interface, Get##Name, object, buffer, capacity, length);           \
-    }                                                                                                      \
-    static inline HRESULT AppdetailRead##Name(Interface* object, wchar16** text, uint32_t* length) {         \
-        return AppdetailReadTextMalloc(object, AppdetailCall##Name, text, length);                           \
+#define APPDETAIL_TEXT_READER(Interface, Name)                                                                      \
+    static inline HRESULT AppdetailCall##Name(void* object, wchar16* buffer, uint32_t capacity, uint32_t* length) { \
+        return APPDETAIL_TEXT_GETTER_CALL(Interface, Get##Name, object, buffer, capacity, length);                  \
+    }                                                                                                               \
+    static inline HRESULT AppdetailRead##Name(Interface* object, wchar16** text, uint32_t* length) {                \
+        return AppdetailReadTextMalloc(object, AppdetailCall##Name, text, length);                                  \
     }
 
 APPDETAIL_TEXT_READER(IApplicationDetail, Name)

@@ -36,9 +36,13 @@ struct Allocator {
     void deallocate(T* block, size_t) noexcept { FreeBytes(block); }
 
     template <class U>
-    bool operator==(const Allocator<U>&) const noexcept { return true; }
+    bool operator==(const Allocator<U>&) const noexcept {
+        return true;
+    }
     template <class U>
-    bool operator!=(const Allocator<U>&) const noexcept { return false; }
+    bool operator!=(const Allocator<U>&) const noexcept {
+        return false;
+    }
 };
 
 // Owned UTF-16 text, lengths in UTF-16 units.

@@ -11,8 +11,8 @@
 #include <cstdint>
 
 #include "appdetail/interfaces.h"
-#include "core/ref_counted_core.h"
 #include "appdetail/ref_ptr.h"
+#include "core/ref_counted_core.h"
 
 namespace appdetail {
 

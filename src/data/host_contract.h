@@ -47,11 +47,11 @@ constexpr const wchar16* ColumnFor() {
 constexpr bool FormatsAsItself(const char* text) {
     return *text == 0 || (*text != '%' && FormatsAsItself(text + 1));
 }
-static_assert(FormatsAsItself(APPDETAIL_PROBE_HEAD APPDETAIL_DETAIL_PROBE_END APPDETAIL_PACKAGE_PROBE_END
-                                  APPDETAIL_ROWS_HEAD APPDETAIL_ROWS_AFTER_TABLE APPDETAIL_LOOKUP_AFTER_TABLE
-                                      APPDETAIL_LOOKUP_AFTER_ID APPDETAIL_TABLE_NAME_START APPDETAIL_TABLE_END_Detail
-                                          APPDETAIL_TABLE_END_DetailExt),
-              "the contract's pieces hold no format directive");
+static_assert(
+    FormatsAsItself(APPDETAIL_PROBE_HEAD APPDETAIL_DETAIL_PROBE_END APPDETAIL_PACKAGE_PROBE_END APPDETAIL_ROWS_HEAD
+                        APPDETAIL_ROWS_AFTER_TABLE APPDETAIL_LOOKUP_AFTER_TABLE APPDETAIL_LOOKUP_AFTER_ID
+                            APPDETAIL_TABLE_NAME_START APPDETAIL_TABLE_END_Detail APPDETAIL_TABLE_END_DetailExt),
+    "the contract's pieces hold no format directive");
 
 constexpr int32_t kPackageTable = APPDETAIL_PACKAGE_TABLE_NUMBER;
 constexpr int32_t kStringTable = APPDETAIL_STRING_TABLE_NUMBER;

@@ -106,7 +106,7 @@ private:
     QueryText sql_;                    // headed by the text up to the ID
     wchar16 suffix_[kQueryTextUnits];  // the text after it
     size_t suffixLength_ = 0;
-    bool formed_ = false;              // false: the language is null or too long
+    bool formed_ = false;  // false: the language is null or too long
 };
 
 }  // namespace appdetail

@@ -8,8 +8,7 @@ namespace {
 // for a malformed format or mismatched arguments; otherwise *length is the
 // number of units the text needs, terminator not counted. Writing stops at
 // `capacity - 1` units, whatever the text needs.
-bool Walk(const wchar16* format, const FormatArg* args, size_t count, wchar16* out, size_t capacity,
-          size_t* length) {
+bool Walk(const wchar16* format, const FormatArg* args, size_t count, wchar16* out, size_t capacity, size_t* length) {
     size_t used = 0;
     size_t next = 0;
     auto put = [&](wchar16 unit) {
@@ -91,7 +90,7 @@ bool WriteFormatted(const wchar16* format, const FormatArg* args, size_t count, 
 // INT32_MIN is handled through the unsigned magnitude. The digits are
 // counted first, then written from the last one back.
 size_t DecimalDigits(int32_t value, wchar16 (&digits)[11]) noexcept {
-    static constexpr uint32_t kTens[] = {10u,      100u,      1000u,      10000u,      100000u,
+    static constexpr uint32_t kTens[] = {10u,      100u,      1000u,      10000u,     100000u,
                                          1000000u, 10000000u, 100000000u, 1000000000u};
     uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
     size_t count = 1;

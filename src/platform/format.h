@@ -18,8 +18,8 @@ struct FormatArg {
     int32_t number;
     const wchar16* text;
 
-    FormatArg(int32_t value) noexcept : kind(Kind::Number), number(value), text(nullptr) {}          // NOLINT
-    FormatArg(const wchar16* value) noexcept : kind(Kind::Text), number(0), text(value) {}           // NOLINT
+    FormatArg(int32_t value) noexcept : kind(Kind::Number), number(value), text(nullptr) {}  // NOLINT
+    FormatArg(const wchar16* value) noexcept : kind(Kind::Text), number(0), text(value) {}   // NOLINT
 };
 
 // The signed decimal digits of `value` into digits[], '-' first when it is

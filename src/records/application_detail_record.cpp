@@ -27,8 +27,7 @@ HRESULT APPDETAIL_CALL ApplicationDetailRecord::GetApplicationID(int32_t* id) no
     return GuardedCall(E_FAIL, [&] { return GetNumber(hasApplicationId_ != 0, applicationId_, id); });
 }
 
-HRESULT APPDETAIL_CALL ApplicationDetailRecord::GetName(wchar16* buffer, uint32_t capacity,
-                                                        uint32_t* length) noexcept {
+HRESULT APPDETAIL_CALL ApplicationDetailRecord::GetName(wchar16* buffer, uint32_t capacity, uint32_t* length) noexcept {
     return GetSlot(kNameText, buffer, capacity, length);
 }
 
@@ -146,7 +145,8 @@ void ApplicationDetailRecord::StoreSlot(size_t slot, const wchar16* text) noexce
 }
 
 HRESULT ApplicationDetailRecord::GetSlot(size_t slot, wchar16* buffer, uint32_t capacity, uint32_t* length) noexcept {
-    return GuardedCall(E_FAIL, [&] { return GetText(TextFlag(slot) != 0, texts_.Text(slot), buffer, capacity, length); });
+    return GuardedCall(E_FAIL,
+                       [&] { return GetText(TextFlag(slot) != 0, texts_.Text(slot), buffer, capacity, length); });
 }
 
 }  // namespace appdetail

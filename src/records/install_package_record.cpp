@@ -19,7 +19,7 @@ HRESULT APPDETAIL_CALL InstallPackageRecord::QueryInterface(REFIID iid, void** o
 
 // Every getter's boundary answers E_FAIL, the answer for an absent value.
 HRESULT APPDETAIL_CALL InstallPackageRecord::GetLanguage(wchar16* buffer, uint32_t capacity,
-                                                        uint32_t* length) noexcept {
+                                                         uint32_t* length) noexcept {
     return GetSlot(kLanguageText, buffer, capacity, length);
 }
 
@@ -33,7 +33,7 @@ HRESULT APPDETAIL_CALL InstallPackageRecord::GetInstallMethod(uint8_t* method) n
 }
 
 HRESULT APPDETAIL_CALL InstallPackageRecord::GetPackageURL(wchar16* buffer, uint32_t capacity,
-                                                          uint32_t* length) noexcept {
+                                                           uint32_t* length) noexcept {
     return GetSlot(kPackageUrlText, buffer, capacity, length);
 }
 
@@ -42,7 +42,7 @@ HRESULT APPDETAIL_CALL InstallPackageRecord::GetInstallSize(int64_t* size) noexc
 }
 
 HRESULT APPDETAIL_CALL InstallPackageRecord::GetConfigString(wchar16* buffer, uint32_t capacity,
-                                                            uint32_t* length) noexcept {
+                                                             uint32_t* length) noexcept {
     return GetSlot(kConfigStringText, buffer, capacity, length);
 }
 
@@ -82,7 +82,8 @@ uint32_t& InstallPackageRecord::TextFlag(size_t slot) noexcept {
 }
 
 HRESULT InstallPackageRecord::GetSlot(size_t slot, wchar16* buffer, uint32_t capacity, uint32_t* length) noexcept {
-    return GuardedCall(E_FAIL, [&] { return GetText(TextFlag(slot) != 0, texts_.Text(slot), buffer, capacity, length); });
+    return GuardedCall(E_FAIL,
+                       [&] { return GetText(TextFlag(slot) != 0, texts_.Text(slot), buffer, capacity, length); });
 }
 
 }  // namespace appdetail

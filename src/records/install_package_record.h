@@ -75,7 +75,8 @@ private:
 
     // The text flags, in slot order.
     static constexpr uint32_t InstallPackageRecord::*kTextFlags[kPackageTextCount] = {
-        &InstallPackageRecord::hasLanguage_, &InstallPackageRecord::hasPackageUrl_,
+        &InstallPackageRecord::hasLanguage_,
+        &InstallPackageRecord::hasPackageUrl_,
         &InstallPackageRecord::hasConfigString_,
     };
 };

@@ -1,9 +1,9 @@
 #include "records/package_query.h"
 
+#include "appdetail/ref_ptr.h"
 #include "core/eight_bytes.h"
 #include "core/memory.h"
 #include "core/text_block.h"
-#include "appdetail/ref_ptr.h"
 #include "data/host_contract.h"
 #include "data/query_helpers.h"
 #include "platform/format.h"
@@ -29,11 +29,13 @@ void FillPackage(InstallPackageRecord* package, IHostRecordset* row, TextBlockBu
     EightBytes size;
     if (row->GetInt64(ColumnFor<Column::Size, Reader::GetInt64>(), size.AsInt64Out()) >= 0) package->SetSize(size);
     int32_t method = 0;
-    if (row->GetInt32(ColumnFor<Column::InstallMethod, Reader::GetInt32>(), &method) >= 0) package->SetInstallMethod(method);
+    if (row->GetInt32(ColumnFor<Column::InstallMethod, Reader::GetInt32>(), &method) >= 0)
+        package->SetInstallMethod(method);
     read(kLanguageText, ColumnFor<Column::Language, Reader::GetString>());
     read(kPackageUrlText, ColumnFor<Column::PackageURL, Reader::GetString>());
     EightBytes installSize;
-    if (row->GetInt64(ColumnFor<Column::InstallSize, Reader::GetInt64>(), installSize.AsInt64Out()) >= 0) package->SetInstallSize(installSize);
+    if (row->GetInt64(ColumnFor<Column::InstallSize, Reader::GetInt64>(), installSize.AsInt64Out()) >= 0)
+        package->SetInstallSize(installSize);
     read(kConfigStringText, ColumnFor<Column::ConfigString, Reader::GetString>());
     package->SetTexts(texts);
 }
@@ -43,7 +45,8 @@ void FillPackage(InstallPackageRecord* package, IHostRecordset* row, TextBlockBu
 HRESULT QueryPackages(IHostDatabase* database, int32_t applicationId, IRecordCollection** packages) noexcept {
     wchar16 tableName[kTableNameUnits];
     wchar16 query[kQueryTextUnits];
-    if (!FormatText(tableName, APPDETAIL_CONTRACT_TEXT(APPDETAIL_DETAIL_EXT_TABLE_FORMAT), kPackageDataSet)) return E_FAIL;
+    if (!FormatText(tableName, APPDETAIL_CONTRACT_TEXT(APPDETAIL_DETAIL_EXT_TABLE_FORMAT), kPackageDataSet))
+        return E_FAIL;
     if (!FormPackageProbeText(query, tableName) || ProbeTable(database, query) == 0) return E_FAIL;
 
     RowQuery rowQuery(tableName);

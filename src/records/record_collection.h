@@ -12,11 +12,11 @@
 #include <cstdint>
 
 #include "appdetail/interfaces.h"
+#include "appdetail/ref_ptr.h"
 #include "core/guarded_call.h"
 #include "core/memory.h"
 #include "core/query_interface.h"
 #include "core/ref_counted_core.h"
-#include "appdetail/ref_ptr.h"
 
 namespace appdetail {
 
@@ -80,7 +80,7 @@ public:
         if (item == nullptr || items_.size() >= UINT32_MAX) return false;
         try {
             items_.emplace_back();  // grows first, so a failure leaves the item untouched
-        } catch (...) {  // no memory (or no room left) for one more
+        } catch (...) {             // no memory (or no room left) for one more
             return false;
         }
         items_.back() = RefPtr<Item>::copy(item);

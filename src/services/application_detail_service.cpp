@@ -5,12 +5,12 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "appdetail/ref_ptr.h"
 #include "core/eight_bytes.h"
 #include "core/guarded_call.h"
 #include "core/memory.h"
 #include "core/query_interface.h"
 #include "core/text_block.h"
-#include "appdetail/ref_ptr.h"
 #include "data/host_contract.h"
 #include "data/query_helpers.h"
 #include "platform/format.h"
@@ -65,14 +65,17 @@ void ReserveFor(Vector<int32_t>& list, size_t items, size_t each) {
 // given to the record in one block; when that block cannot be allocated the
 // record's texts stay absent, and the missing strings are reported all the
 // same.
-void FillRecord(ApplicationDetailRecord* record, IHostRecordset* row, IHostDatabase* database,
-                LocalizedLookup& lookup, TextBlockBuilder& texts, Vector<int32_t>& missingStrings) noexcept {
+void FillRecord(ApplicationDetailRecord* record, IHostRecordset* row, IHostDatabase* database, LocalizedLookup& lookup,
+                TextBlockBuilder& texts, Vector<int32_t>& missingStrings) noexcept {
     int32_t number = 0;
-    if (row->GetInt32(ColumnFor<Column::ApplicationID, Reader::GetInt32>(), &number) >= 0) record->SetApplicationID(number);
+    if (row->GetInt32(ColumnFor<Column::ApplicationID, Reader::GetInt32>(), &number) >= 0)
+        record->SetApplicationID(number);
     if (row->GetInt32(ColumnFor<Column::OrderIndex, Reader::GetInt32>(), &number) >= 0) record->SetOrderIndex(number);
     EightBytes value;
-    if (row->GetDate(ColumnFor<Column::ReleaseDate, Reader::GetDate>(), value.AsDoubleOut()) >= 0) record->SetReleaseDate(value);
-    if (row->GetDouble(ColumnFor<Column::Price, Reader::GetDouble>(), value.AsDoubleOut()) >= 0) record->SetPrice(value);
+    if (row->GetDate(ColumnFor<Column::ReleaseDate, Reader::GetDate>(), value.AsDoubleOut()) >= 0)
+        record->SetReleaseDate(value);
+    if (row->GetDouble(ColumnFor<Column::Price, Reader::GetDouble>(), value.AsDoubleOut()) >= 0)
+        record->SetPrice(value);
     texts.Clear();
     for (const TextColumn& text : kTextColumns) {
         texts.Put(text.slot, [&](TextStaging& staging) { return ReadStringColumn(row, text.column, staging); });
@@ -104,9 +107,8 @@ HRESULT APPDETAIL_CALL ApplicationDetailService::QueryInterface(REFIID iid, void
 // The boundary: an exception answers E_FAIL. Nothing that can throw runs
 // after the collection has been handed to the caller, so E_FAIL always comes
 // with nothing at `details` and the request GUID all zeros.
-HRESULT APPDETAIL_CALL ApplicationDetailService::QueryApplicationDetails(DetailQueryRequest request,
-                                                                         const int32_t* ids, uint32_t count,
-                                                                         IRecordCollection** details,
+HRESULT APPDETAIL_CALL ApplicationDetailService::QueryApplicationDetails(DetailQueryRequest request, const int32_t* ids,
+                                                                         uint32_t count, IRecordCollection** details,
                                                                          GUID* requestId) noexcept {
     return GuardedCall(E_FAIL, [&] { return RunQuery(request, ids, count, details, requestId); });
 }
@@ -145,8 +147,8 @@ HRESULT ApplicationDetailService::RunQuery(const DetailQueryRequest& request, co
     ReserveFor(missingApplications, count, 1);
     ReserveFor(missingStrings, count, kMissingStringsPerRecord);
 
-    RefPtr<ApplicationDetailCollection> collection = RefPtr<ApplicationDetailCollection>::adopt(
-        MakeObject<ApplicationDetailCollection>());
+    RefPtr<ApplicationDetailCollection> collection =
+        RefPtr<ApplicationDetailCollection>::adopt(MakeObject<ApplicationDetailCollection>());
     if (!collection) return E_FAIL;
     if (tableCount != 0) collection->Reserve(count);  // no table, no record
 

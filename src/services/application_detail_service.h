@@ -24,8 +24,8 @@ private:
 
     // QueryApplicationDetails inside its boundary; throws when the room for
     // the lists or the collection cannot be had.
-    HRESULT RunQuery(const DetailQueryRequest& request, const int32_t* ids, uint32_t count,
-                     IRecordCollection** details, GUID* requestId);
+    HRESULT RunQuery(const DetailQueryRequest& request, const int32_t* ids, uint32_t count, IRecordCollection** details,
+                     GUID* requestId);
 };
 
 }  // namespace appdetail

@@ -18,8 +18,7 @@ HRESULT APPDETAIL_CALL ReservedService::QueryInterface(REFIID iid, void** out) n
 // Asks itself for IRecordCollection, which it does not answer: the call
 // writes nothing and leaves the count as it was, whatever `records` is. The
 // method has no failure, so its boundary answers S_OK too.
-HRESULT APPDETAIL_CALL ReservedService::QueryRecords(uint32_t, uint32_t, uint32_t, void** records,
-                                                     uint32_t) noexcept {
+HRESULT APPDETAIL_CALL ReservedService::QueryRecords(uint32_t, uint32_t, uint32_t, void** records, uint32_t) noexcept {
     return GuardedCall(S_OK, [&] {
         QueryInterface(IID_IRecordCollection, records);
         return S_OK;

@@ -111,7 +111,7 @@ TEST(QueryText, ARestThatDoesNotFitIsRefusedAndTheHeadStays) {
         size_t tailUnits;
         const char* rest;  // null: refused
     } cases[] = {
-        {1234, 0, nullptr}, {123, 0, "123"}, {-12, 0, "-12"}, {-123, 0, nullptr},
+        {1234, 0, nullptr}, {123, 0, "123"},  {-12, 0, "-12"}, {-123, 0, nullptr},
         {1, 2, "1xy"},      {12, 2, nullptr}, {0, 2, "0xy"},   {7, 1, "7x"},
     };
     for (const Case& c : cases) {
@@ -152,8 +152,10 @@ TEST(ProbeTable, RetriesFailedQueriesUpToElevenAttemptsUnderTheCountRule) {
     } cases[] = {
         {"always failing, no recordset", {}, 11, 0},
         {"answers at once", {Reply::Count(3)}, 1, 3},
-        {"fails twice with a recordset, then a count", {Reply::Fail(E_FAIL, true), Reply::Fail(E_FAIL, true),
-                                                         Reply::Count(1)}, 3, 1},
+        {"fails twice with a recordset, then a count",
+         {Reply::Fail(E_FAIL, true), Reply::Fail(E_FAIL, true), Reply::Count(1)},
+         3,
+         1},
         {"a count from a failed attempt survives", {FailedWithCount(1)}, 11, 1},
         {"a later failed attempt's count replaces it", {FailedWithCount(1), FailedWithCount(4)}, 11, 4},
         {"a later count of 0 replaces it", {FailedWithCount(1), Reply::Count(0)}, 2, 0},
@@ -355,7 +357,8 @@ TEST(UnitsBeforeZero, FindsTheFirstZeroInEveryLaneAndReadsNothingBeyond) {
             auto* units = static_cast<wchar16*>(appdetail::AllocateBytes(count * sizeof(wchar16)));
             ASSERT_NE(units, nullptr);
             // Units whose lanes are nearly zero or all ones: 0x0001, 0x8000, 0xFFFF.
-            for (size_t i = 0; i < count; ++i) units[i] = static_cast<wchar16>(i % 3 == 0 ? 0x0001 : i % 3 == 1 ? 0x8000 : 0xFFFF);
+            for (size_t i = 0; i < count; ++i)
+                units[i] = static_cast<wchar16>(i % 3 == 0 ? 0x0001 : i % 3 == 1 ? 0x8000 : 0xFFFF);
             if (zero < count) units[zero] = 0;
             if (zero + 1 < count) units[count - 1] = 0;  // a later zero changes nothing
             EXPECT_EQ(appdetail::UnitsBeforeZero(units, count), zero);
@@ -425,8 +428,8 @@ TEST(LookupLocalizedString, TheFirstUsableRowDecides) {
          Reply::Rows({StringRow(Value::Text(AD_TEXT("one"))), StringRow(Value::Text(AD_TEXT("two")))}), true, "one", 0,
          2},
         {"a failing first row, then a text",
-         Reply::Rows({StringRow(Value::Fail(kOtherFailure)), StringRow(Value::Text(AD_TEXT("Zwei")))}), true, "Zwei",
-         1, 3},
+         Reply::Rows({StringRow(Value::Fail(kOtherFailure)), StringRow(Value::Text(AD_TEXT("Zwei")))}), true, "Zwei", 1,
+         3},
         {"a size-0 first row, then a text",
          Reply::Rows({StringRow(Value::TextWithLength(AD_TEXT("x"), 0)), StringRow(Value::Text(AD_TEXT("b")))}), true,
          "b", 1, 3},
@@ -435,8 +438,8 @@ TEST(LookupLocalizedString, TheFirstUsableRowDecides) {
         {"a row without the column, then NULL",
          Reply::Rows({{{AD_TEXT("Other"), Value::Text(AD_TEXT("x"))}}, StringRow(Value::Null())}), true, "", 1, 2},
         {"every row fails",
-         Reply::Rows({StringRow(Value::Fail(kOtherFailure)), StringRow(Value::TextWithLength(AD_TEXT("x"), 0))}),
-         false, "", 2, 2},
+         Reply::Rows({StringRow(Value::Fail(kOtherFailure)), StringRow(Value::TextWithLength(AD_TEXT("x"), 0))}), false,
+         "", 2, 2},
         {"no row", Reply::Empty(), false, "", 0, 0},
         {"no recordset", Reply::NoRecordset(S_OK), false, "", 0, 0},
         {"a failure without a recordset", Reply::NoRecordset(E_FAIL), false, "", 0, 0},

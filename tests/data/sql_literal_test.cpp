@@ -17,8 +17,8 @@ TEST(SqlStringLiteral, QuotesTheTextAndDoublesEveryQuoteInside) {
         const char* text;
         const char* literal;
     } cases[] = {
-        {"de-DE", "'de-DE'"}, {"", "''"}, {"'", "''''"}, {"it's", "'it''s'"}, {"a''b", "'a''''b'"},
-        {"x' OR '1'='1", "'x'' OR ''1''=''1'"},
+        {"de-DE", "'de-DE'"}, {"", "''"},           {"'", "''''"},
+        {"it's", "'it''s'"},  {"a''b", "'a''''b'"}, {"x' OR '1'='1", "'x'' OR ''1''=''1'"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -34,13 +34,10 @@ TEST(SqlStringLiteral, ALiteralThatDoesNotFitIsRefusedWithoutWritingPastTheBuffe
         size_t capacity;
         bool fits;
     } cases[] = {
-        {"abc", 6, true},   // 'abc' and the terminator
-        {"abcd", 6, false},
-        {"a'", 5, false},   // 'a''' is 5 units, and the terminator
-        {"a'", 6, true},
-        {"'", 1, false},    // room for the terminator only
-        {"", 3, true},
-        {"", 2, false},
+        {"abc", 6, true},                      // 'abc' and the terminator
+        {"abcd", 6, false}, {"a'", 5, false},  // 'a''' is 5 units, and the terminator
+        {"a'", 6, true},    {"'", 1, false},   // room for the terminator only
+        {"", 3, true},      {"", 2, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.text << " in " << c.capacity);

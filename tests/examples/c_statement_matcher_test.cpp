@@ -3,13 +3,12 @@
 // statement it matches the recognizer gives alike, and every statement the
 // recognizer gives that the C host can hold (ASCII languages of at most 15
 // characters) it matches.
-#include "statement_matcher.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "appdetail/hostkit/module_protocol.h"
+#include "statement_matcher.h"
 #include "support/statement_corpus.h"
 
 namespace {

@@ -21,7 +21,8 @@ std::string Cell(const std::string& text) {
 }  // namespace
 
 int main() {
-    std::printf("| statement | text the module sends | rows it reads | when ExecuteQuery fails or gives no recordset |\n");
+    std::printf(
+        "| statement | text the module sends | rows it reads | when ExecuteQuery fails or gives no recordset |\n");
     std::printf("|---|---|---|---|\n");
     for (size_t i = 0; i < kStatementKinds; ++i) {
         const StatementForm& form = StatementForms()[i];

@@ -3,20 +3,17 @@
 
 #include "vtable_slots.h"
 
-#define ROW(name) {#name, &name}
+#define ROW(name) \
+    { #name, &name }
 static const CViewId kInterfaceIds[] = {
-    ROW(IID_IUnknown),
-    ROW(IID_IServiceContext),
-    ROW(IID_IRecordCollection),
-    ROW(IID_IReservedService),
-    ROW(IID_IInstallPackageEx),
-    ROW(IID_IInstallPackage),
-    ROW(IID_IApplicationDetail),
-    ROW(IID_IApplicationDetailService),
+    ROW(IID_IUnknown),           ROW(IID_IServiceContext),           ROW(IID_IRecordCollection),
+    ROW(IID_IReservedService),   ROW(IID_IInstallPackageEx),         ROW(IID_IInstallPackage),
+    ROW(IID_IApplicationDetail), ROW(IID_IApplicationDetailService),
 };
 #undef ROW
 
-#define ROW(name) {#name, (int64_t)(name)}
+#define ROW(name) \
+    { #name, (int64_t)(name) }
 static const CViewValue kValues[] = {
     ROW(S_OK),
     ROW(S_FALSE),

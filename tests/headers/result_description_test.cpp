@@ -1,6 +1,8 @@
 // The public result descriptions: every result code the headers declare (the
 // system's, the module's, the host database's, the SQLite host kit's) is
 // named, once, with a meaning; C and C++ write the same text.
+#include "appdetail/result_description.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -9,7 +11,6 @@
 #include <sstream>
 #include <string>
 
-#include "appdetail/result_description.h"
 #include "headers/result_description_c.h"
 
 namespace {
@@ -61,7 +62,8 @@ TEST(ResultDescription, NamesEveryResultCodeTheHeadersDeclareOnce) {
 }
 
 TEST(ResultDescription, EachNameBelongsToItsCode) {
-#define ROW(name, code) {#name, code}
+#define ROW(name, code) \
+    { #name, code }
     const struct {
         const char* name;
         HRESULT code;

@@ -32,10 +32,10 @@ GUID FromRegistryForm(const char* text) {
     int n = std::sscanf(text, "{%8x-%4x-%4x-%2x%2x-%2x%2x%2x%2x%2x%2x}", &d1, &d2, &d3, &b[0], &b[1], &b[2], &b[3],
                         &b[4], &b[5], &b[6], &b[7]);
     EXPECT_EQ(n, 11) << text;
-    uint8_t bytes[16] = {
-        uint8_t(d1), uint8_t(d1 >> 8), uint8_t(d1 >> 16), uint8_t(d1 >> 24), uint8_t(d2), uint8_t(d2 >> 8),
-        uint8_t(d3), uint8_t(d3 >> 8), uint8_t(b[0]), uint8_t(b[1]), uint8_t(b[2]), uint8_t(b[3]),
-        uint8_t(b[4]), uint8_t(b[5]), uint8_t(b[6]), uint8_t(b[7])};
+    uint8_t bytes[16] = {uint8_t(d1),   uint8_t(d1 >> 8), uint8_t(d1 >> 16), uint8_t(d1 >> 24),
+                         uint8_t(d2),   uint8_t(d2 >> 8), uint8_t(d3),       uint8_t(d3 >> 8),
+                         uint8_t(b[0]), uint8_t(b[1]),    uint8_t(b[2]),     uint8_t(b[3]),
+                         uint8_t(b[4]), uint8_t(b[5]),    uint8_t(b[6]),     uint8_t(b[7])};
     GUID g;
     std::memcpy(&g, bytes, 16);
     return g;
@@ -51,15 +51,32 @@ const GUID kApplicationDetailService = FromRegistryForm("{BD1E323B-BE0B-4D99-868
 const GUID kUnknown = FromRegistryForm("{00000000-0000-0000-C000-000000000046}");
 
 // IServiceContext slots.
-enum : int { kSetHostValues = 3, kSetClientTag, kSetDetailTableNumber, kSetOptionalValue, kSetNotificationSink, kSetDatabase };
+enum : int {
+    kSetHostValues = 3,
+    kSetClientTag,
+    kSetDetailTableNumber,
+    kSetOptionalValue,
+    kSetNotificationSink,
+    kSetDatabase
+};
 constexpr int kQueryRecords = 3;
 constexpr int kQueryApplicationDetails = 3;
 // IRecordCollection slots.
 enum : int { kGetCount = 3, kFirst, kNext };
 // IApplicationDetail slots.
 enum : int {
-    kGetApplicationID = 3, kGetName, kGetCompany, kGetVersion, kGetIconURL, kGetReleaseDate, kGetOrderIndex,
-    kGetDescription, kGetPriceUnit, kGetPrice, kGetDetailURL, kGetPackages
+    kGetApplicationID = 3,
+    kGetName,
+    kGetCompany,
+    kGetVersion,
+    kGetIconURL,
+    kGetReleaseDate,
+    kGetOrderIndex,
+    kGetDescription,
+    kGetPriceUnit,
+    kGetPrice,
+    kGetDetailURL,
+    kGetPackages
 };
 // IInstallPackage and IInstallPackageEx slots.
 enum : int { kGetLanguage = 3, kGetSize, kGetInstallMethod, kGetPackageURL };
@@ -214,7 +231,8 @@ TEST_F(BinaryContract, QueryRecordsTakesFiveArgumentsAndWritesNothing) {
 // A text through raw slots and the two-call protocol.
 std::string RawText(void* object, int slot) {
     uint32_t length = 0xFFFF;
-    if (CallSlot<HRESULT>(object, slot, static_cast<wchar16*>(nullptr), uint32_t{0}, &length) != S_OK) return "<absent>";
+    if (CallSlot<HRESULT>(object, slot, static_cast<wchar16*>(nullptr), uint32_t{0}, &length) != S_OK)
+        return "<absent>";
     std::vector<wchar16> buffer(length + 1, wchar16(0x7777));
     uint32_t untouched = 0xABCD;
     EXPECT_EQ(CallSlot<HRESULT>(object, slot, buffer.data(), length + 1, &untouched), S_OK);

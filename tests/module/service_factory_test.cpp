@@ -34,8 +34,8 @@ TEST(ServiceFactory, MakesEachServiceKindWithOneReference) {
 }
 
 TEST(ServiceFactory, RefusesOtherIdsAndLeavesTheOutValueAlone) {
-    const IID* refused[] = {&IID_IUnknown, &IID_IServiceContext, &IID_IRecordCollection, &IID_IApplicationDetail,
-                            &IID_IInstallPackage, &IID_IInstallPackageEx};
+    const IID* refused[] = {&IID_IUnknown,           &IID_IServiceContext, &IID_IRecordCollection,
+                            &IID_IApplicationDetail, &IID_IInstallPackage, &IID_IInstallPackageEx};
     for (const IID* iid : refused) {
         void* object = kSentinel;
         EXPECT_EQ(appdetail::CreateService(iid, &object), E_NOINTERFACE);
@@ -156,9 +156,9 @@ TEST(ServiceDestruction, GivesBackOneReferenceEachDatabaseFirstThenSink) {
         void* object = nullptr;
         ASSERT_EQ(appdetail::CreateService(kind, &object), S_OK);
         IServiceContext* context = nullptr;
-        ASSERT_EQ(static_cast<IUnknown*>(object)->QueryInterface(IID_IServiceContext,
-                                                                 reinterpret_cast<void**>(&context)),
-                  S_OK);
+        ASSERT_EQ(
+            static_cast<IUnknown*>(object)->QueryInterface(IID_IServiceContext, reinterpret_cast<void**>(&context)),
+            S_OK);
         uint32_t optional = 7;
         context->SetOptionalValue(&optional);
         context->SetNotificationSink(&sink);

@@ -93,11 +93,11 @@ TEST(ApplicationDetailRecordText, EveryTextGetterFollowsTheProtocol) {
         ApplicationDetailRecord* record = MakeObject<ApplicationDetailRecord>();
         ASSERT_NE(record, nullptr);
         const void* detail = static_cast<const IApplicationDetail*>(record);
-        testing_support::ExpectStringGetterProtocol(
-            [&](const wchar16* text) { (record->*value.set)(text); },
-            [&](wchar16* buffer, uint32_t capacity, uint32_t* length) {
-                return CallTextSlot(detail, value.slot, buffer, capacity, length);
-            });
+        testing_support::ExpectStringGetterProtocol([&](const wchar16* text) { (record->*value.set)(text); },
+                                                    [&](wchar16* buffer, uint32_t capacity, uint32_t* length) {
+                                                        return CallTextSlot(detail, value.slot, buffer, capacity,
+                                                                            length);
+                                                    });
         EXPECT_EQ(record->Release(), 0u);
     }
 }

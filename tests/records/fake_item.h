@@ -16,7 +16,8 @@ namespace testing_support {
 
 class FakeItem final : public CountedDouble<IInstallPackage> {
 public:
-    FakeItem(std::string label, std::vector<std::string>* releases) : CountedDouble("item " + label), label_(std::move(label)) {
+    FakeItem(std::string label, std::vector<std::string>* releases)
+        : CountedDouble("item " + label), label_(std::move(label)) {
         SetReleaseLog(releases, label_);
     }
 

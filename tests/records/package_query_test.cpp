@@ -7,11 +7,11 @@
 #include <algorithm>
 
 #include "records/install_package_record.h"
-#include "support/test_allocator.h"
 #include "support/catalogue_script.h"
 #include "support/fake_host_database.h"
 #include "support/raw_slots.h"
 #include "support/record_reader.h"
+#include "support/test_allocator.h"
 
 namespace {
 

@@ -21,11 +21,11 @@ enum class Capacity { Zero, Length, LengthPlusOne, Roomy };
 
 struct Case {
     const char* label;
-    bool buffer;      // a buffer is passed (else null)
+    bool buffer;  // a buffer is passed (else null)
     Capacity capacity;
     bool lengthAddress;
-    HRESULT result;   // when the value is present
-    bool copied;      // the text and its terminator land in the buffer
+    HRESULT result;  // when the value is present
+    bool copied;     // the text and its terminator land in the buffer
     bool lengthWritten;
 };
 
@@ -56,8 +56,8 @@ void RunCase(const Case& c, const TextGetter& get, const WideText* text) {
     const uint32_t units = text == nullptr ? 3 : static_cast<uint32_t>(text->size());
     std::vector<wchar16> buffer(kBufferUnits, kFill);
     uint32_t length = kLengthSentinel;
-    HRESULT result = get(c.buffer ? buffer.data() : nullptr, CapacityFor(c.capacity, units),
-                         c.lengthAddress ? &length : nullptr);
+    HRESULT result =
+        get(c.buffer ? buffer.data() : nullptr, CapacityFor(c.capacity, units), c.lengthAddress ? &length : nullptr);
 
     const bool present = text != nullptr;
     EXPECT_EQ(result, present ? c.result : E_FAIL);

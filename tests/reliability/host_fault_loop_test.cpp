@@ -36,18 +36,30 @@ using appdetail::hostkit::StatementKind;
 
 // The value a column fills, taken away or emptied.
 void Absent(DetailValues& v, const WideText& column) {
-    if (column == AD_TEXT("ApplicationID")) v.applicationId.reset();
-    else if (column == AD_TEXT("OrderIndex")) v.orderIndex.reset();
-    else if (column == AD_TEXT("ReleaseDate")) v.releaseDate.reset();
-    else if (column == AD_TEXT("Price")) v.price.reset();
-    else if (column == AD_TEXT("Version")) v.version.reset();
-    else if (column == AD_TEXT("IconURL")) v.iconUrl.reset();
-    else if (column == AD_TEXT("PriceUnit")) v.priceUnit.reset();
-    else if (column == AD_TEXT("DetailURL")) v.detailUrl.reset();
-    else if (column == AD_TEXT("Name")) v.name.reset();
-    else if (column == AD_TEXT("Company")) v.company.reset();
-    else if (column == AD_TEXT("Description")) v.description.reset();
-    else ADD_FAILURE() << "no detail column " << Narrow(column);
+    if (column == AD_TEXT("ApplicationID"))
+        v.applicationId.reset();
+    else if (column == AD_TEXT("OrderIndex"))
+        v.orderIndex.reset();
+    else if (column == AD_TEXT("ReleaseDate"))
+        v.releaseDate.reset();
+    else if (column == AD_TEXT("Price"))
+        v.price.reset();
+    else if (column == AD_TEXT("Version"))
+        v.version.reset();
+    else if (column == AD_TEXT("IconURL"))
+        v.iconUrl.reset();
+    else if (column == AD_TEXT("PriceUnit"))
+        v.priceUnit.reset();
+    else if (column == AD_TEXT("DetailURL"))
+        v.detailUrl.reset();
+    else if (column == AD_TEXT("Name"))
+        v.name.reset();
+    else if (column == AD_TEXT("Company"))
+        v.company.reset();
+    else if (column == AD_TEXT("Description"))
+        v.description.reset();
+    else
+        ADD_FAILURE() << "no detail column " << Narrow(column);
 }
 
 std::optional<WideText>* TextOf(DetailValues& v, const WideText& column) {
@@ -63,20 +75,31 @@ std::optional<WideText>* TextOf(DetailValues& v, const WideText& column) {
 }
 
 void Absent(PackageValues& v, const WideText& column) {
-    if (column == AD_TEXT("Language")) v.language.reset();
-    else if (column == AD_TEXT("Size")) v.size.reset();
-    else if (column == AD_TEXT("InstallMethod")) v.installMethod.reset();
-    else if (column == AD_TEXT("PackageURL")) v.packageUrl.reset();
-    else if (column == AD_TEXT("InstallSize")) v.installSize.reset();
-    else if (column == AD_TEXT("ConfigString")) v.configString.reset();
-    else ADD_FAILURE() << "no package column " << Narrow(column);
+    if (column == AD_TEXT("Language"))
+        v.language.reset();
+    else if (column == AD_TEXT("Size"))
+        v.size.reset();
+    else if (column == AD_TEXT("InstallMethod"))
+        v.installMethod.reset();
+    else if (column == AD_TEXT("PackageURL"))
+        v.packageUrl.reset();
+    else if (column == AD_TEXT("InstallSize"))
+        v.installSize.reset();
+    else if (column == AD_TEXT("ConfigString"))
+        v.configString.reset();
+    else
+        ADD_FAILURE() << "no package column " << Narrow(column);
 }
 
 void Emptied(PackageValues& v, const WideText& column) {
-    if (column == AD_TEXT("Language")) v.language = WideText();
-    else if (column == AD_TEXT("PackageURL")) v.packageUrl = WideText();
-    else if (column == AD_TEXT("ConfigString")) v.configString = WideText();
-    else ADD_FAILURE() << "no package text column " << Narrow(column);
+    if (column == AD_TEXT("Language"))
+        v.language = WideText();
+    else if (column == AD_TEXT("PackageURL"))
+        v.packageUrl = WideText();
+    else if (column == AD_TEXT("ConfigString"))
+        v.configString = WideText();
+    else
+        ADD_FAILURE() << "no package text column " << Narrow(column);
 }
 
 // The scenario as the catalogue holds it, changed by one failed host call,
@@ -131,8 +154,10 @@ public:
                 case HostCall::IsEOF: entry.hasRow = false; break;
                 case HostCall::MoveNext: break;  // its result is not examined
                 case HostCall::GetString:
-                    if (secondRead) *TextOf(entry.values, call.column) = WideText();
-                    else Absent(entry.values, call.column);
+                    if (secondRead)
+                        *TextOf(entry.values, call.column) = WideText();
+                    else
+                        Absent(entry.values, call.column);
                     break;
                 default:
                     Absent(entry.values, call.column);
@@ -163,9 +188,7 @@ public:
                 case HostCall::ExecuteQuery: packagesFail_ = true; break;
                 case HostCall::IsEOF: packageRows_ = std::min(packageRows_, row + 1); break;
                 case HostCall::MoveNext: repeatedRow_ = row; break;
-                case HostCall::GetString:
-                    packageChange_ = {row, call.column, secondRead};
-                    break;
+                case HostCall::GetString: packageChange_ = {row, call.column, secondRead}; break;
                 default: packageChange_ = {row, call.column, false};
             }
         }
@@ -200,8 +223,10 @@ public:
         for (int row = 0; row < packageRows_; ++row) {
             PackageValues values = ExpectedPackage(out.packagesOf, row);
             if (packageChange_.row == row) {
-                if (packageChange_.emptied) Emptied(values, packageChange_.column);
-                else Absent(values, packageChange_.column);
+                if (packageChange_.emptied)
+                    Emptied(values, packageChange_.column);
+                else
+                    Absent(values, packageChange_.column);
             }
             out.packageRows.push_back(values);
             if (repeatedRow_ == row) out.packageRows.push_back(ExpectedPackage(out.packagesOf, row));
@@ -256,7 +281,7 @@ void ExpectOutcome(const Outcome& got, const Outcome& expected) {
 }
 
 const char* Name(HostCall call) {
-    static const char* const kNames[] = {"ExecuteQuery", "MoveNext", "GetDate",  "GetString", "GetDouble",
+    static const char* const kNames[] = {"ExecuteQuery", "MoveNext", "GetDate",   "GetString", "GetDouble",
                                          "GetInt64",     "GetInt32", "GetUInt32", "IsEOF"};
     return kNames[static_cast<int>(call)];
 }
@@ -289,8 +314,8 @@ TEST_P(HostFaultLoop, EveryHostCallFailedGivesItsOwnOutcome) {
         }
         ASSERT_LE(n, log.size()) << "a failure made the session call the host more than the fault-free run";
         const HostCallEntry& call = log[n - 1];
-        SCOPED_TRACE(::testing::Message() << "host call " << n << ": " << Name(call.call) << " "
-                                          << Narrow(call.column) << " on " << Narrow(queries[call.query]));
+        SCOPED_TRACE(::testing::Message() << "host call " << n << ": " << Name(call.call) << " " << Narrow(call.column)
+                                          << " on " << Narrow(queries[call.query]));
         ASSERT_EQ(tracker.callLog[n - 1].call, call.call) << "the same calls up to the failed one";
         ASSERT_EQ(tracker.callLog[n - 1].column, call.column);
         Model model;

@@ -16,7 +16,6 @@
 #include <type_traits>
 
 #include "appdetail/hostkit/record_fields.h"
-
 #include "reliability_scenario.h"
 
 namespace reliability {
@@ -59,7 +58,8 @@ template <class Values, class Fields>
 int Degradations(const Values& got, const Values& full, const Fields& fields) {
     int numbers = 0;
     appdetail::hostkit::ForEachField(fields, [&](const auto& field) {
-        if constexpr (!kIsText<decltype(field)>) numbers += Degradation(field.name, got.*field.member, full.*field.member);
+        if constexpr (!kIsText<decltype(field)>)
+            numbers += Degradation(field.name, got.*field.member, full.*field.member);
     });
     if (TextsAbsent(got, fields) && !TextsAbsent(full, fields)) return numbers + 1;
     int texts = 0;
@@ -113,8 +113,8 @@ int Degradations(const Outcome& got) {
     EXPECT_TRUE(got.handedOut);
     EXPECT_FALSE(got.guidZero) << "application 14 is always missing, whatever else fails";
 
-    int degradations = ListDegradations(got.records, full.records,
-                                        [](const DetailValues& v) { return v.applicationId; }, false);
+    int degradations = ListDegradations(
+        got.records, full.records, [](const DetailValues& v) { return v.applicationId; }, false);
     bool withMissingString = false;
     for (const DetailValues& record : got.records) withMissingString |= record.applicationId == 13;
 
@@ -145,7 +145,8 @@ int Degradations(const Outcome& got) {
             EXPECT_EQ(got.packages, S_OK);
             const std::vector<PackageValues> rows = {ExpectedPackage(got.packagesOf, 0),
                                                      ExpectedPackage(got.packagesOf, 1)};
-            degradations += ListDegradations(got.packageRows, rows, [](const PackageValues& v) { return v.size; }, true);
+            degradations += ListDegradations(
+                got.packageRows, rows, [](const PackageValues& v) { return v.size; }, true);
         }
     }
     return degradations;
@@ -162,10 +163,11 @@ TEST(OutOfMemoryLoop, AllocationPointsOfEachOperation) {
     EXPECT_EQ(phases.walk, 0) << "walking and every getter allocate nothing";
     EXPECT_GT(phases.packages, 0);
     EXPECT_EQ(phases.release, 0);
-    std::printf("[ figures  ] allocation points: QueryApplicationDetails %lld, walk and every getter %lld, "
-                "GetPackages %lld, release %lld\n",
-                static_cast<long long>(phases.query), static_cast<long long>(phases.walk),
-                static_cast<long long>(phases.packages), static_cast<long long>(phases.release));
+    std::printf(
+        "[ figures  ] allocation points: QueryApplicationDetails %lld, walk and every getter %lld, "
+        "GetPackages %lld, release %lld\n",
+        static_cast<long long>(phases.query), static_cast<long long>(phases.walk),
+        static_cast<long long>(phases.packages), static_cast<long long>(phases.release));
     RecordProperty("query_allocations", static_cast<int>(phases.query));
     RecordProperty("packages_allocations", static_cast<int>(phases.packages));
 }

@@ -59,9 +59,15 @@ std::optional<WideText> TranslatedText(int32_t stringId) {
 
 }  // namespace
 
-int32_t NameId(int32_t app) { return app * 10 + 1; }
-int32_t CompanyId(int32_t app) { return app == 12 ? 0 : app * 10 + 2; }
-int32_t DescriptionId(int32_t app) { return app * 10 + 3; }
+int32_t NameId(int32_t app) {
+    return app * 10 + 1;
+}
+int32_t CompanyId(int32_t app) {
+    return app == 12 ? 0 : app * 10 + 2;
+}
+int32_t DescriptionId(int32_t app) {
+    return app * 10 + 3;
+}
 
 WideText LocalizedText(int32_t stringId) {
     return Wide("Localized text " + std::to_string(stringId) + " in en-US");
@@ -115,8 +121,9 @@ Outcome FullOutcome() {
 
 std::string Describe(const Outcome& o) {
     std::ostringstream out;
-    out << std::hex << "query 0x" << static_cast<uint32_t>(o.query) << std::dec << (o.handedOut ? "" : " (nothing handed out)")
-        << ", " << o.records.size() << " records, " << o.posts << " posts, missing apps {";
+    out << std::hex << "query 0x" << static_cast<uint32_t>(o.query) << std::dec
+        << (o.handedOut ? "" : " (nothing handed out)") << ", " << o.records.size() << " records, " << o.posts
+        << " posts, missing apps {";
     for (int32_t id : o.missingApplications) out << ' ' << id;
     out << " } strings {";
     for (int32_t id : o.missingStrings) out << ' ' << id;

@@ -50,7 +50,7 @@ struct Outcome {
     bool guidZero = true;    // the request GUID after the call
     std::vector<DetailValues> records;
     size_t posts = 0;
-    bool reportsWellFormed = true;  // every post parsed, under the call's GUID
+    bool reportsWellFormed = true;             // every post parsed, under the call's GUID
     std::vector<int32_t> missingApplications;  // over every post, in order
     std::vector<int32_t> missingStrings;
     bool packagesAsked = false;  // a record was there to ask

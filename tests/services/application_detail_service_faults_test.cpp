@@ -7,12 +7,12 @@
 #include "module/service_factory.h"
 #include "records/application_detail_record.h"
 #include "records/record_collection.h"
-#include "support/report_reader.h"
-#include "support/test_allocator.h"
 #include "support/catalogue_script.h"
 #include "support/fake_host_database.h"
 #include "support/fake_notification_sink.h"
 #include "support/record_reader.h"
+#include "support/report_reader.h"
+#include "support/test_allocator.h"
 
 namespace {
 
@@ -202,8 +202,8 @@ TEST_F(DetailQueryFaults, ARecordWhoseTextBlockCannotBeHadKeepsItsNumbersAndNoTe
         if (records.empty()) continue;
         const DetailValues& r = records[0];
         int texts = 0;
-        for (const auto* text : {&r.name, &r.company, &r.version, &r.iconUrl, &r.description, &r.priceUnit,
-                                 &r.detailUrl}) {
+        for (const auto* text :
+             {&r.name, &r.company, &r.version, &r.iconUrl, &r.description, &r.priceUnit, &r.detailUrl}) {
             texts += text->has_value() ? 1 : 0;
         }
         if (texts > 0) {

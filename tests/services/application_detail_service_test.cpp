@@ -184,7 +184,9 @@ TEST_F(DetailQuery, TableNumberNamesTheDetailTable) {
     struct Case {
         int32_t number;
         const char* table;
-    } cases[] = {{1001, "Table_1001_Detail"}, {-5, "Table_-5_Detail"}, {INT32_MIN, "Table_-2147483648_Detail"},
+    } cases[] = {{1001, "Table_1001_Detail"},
+                 {-5, "Table_-5_Detail"},
+                 {INT32_MIN, "Table_-2147483648_Detail"},
                  {INT32_MAX, "Table_2147483647_Detail"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.table);
@@ -197,10 +199,11 @@ TEST_F(DetailQuery, TableNumberNamesTheDetailTable) {
         collection_ = nullptr;
         EXPECT_EQ(Query({9}), S_OK);
         ASSERT_EQ(db_.queries().size(), before + 2);
-        EXPECT_EQ(Narrow(db_.queries()[before]),
-                  std::string("SELECT count(*) as count FROM sqlite_master WHERE type='table' AND name = '") +
-                      c.table + "'");
-        EXPECT_EQ(Narrow(db_.queries()[before + 1]), std::string("SELECT * FROM ") + c.table + " where ApplicationID = 9");
+        EXPECT_EQ(
+            Narrow(db_.queries()[before]),
+            std::string("SELECT count(*) as count FROM sqlite_master WHERE type='table' AND name = '") + c.table + "'");
+        EXPECT_EQ(Narrow(db_.queries()[before + 1]),
+                  std::string("SELECT * FROM ") + c.table + " where ApplicationID = 9");
         EXPECT_EQ(Count(), 1u);
     }
 }
@@ -332,7 +335,8 @@ TEST_F(DetailQuery, FailedColumnReadsLeaveValuesAbsentAndReportNothing) {
     EXPECT_EQ(records[0].price, std::nullopt);
     EXPECT_EQ(records[0].version, std::nullopt);
     EXPECT_EQ(records[0].orderIndex, std::nullopt);
-    EXPECT_EQ(testing_support::Bits(records[0].releaseDate), 0x40E5000000000000ull + 6) << "the other values are present";
+    EXPECT_EQ(testing_support::Bits(records[0].releaseDate), 0x40E5000000000000ull + 6)
+        << "the other values are present";
     EXPECT_EQ(records[0].priceUnit, WideText(AD_TEXT("EUR")));
     EXPECT_TRUE(sink_.posts().empty());
 }

@@ -47,9 +47,8 @@ protected:
             const uint8_t* message = envelope.message;  // a packed field: read by value, never bound to a reference
             messagesPosted_.push_back(message);
         });
-        const int result = appdetail::SendMissingDataReport(missingStrings, missingApplications,
-                                                            withSink ? &sink_ : nullptr, requestId, kClientTag,
-                                                            language);
+        const int result = appdetail::SendMissingDataReport(
+            missingStrings, missingApplications, withSink ? &sink_ : nullptr, requestId, kClientTag, language);
         allocations_ = allocations->log();
         liveAfter_ = allocations->live();
         return result;
@@ -81,7 +80,23 @@ protected:
 // The envelope's bytes: 22 on 32-bit builds, 26 with an 8-byte address.
 Bytes EnvelopeBytes(uint16_t messageLength, const void* message) {
     const uint8_t size = sizeof(void*) == 4 ? 22 : 26;
-    Bytes bytes = {size, 0, 0, 0, 1, 0, 0, 0, 51, 0, 0, 0, 4, 0, 0, 0, static_cast<uint8_t>(messageLength),
+    Bytes bytes = {size,
+                   0,
+                   0,
+                   0,
+                   1,
+                   0,
+                   0,
+                   0,
+                   51,
+                   0,
+                   0,
+                   0,
+                   4,
+                   0,
+                   0,
+                   0,
+                   static_cast<uint8_t>(messageLength),
                    static_cast<uint8_t>(messageLength >> 8)};
     const uintptr_t address = reinterpret_cast<uintptr_t>(message);
     for (size_t i = 0; i < sizeof(void*); ++i) bytes.push_back(static_cast<uint8_t>(address >> (8 * i)));
@@ -107,34 +122,171 @@ TEST_F(ReportTest, MessagesAndEnvelopesByteForByte) {
         const wchar16* language;
         Bytes message;
     } cases[] = {
-        {"strings only: 60 bytes", {7, 9}, {}, AD_TEXT("en"), StartingWithGuidAndTag({
-             36, 0, 0, 0,  // payload length
+        {"strings only: 60 bytes",
+         {7, 9},
+         {},
+         AD_TEXT("en"),
+         StartingWithGuidAndTag({
+             36,
+             0,
+             0,
+             0,  // payload length
              // section at 24: tag 1002, "en" then eight zero units, count 2, IDs 7 and 9
-             0xEA, 0x03, 0, 0,
-             'e', 0, 'n', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-             2, 0, 0, 0,
-             7, 0, 0, 0, 9, 0, 0, 0,
+             0xEA,
+             0x03,
+             0,
+             0,
+             'e',
+             0,
+             'n',
+             0,
+             0,
+             0,
+             0,
+             0,
+             0,
+             0,
+             0,
+             0,
+             0,
+             0,
+             0,
+             0,
+             0,
+             0,
+             0,
+             0,
+             2,
+             0,
+             0,
+             0,
+             7,
+             0,
+             0,
+             0,
+             9,
+             0,
+             0,
+             0,
          })},
-        {"both lists: 88 bytes", {5}, {42}, AD_TEXT("fr"), StartingWithGuidAndTag({
-             64, 0, 0, 0,  // payload length
+        {"both lists: 88 bytes",
+         {5},
+         {42},
+         AD_TEXT("fr"),
+         StartingWithGuidAndTag({
+             64,
+             0,
+             0,
+             0,  // payload length
              // section at 24: tag 1001, "fr", count 1, ID 42
-             0xE9, 0x03, 0, 0,
-             'f', 0, 'r', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-             1, 0, 0, 0,
-             42, 0, 0, 0,
+             0xE9,
+             0x03,
+             0,
+             0,
+             'f',
+             0,
+             'r',
+             0,
+             0,
+             0,
+             0,
+             0,
+             0,
+             0,
+             0,
+             0,
+             0,
+             0,
+             0,
+             0,
+             0,
+             0,
+             0,
+             0,
+             1,
+             0,
+             0,
+             0,
+             42,
+             0,
+             0,
+             0,
              // section at 56: tag 1002, "fr", count 1, ID 5
-             0xEA, 0x03, 0, 0,
-             'f', 0, 'r', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-             1, 0, 0, 0,
-             5, 0, 0, 0,
+             0xEA,
+             0x03,
+             0,
+             0,
+             'f',
+             0,
+             'r',
+             0,
+             0,
+             0,
+             0,
+             0,
+             0,
+             0,
+             0,
+             0,
+             0,
+             0,
+             0,
+             0,
+             0,
+             0,
+             0,
+             0,
+             1,
+             0,
+             0,
+             0,
+             5,
+             0,
+             0,
+             0,
          })},
-        {"one application only: 56 bytes", {}, {-2}, AD_TEXT("en"), StartingWithGuidAndTag({
-             32, 0, 0, 0,  // payload length
+        {"one application only: 56 bytes",
+         {},
+         {-2},
+         AD_TEXT("en"),
+         StartingWithGuidAndTag({
+             32,
+             0,
+             0,
+             0,  // payload length
              // section at 24: tag 1001, "en", count 1, ID -2
-             0xE9, 0x03, 0, 0,
-             'e', 0, 'n', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-             1, 0, 0, 0,
-             0xFE, 0xFF, 0xFF, 0xFF,
+             0xE9,
+             0x03,
+             0,
+             0,
+             'e',
+             0,
+             'n',
+             0,
+             0,
+             0,
+             0,
+             0,
+             0,
+             0,
+             0,
+             0,
+             0,
+             0,
+             0,
+             0,
+             0,
+             0,
+             0,
+             0,
+             1,
+             0,
+             0,
+             0,
+             0xFE,
+             0xFF,
+             0xFF,
+             0xFF,
          })},
     };
     for (const Case& c : cases) {
@@ -305,8 +457,8 @@ TEST_F(ReportTest, ALargeReportIsSplitIntoCompleteMessagesEachAsLargeAsFits) {
             }
             if (i + 1 < sink_.posts().size()) {
                 // Not one more ID would have fitted: in the open section, or in a new one.
-                const bool nextOpensASection = sections.back().tag == kReportTagApplications &&
-                                               applicationsSeen.size() == applications.size();
+                const bool nextOpensASection =
+                    sections.back().tag == kReportTagApplications && applicationsSeen.size() == applications.size();
                 EXPECT_GT(message.size() + (nextOpensASection ? 32 : 4), kLargest);
             }
         }

@@ -64,7 +64,8 @@ void CatalogueScript::String(int32_t stringId, const WideText& language, Reply r
 
 void CatalogueScript::String(int32_t stringId, const WideText& language, const WideText& text) {
     String(stringId, language,
-           Reply::Rows({{{AD_TEXT("StringID"), Value::Int(stringId)}, {AD_TEXT("Language"), Value::Text(language)},
+           Reply::Rows({{{AD_TEXT("StringID"), Value::Int(stringId)},
+                         {AD_TEXT("Language"), Value::Text(language)},
                          {AD_TEXT("String"), Value::Text(text)}}}));
 }
 

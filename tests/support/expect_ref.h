@@ -17,8 +17,8 @@ template <class T>
     object->AddRef();
     const uint32_t count = object->Release();
     if (count == expected) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << objectText << " holds " << count << " references, expected "
-                                         << countText << " (" << expected << ")";
+    return ::testing::AssertionFailure() << objectText << " holds " << count << " references, expected " << countText
+                                         << " (" << expected << ")";
 }
 
 }  // namespace testing_support

@@ -239,7 +239,8 @@ private:
     size_t query_;  // index of the statement that made it
 };
 
-FakeDatabase::FakeDatabase() : CountedDouble("database"), default_(Reply::NoRecordset(E_FAIL)), tracker_(std::make_unique<RecordsetTracker>()) {}
+FakeDatabase::FakeDatabase()
+    : CountedDouble("database"), default_(Reply::NoRecordset(E_FAIL)), tracker_(std::make_unique<RecordsetTracker>()) {}
 
 FakeDatabase::~FakeDatabase() = default;
 

@@ -29,13 +29,13 @@ namespace testing_support {
 struct Value {
     enum class Kind { Int, Bits, Text, Null, Fail };
     Kind kind = Kind::Null;
-    int64_t number = 0;      // Int
-    uint64_t bits = 0;       // Bits: the 8 bytes GetDate/GetDouble deliver
-    WideText text;             // Text
+    int64_t number = 0;  // Int
+    uint64_t bits = 0;   // Bits: the 8 bytes GetDate/GetDouble deliver
+    WideText text;       // Text
     bool lengthOverridden = false;
     uint32_t reportedLength = 0;  // Text: the size GetString reports, when overridden
     bool terminated = true;       // Text: false when GetString writes no terminator
-    HRESULT failure = 0;     // Fail: what every reader answers
+    HRESULT failure = 0;          // Fail: what every reader answers
 
     static Value Int(int64_t v);
     static Value Bits(uint64_t v);
@@ -63,7 +63,7 @@ struct Reply {
     static Reply Empty();                                 // a recordset with no row
     static Reply Fail(HRESULT code, bool withRecordset);  // negative result, rows none
     static Reply NoRecordset(HRESULT code = S_OK);
-    static Reply Count(uint32_t count);                   // one row: "count" = count
+    static Reply Count(uint32_t count);  // one row: "count" = count
 };
 
 // Which statements a rule applies to.
@@ -92,7 +92,7 @@ struct RecordsetTracker {
     int open = 0;
     int mostOpen = 0;
     int overReleased = 0;
-    int hostCalls = 0;               // every call counted by HostCall
+    int hostCalls = 0;  // every call counted by HostCall
     // When > 0, that call (1-based) answers injectedFailure instead (IsEOF
     // answers 1, no row; MoveNext fails without moving). A failed
     // ExecuteQuery hands out no recordset, unless withRecordset is set and

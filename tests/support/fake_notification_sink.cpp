@@ -29,8 +29,10 @@ HRESULT APPDETAIL_CALL FakeSink::PostEnvelope(const ReportEnvelope* envelope) {
     PostedReport post;
     const uint8_t* raw = reinterpret_cast<const uint8_t*>(envelope);
     post.envelope.assign(raw, raw + sizeof(ReportEnvelope));
-    if (envelope->message != nullptr) post.message.assign(envelope->message, envelope->message + envelope->messageLength);
-    else ADD_FAILURE() << "PostEnvelope with a null message";
+    if (envelope->message != nullptr)
+        post.message.assign(envelope->message, envelope->message + envelope->messageLength);
+    else
+        ADD_FAILURE() << "PostEnvelope with a null message";
     posts_.push_back(std::move(post));
     if (onPost_) onPost_(*envelope);
     return answer_;

@@ -22,9 +22,9 @@ std::vector<WideText> EdgeLanguages() {
         WideText(31, 'a'),
         WideText(kMaxLanguageUnits, 'b'),
         WideText(kMaxLanguageUnits, '\''),
-        WideText{0x65E5, 0x672C, 0x8A9E},        // three CJK units
-        WideText{0xD83D, 0xDE00, '-', 0x00E9},   // a surrogate pair, an accented letter
-        WideText{0xDC00},                        // a lone surrogate: still one unit of the language
+        WideText{0x65E5, 0x672C, 0x8A9E},       // three CJK units
+        WideText{0xD83D, 0xDE00, '-', 0x00E9},  // a surrogate pair, an accented letter
+        WideText{0xDC00},                       // a lone surrogate: still one unit of the language
     };
 }
 

@@ -24,11 +24,11 @@ constexpr unsigned char kFenceByte = 0x77;
 
 struct State {
     std::mutex lock;
-    uint64_t serials = 0;       // allocations asked for over the program's life
-    int64_t outstanding = 0;    // blocks not yet freed, over the program's life
+    uint64_t serials = 0;     // allocations asked for over the program's life
+    int64_t outstanding = 0;  // blocks not yet freed, over the program's life
     bool scopeOpen = false;
-    uint64_t scopeStart = 0;    // serials before the scope began
-    int64_t failAt = 0;         // 0: none planned
+    uint64_t scopeStart = 0;  // serials before the scope began
+    int64_t failAt = 0;       // 0: none planned
     bool persistent = false;
     int64_t failures = 0;
     int64_t scopeLive = 0;

@@ -23,8 +23,8 @@
 namespace testing_support {
 
 struct AllocationRecord {
-    size_t size;   // bytes asked for
-    void* block;   // null when the allocation failed
+    size_t size;  // bytes asked for
+    void* block;  // null when the allocation failed
 };
 
 class AllocationScope {

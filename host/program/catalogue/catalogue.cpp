@@ -6,12 +6,12 @@
 #include "appdetail/hostkit/sample_catalogue.h"
 #include "appdetail/hostkit/text.h"
 #include "appdetail/hostkit/text_reader.h"
-#include "catalogue/catalogue_tables.h"
 #include "catalogue/catalogue_queries.h"
+#include "catalogue/catalogue_tables.h"
 #include "cli/errors.h"
+#include "cli/visible_text.h"
 #include "files/input_file.h"
 #include "files/output_file.h"
-#include "cli/visible_text.h"
 
 namespace appdetail::host {
 namespace {
@@ -100,10 +100,9 @@ void WriteFaults(std::ostream& out, const TableCheck& check) {
     for (const ColumnFault& fault : check.faults) {
         std::vector<std::string> ids;
         for (const std::string& id : fault.firstIds) ids.push_back(VisibleText(id, 20));
-        out << "    " << check.name << "." << fault.column << ": " << fault.rows
-            << (fault.rows == 1 ? " row" : " rows") << " the module cannot read (" << DescribeReader(fault.reader)
-            << "); first " << (fault.rows == 1 ? "ID" : "IDs") << ": " << Joined(ids)
-            << "\n";
+        out << "    " << check.name << "." << fault.column << ": " << fault.rows << (fault.rows == 1 ? " row" : " rows")
+            << " the module cannot read (" << DescribeReader(fault.reader) << "); first "
+            << (fault.rows == 1 ? "ID" : "IDs") << ": " << Joined(ids) << "\n";
     }
     if (!check.indexed)
         out << "    warning: no index on " << check.name << " (" << Joined(check.indexColumns)

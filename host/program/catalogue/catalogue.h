@@ -13,8 +13,8 @@
 #include "appdetail/hostkit/sqlite_database.h"
 #include "appdetail/ref_ptr.h"
 #include "catalogue/catalogue_progress.h"
-#include "files/output_file.h"
 #include "catalogue/storage_check.h"
+#include "files/output_file.h"
 
 namespace appdetail::host {
 

@@ -10,10 +10,10 @@
 #include "catalogue/catalogue_queries.h"
 #include "cli/errors.h"
 #include "cli/messages.h"
+#include "cli/visible_text.h"
 #include "files/input_file.h"
 #include "files/output_file.h"
 #include "query/sqlite_memory.h"
-#include "cli/visible_text.h"
 
 namespace appdetail::host {
 namespace {

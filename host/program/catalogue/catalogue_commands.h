@@ -21,8 +21,8 @@ int CatalogueImportCommand(const std::string& path, const std::string& from, int
 struct ExportOptions {
     std::string path;  // the catalogue
     int32_t detailTableNumber = 0;
-    std::string to;      // "": standard output
-    bool force = false;  // --to may replace an existing file
+    std::string to;                 // "": standard output
+    bool force = false;             // --to may replace an existing file
     uint32_t timeLimitSeconds = 0;  // 0: none
     uint32_t sqliteMemoryMiB = 0;   // 0: no bound
 };

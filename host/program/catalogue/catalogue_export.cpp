@@ -102,7 +102,9 @@ private:
 
     void Run(hostkit::ValueStatement& select, const std::vector<StoredValue>& values) {
         std::string error;
-        if (!select.Run(values, [&](const std::vector<StoredValue>& row) { WriteRow(row); }, &error)) Failed(error);
+        if (!select.Run(
+                values, [&](const std::vector<StoredValue>& row) { WriteRow(row); }, &error))
+            Failed(error);
     }
 
     // Each value of the look-up's column once, then the rows the module's
@@ -115,7 +117,9 @@ private:
                           " IS NOT NULL ORDER BY " + column);
         Prepare(rows, Select(" WHERE " + column + " = ?1"));
         std::string error;
-        if (!keys.Run({}, [&](const std::vector<StoredValue>& key) { Run(rows, key); }, &error)) Failed(error);
+        if (!keys.Run(
+                {}, [&](const std::vector<StoredValue>& key) { Run(rows, key); }, &error))
+            Failed(error);
         Run(Select(" WHERE " + column + " IS NULL"), {});
     }
 
@@ -124,7 +128,8 @@ private:
         for (size_t i = 0; i < values.size(); ++i) {
             const StoredValue& value = values[i];
             if (!value.null && value.type == hostkit::StorageClass::Text && !IsUtf8(value.bytes))
-                throw RuntimeFailure(table_.name + "." + table_.columns[i].name + " of row " + std::to_string(rows_ + 1) +
+                throw RuntimeFailure(table_.name + "." + table_.columns[i].name + " of row " +
+                                     std::to_string(rows_ + 1) +
                                      " holds a TEXT that is not UTF-8, which a document cannot hold exactly");
             row[table_.columns[i].name] = ValueJson(value);
         }

@@ -53,16 +53,18 @@ public:
             const CatalogueColumn& column = table_.columns[i];
             const StoredValue& value = row.values[i];
             if (value.null && (!column.read || column.name == table_.idColumn))
-                throw DocumentError(row.places[i], "\"" + column.name + "\" is null; every row of \"" + table_.key +
-                                                       "\" needs one");
+                throw DocumentError(row.places[i],
+                                    "\"" + column.name + "\" is null; every row of \"" + table_.key + "\" needs one");
             if (!value.null && value.bytes.size() > hostkit::kDefaultValueLengthLimit)
-                throw DocumentError(row.places[i], ColumnLabel(column) + ": a " + hostkit::StorageClassName(value.type) +
-                                                       " of " + std::to_string(value.bytes.size()) +
+                throw DocumentError(row.places[i], ColumnLabel(column) + ": a " +
+                                                       hostkit::StorageClassName(value.type) + " of " +
+                                                       std::to_string(value.bytes.size()) +
                                                        " bytes, longer than a catalogue value may be (" +
                                                        std::to_string(hostkit::kDefaultValueLengthLimit) + " bytes)");
         }
         std::string error;
-        if (!check_.Run(row.values, [&](const std::vector<StoredValue>& answers) { refused_ = answers; }, &error))
+        if (!check_.Run(
+                row.values, [&](const std::vector<StoredValue>& answers) { refused_ = answers; }, &error))
             throw DocumentError(row.place, "cannot check a row of " + table_.name + ": " + error);
         for (size_t i = 0; i < refused_.size() && i < table_.columns.size(); ++i) {
             if (refused_[i].null || refused_[i].integer == 0) continue;
@@ -115,7 +117,8 @@ void ImportCatalogueFile(const std::string& path, const std::string& from, int32
             for (const CatalogueTable& table : tables) columns = std::max(columns, table.columns.size());
             database->SetValueLengthLimit(static_cast<uint32_t>((columns + 1) * hostkit::kDefaultValueLengthLimit));
             std::vector<std::unique_ptr<RowInserter>> inserters;
-            for (const CatalogueTable& table : tables) inserters.push_back(std::make_unique<RowInserter>(database, table));
+            for (const CatalogueTable& table : tables)
+                inserters.push_back(std::make_unique<RowInserter>(database, table));
             uint64_t rows = 0;
             ReadCatalogueDocument(read, tables, [&](size_t table, const DocumentRow& row) {
                 inserters[table]->Insert(row);

@@ -31,22 +31,36 @@ void AddFieldColumns(std::vector<CatalogueColumn>& columns, const Fields& fields
 }  // namespace
 
 std::vector<CatalogueTable> CatalogueTables(int32_t detailTableNumber) {
-    CatalogueTable details{hostkit::DetailTableName(detailTableNumber), "application details", "applications", {},
-                           "ApplicationID", {"ApplicationID"}, {"ApplicationID"},
+    CatalogueTable details{hostkit::DetailTableName(detailTableNumber),
+                           "application details",
+                           "applications",
+                           {},
+                           "ApplicationID",
+                           {"ApplicationID"},
+                           {"ApplicationID"},
                            hostkit::DetailProbe(detailTableNumber)};
     AddFieldColumns(details.columns, hostkit::kApplicationFields<std::string>);
     details.columns.front().kind = kApplicationId;  // the record's own ID, the table's key
 
-    CatalogueTable strings{hostkit::StringTableName(), "localized strings", "strings",
+    CatalogueTable strings{hostkit::StringTableName(),
+                           "localized strings",
+                           "strings",
                            {{"StringID", Reader::GetInt32, false, "a string ID"},
                             {"Language", Reader::GetString, false, "a language tag"},
                             {"String", Reader::GetString, true, "a text"}},
-                           "StringID", {"StringID", "Language"}, {"StringID", "Language"},
+                           "StringID",
+                           {"StringID", "Language"},
+                           {"StringID", "Language"},
                            hostkit::DetailProbe(hostkit::kStringTableNumber)};
 
-    CatalogueTable packages{hostkit::PackageTableName(), "install packages", "packages",
+    CatalogueTable packages{hostkit::PackageTableName(),
+                            "install packages",
+                            "packages",
                             {{"ApplicationID", Reader::GetInt32, false, kApplicationId}},
-                            "ApplicationID", {"ApplicationID"}, {}, hostkit::PackageProbe()};
+                            "ApplicationID",
+                            {"ApplicationID"},
+                            {},
+                            hostkit::PackageProbe()};
     AddFieldColumns(packages.columns, hostkit::kPackageFields<std::string>);
     return {std::move(details), std::move(strings), std::move(packages)};
 }

@@ -16,8 +16,8 @@ namespace appdetail::host {
 struct CatalogueColumn {
     std::string name;
     hostkit::Reader reader;  // how the module reads it, or, for a key, what it holds
-    bool read;                     // false: a key the module's statements only compare
-    std::string kind;              // what it holds, for messages: "a string ID into \"strings\"", "a date"
+    bool read;               // false: a key the module's statements only compare
+    std::string kind;        // what it holds, for messages: "a string ID into \"strings\"", "a date"
 };
 
 struct CatalogueTable {
@@ -25,9 +25,9 @@ struct CatalogueTable {
     const char* role;  // "application details"
     const char* key;   // what the document calls its rows: "applications"
     std::vector<CatalogueColumn> columns;
-    const char* idColumn;                   // what names a row in a message
-    std::vector<std::string> indexColumns;  // what the module's queries look up
-    std::vector<std::string> uniqueColumns; // what no two rows share (the schema's key)
+    const char* idColumn;                    // what names a row in a message
+    std::vector<std::string> indexColumns;   // what the module's queries look up
+    std::vector<std::string> uniqueColumns;  // what no two rows share (the schema's key)
     hostkit::ModuleStatement probe;          // the module's own look-up of the table, in its form
 };
 

@@ -155,7 +155,8 @@ public:
             row_.places[column_] = place;
         } else {
             if (valueObject_.contains(key))
-                throw DocumentError(row_.places[column_], ColumnLabel(Column()) + ": " + KeyName(key) + " twice in one value");
+                throw DocumentError(row_.places[column_],
+                                    ColumnLabel(Column()) + ": " + KeyName(key) + " twice in one value");
             memberKey_ = key;
         }
         return true;
@@ -230,9 +231,7 @@ private:
                 row_.values[column_] = std::move(stored);
                 return true;
             }
-            default:
-                valueObject_[memberKey_] = std::move(value);
-                return true;
+            default: valueObject_[memberKey_] = std::move(value); return true;
         }
     }
 
@@ -299,7 +298,7 @@ private:
     DocumentPlace keyPlace_;   // of the root key being read
     size_t table_ = kNoTable;  // of that key
     size_t column_ = kNoColumn;
-    std::vector<bool> seen_;   // the row's columns read so far
+    std::vector<bool> seen_;  // the row's columns read so far
     DocumentRow row_;
     Json valueObject_;
     std::string memberKey_;

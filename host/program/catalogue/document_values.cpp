@@ -88,7 +88,9 @@ bool ValueFromJson(const Json& json, StoredValue* value, std::string* reason) {
         case Json::value_t::number_float: *value = StoredValue::Real(json.get<double>()); return true;
         case Json::value_t::string: *value = StoredValue::Text(json.get<std::string>()); return true;
         case Json::value_t::object: return FromObject(json, value, reason);
-        case Json::value_t::boolean: *reason = std::string(json.get<bool>() ? "true" : "false") + " is no value"; return false;
+        case Json::value_t::boolean:
+            *reason = std::string(json.get<bool>() ? "true" : "false") + " is no value";
+            return false;
         default: *reason = "an array is no value"; return false;
     }
 }

@@ -35,7 +35,8 @@ constexpr const char* kImpossibleDate = "appdetail_impossible_date";
 std::string_view TextOf(sqlite3_value* value) {
     if (sqlite3_value_type(value) != SQLITE_TEXT) return {};
     const auto* bytes = reinterpret_cast<const char*>(sqlite3_value_text(value));
-    return bytes == nullptr ? std::string_view() : std::string_view(bytes, static_cast<size_t>(sqlite3_value_bytes(value)));
+    return bytes == nullptr ? std::string_view()
+                            : std::string_view(bytes, static_cast<size_t>(sqlite3_value_bytes(value)));
 }
 
 void TextFaultFunction(sqlite3_context* context, int, sqlite3_value** arguments) {
@@ -56,8 +57,7 @@ std::string Refused(const std::string& c, hostkit::StorageClass type, const host
     const std::string is = "typeof(" + c + ") = '" + name + "'";
     switch (rules.For(type)) {
         case ReadRule::Refused:
-        case ReadRule::BytesAsText:
-            return is;
+        case ReadRule::BytesAsText: return is;
         case ReadRule::Integer:
             if (rules.least == INT64_MIN && rules.most == INT64_MAX) return "";
             return "(" + is + " AND NOT (" + c + " BETWEEN " + std::to_string(rules.least) + " AND " +
@@ -77,8 +77,7 @@ std::string Refused(const std::string& c, hostkit::StorageClass type, const host
             return std::string(kTextFault) + "(" + c + ")";
         case ReadRule::Real:
         case ReadRule::IntegerToReal:
-        case ReadRule::UnixSeconds:
-            return "";
+        case ReadRule::UnixSeconds: return "";
     }
     return "";
 }
@@ -113,8 +112,7 @@ std::string Refused(const std::string& column, Reader reader) {
 // "a, b and c".
 std::string Listed(const std::vector<std::string>& parts) {
     std::string text;
-    for (size_t i = 0; i < parts.size(); ++i)
-        text += (i == 0 ? "" : i + 1 == parts.size() ? " and " : ", ") + parts[i];
+    for (size_t i = 0; i < parts.size(); ++i) text += (i == 0 ? "" : i + 1 == parts.size() ? " and " : ", ") + parts[i];
     return text;
 }
 
@@ -138,8 +136,9 @@ std::string DescribeReader(Reader reader) {
             case ReadRule::Refused: refused.push_back(hostkit::StorageClassName(type)); break;
             case ReadRule::BytesAsText: misread = true; break;
             case ReadRule::IsoDate:
-                values.push_back("TEXT that is no ISO-8601 date, names a day its month lacks, holds a NUL or is "
-                                 "not UTF-8");
+                values.push_back(
+                    "TEXT that is no ISO-8601 date, names a day its month lacks, holds a NUL or is "
+                    "not UTF-8");
                 break;
             case ReadRule::AsText:
                 if (type == hostkit::StorageClass::Text) values.push_back("TEXT that holds a NUL or is not UTF-8");
@@ -158,7 +157,8 @@ std::string DescribeReader(Reader reader) {
     const std::string name = hostkit::ReaderName(rules.reader);
     std::string text;
     if (!refused.empty()) text = name + " refuses " + Listed(refused) + "; the value is then absent";
-    if (misread) text += (text.empty() ? "" : "; ") + std::string("a BLOB: ") + name + " would misread its bytes as text";
+    if (misread)
+        text += (text.empty() ? "" : "; ") + std::string("a BLOB: ") + name + " would misread its bytes as text";
     return text;
 }
 
@@ -174,8 +174,8 @@ std::vector<ColumnFault> FindColumnFaults(hostkit::SqliteDatabase* database, con
 
     std::string sql = "SELECT ";
     for (size_t i = 0; i < checked.size(); ++i)
-        sql += (i == 0 ? "" : ", ") + std::string("coalesce(sum(CASE WHEN ") + Refused(checked[i].column, checked[i].reader) +
-               " THEN 1 ELSE 0 END), 0) AS c" + std::to_string(i);
+        sql += (i == 0 ? "" : ", ") + std::string("coalesce(sum(CASE WHEN ") +
+               Refused(checked[i].column, checked[i].reader) + " THEN 1 ELSE 0 END), 0) AS c" + std::to_string(i);
     RefPtr<IHostRecordset> counts = RunStatement(database, sql + " FROM " + table);
     for (size_t i = 0; i < checked.size(); ++i) {
         const hostkit::WideText name = hostkit::ToUtf16("c" + std::to_string(i));
@@ -196,9 +196,13 @@ std::vector<ColumnFault> FindColumnFaults(hostkit::SqliteDatabase* database, con
 bool HasIndexOn(hostkit::SqliteDatabase* database, const std::string& table, const std::vector<std::string>& columns) {
     if (columns.size() == 1) {
         // The INTEGER PRIMARY KEY is the table's own order, with no index of its own.
-        const std::string key = "SELECT count(*) AS count FROM pragma_table_info('" + table + "') WHERE pk = 1 AND "
-                                "name = '" + columns[0] + "' COLLATE NOCASE AND upper(type) = 'INTEGER' AND "
-                                "(SELECT count(*) FROM pragma_table_info('" + table + "') WHERE pk > 0) = 1";
+        const std::string key = "SELECT count(*) AS count FROM pragma_table_info('" + table +
+                                "') WHERE pk = 1 AND "
+                                "name = '" +
+                                columns[0] +
+                                "' COLLATE NOCASE AND upper(type) = 'INTEGER' AND "
+                                "(SELECT count(*) FROM pragma_table_info('" +
+                                table + "') WHERE pk > 0) = 1";
         if (ReadCount(database, key) > 0) return true;
     }
     std::string sql = "SELECT count(*) AS count FROM pragma_index_list('" + table + "') AS l WHERE 1";

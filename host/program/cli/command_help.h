@@ -2,9 +2,9 @@
 // and for a word that names no command, the command it most likely meant.
 #pragma once
 
-#include <CLI/CLI.hpp>
-
 #include <string>
+
+#include <CLI/CLI.hpp>
 
 namespace appdetail::host {
 

@@ -2,16 +2,16 @@
 
 #include "appdetail/hostkit/catalogue.h"
 #include "catalogue/catalogue.h"
-#include "cli/messages.h"
 #include "cli/errors.h"
+#include "cli/messages.h"
+#include "cli/visible_text.h"
 #include "query/json_output.h"
 #include "query/outcome_line.h"
 #include "query/sqlite_memory.h"
+#include "query/text_output.h"
 #include "report/missing_names.h"
 #include "report/report_file.h"
 #include "report/report_messages.h"
-#include "query/text_output.h"
-#include "cli/visible_text.h"
 
 namespace appdetail::host {
 namespace {
@@ -95,8 +95,11 @@ int ReportDecodeCommand(const std::string& path, bool json, const NamingCatalogu
         Json reports = Json::array();
         for (const MissingData& request : requests) reports.push_back(MissingDataJson(request));
         const int version = catalogue.path.empty() ? kReportDecodeWithoutNamesSchemaVersion : kJsonSchemaVersion;
-        out << JsonText(Json{{"schemaVersion", version}, {"file", path}, {"messages", messages.size()},
-                             {"bytes", bytes}, {"reports", std::move(reports)}});
+        out << JsonText(Json{{"schemaVersion", version},
+                             {"file", path},
+                             {"messages", messages.size()},
+                             {"bytes", bytes},
+                             {"reports", std::move(reports)}});
         return kExitSuccess;
     }
     out << "Report file " << VisibleText(path) << ": " << messages.size()

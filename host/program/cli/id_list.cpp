@@ -1,6 +1,5 @@
 #include "cli/id_list.h"
 
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -8,9 +7,9 @@
 #include <iostream>
 
 #include "cli/errors.h"
+#include "cli/number_arguments.h"
 #include "files/file_system.h"
 #include "files/input_file.h"
-#include "cli/number_arguments.h"
 
 namespace appdetail::host {
 namespace {

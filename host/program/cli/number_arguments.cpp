@@ -4,7 +4,6 @@
 #include <optional>
 
 #include "appdetail/hostkit/module_protocol.h"
-
 #include "cli/errors.h"
 #include "cli/visible_text.h"
 
@@ -24,8 +23,8 @@ std::string TrimBlanks(const std::string& text) {
 }
 
 std::string NumberError(const std::string& text, const std::string& what, int64_t least, int64_t most) {
-    return what + " " + Quoted(text, kShownCharacters) + " is not a decimal integer from " +
-           std::to_string(least) + " to " + std::to_string(most);
+    return what + " " + Quoted(text, kShownCharacters) + " is not a decimal integer from " + std::to_string(least) +
+           " to " + std::to_string(most);
 }
 
 std::optional<int64_t> ReadDecimal(const std::string& text) {

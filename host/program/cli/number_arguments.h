@@ -4,13 +4,13 @@
 // format: "<what> '<text>' is not a decimal integer from <least> to <most>".
 #pragma once
 
-#include <CLI/CLI.hpp>
-
 #include <cstdint>
 #include <functional>
 #include <limits>
 #include <optional>
 #include <string>
+
+#include <CLI/CLI.hpp>
 
 namespace appdetail::host {
 

@@ -12,8 +12,8 @@
 #include <windows.h>
 #endif
 
-#include "cli/messages.h"
 #include "cli/errors.h"
+#include "cli/messages.h"
 #include "files/file_system.h"
 
 namespace appdetail::host {

@@ -35,13 +35,13 @@ std::string Utf8FromPath(const std::filesystem::path& path) {
 
 const char* KindName(FileKind kind) {
     switch (kind) {
-    case FileKind::Regular: return "a regular file";
-    case FileKind::Folder: return "a folder";
-    case FileKind::Fifo: return "a FIFO";
-    case FileKind::Socket: return "a socket";
-    case FileKind::Device: return "a device";
-    case FileKind::Link: return "a symbolic link";
-    case FileKind::Unknown: return "a file of unknown kind";
+        case FileKind::Regular: return "a regular file";
+        case FileKind::Folder: return "a folder";
+        case FileKind::Fifo: return "a FIFO";
+        case FileKind::Socket: return "a socket";
+        case FileKind::Device: return "a device";
+        case FileKind::Link: return "a symbolic link";
+        case FileKind::Unknown: return "a file of unknown kind";
     }
     return "a file";
 }
@@ -227,9 +227,9 @@ int CreateUniqueFile(const std::string& folder, std::string* name, std::string* 
             }
             // The C runtime's texts, as the other calls of this layer give them.
             *reason = error == ERROR_PATH_NOT_FOUND || error == ERROR_FILE_NOT_FOUND ? std::strerror(ENOENT)
-                      : error == ERROR_ACCESS_DENIED                               ? std::strerror(EACCES)
-                      : error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL ? std::strerror(ENOSPC)
-                                                                                    : SystemReason(error);
+                      : error == ERROR_ACCESS_DENIED                                 ? std::strerror(EACCES)
+                      : error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL  ? std::strerror(ENOSPC)
+                                                                                     : SystemReason(error);
             return -1;
         }
         const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_RDWR | _O_BINARY);
@@ -254,7 +254,7 @@ void GiveCreatePermissions(int) {}
 std::string GiveMode(const std::string& path, int, const FileStatus& status) {
     // What a user sets on a file and expects kept; the rest is the system's.
     const DWORD kept = status.mode & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
-                               FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
+                                      FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
     if (SetFileAttributesW(ToUtf16(path).c_str(), kept != 0 ? kept : FILE_ATTRIBUTE_NORMAL)) return std::string();
     return SystemReason(GetLastError());
 }

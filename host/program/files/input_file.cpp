@@ -35,7 +35,8 @@ void RequireKind(const InputName& input, FileKind kind) {
     if (rule.regularOnly && kind != FileKind::Regular)
         throw RuntimeFailure("cannot open " + DescribeInput(input) + ": it is " + KindName(kind) +
                              ", not a regular file");
-    if (kind == FileKind::Folder) throw RuntimeFailure("cannot read " + DescribeInput(input) + ": " + std::strerror(EISDIR));
+    if (kind == FileKind::Folder)
+        throw RuntimeFailure("cannot read " + DescribeInput(input) + ": " + std::strerror(EISDIR));
 }
 
 }  // namespace
@@ -61,7 +62,8 @@ void CheckInput(const InputName& input) {
     FileStatus status;
     std::string reason;
     if (IsStandardInput(input)) {
-        if (!StandardInputStatus(&status, &reason)) throw RuntimeFailure("cannot read " + DescribeInput(input) + ": " + reason);
+        if (!StandardInputStatus(&status, &reason))
+            throw RuntimeFailure("cannot read " + DescribeInput(input) + ": " + reason);
     } else if (LookUp(input.path, true, &status, &reason) != Lookup::Found) {
         throw RuntimeFailure("cannot open " + DescribeInput(input) + ": " + reason);
     }

@@ -11,9 +11,9 @@
 namespace appdetail::host {
 
 enum class InputRole {
-    Catalogue,   // a regular file only: SQLite reads it at random offsets; a FIFO would block for ever
-    IdList,      // a file, a FIFO or a device (`--ids <(seq 3001 3010)`), or '-': standard input
-    ReportFile,  // as an ID list
+    Catalogue,       // a regular file only: SQLite reads it at random offsets; a FIFO would block for ever
+    IdList,          // a file, a FIFO or a device (`--ids <(seq 3001 3010)`), or '-': standard input
+    ReportFile,      // as an ID list
     ImportDocument,  // the JSON document catalogue import reads: as an ID list
 };
 

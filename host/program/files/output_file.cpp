@@ -22,9 +22,9 @@ namespace {
 
 // Where the content goes and what is there now.
 struct Target {
-    std::string name;      // the path, or the file a link leads to
-    bool exists = false;   // a regular file is to be replaced
-    FileStatus status;     // that file's, when it exists
+    std::string name;     // the path, or the file a link leads to
+    bool exists = false;  // a regular file is to be replaced
+    FileStatus status;    // that file's, when it exists
 };
 
 enum class Verdict { Allowed, Exists, Refused };
@@ -80,8 +80,7 @@ std::vector<std::string> SidecarsOf(const std::string& name, const std::string& 
         if (lookup == Lookup::Absent) continue;
         if (lookup != Lookup::Found || status.kind != FileKind::Regular) {
             *why = std::string("has a ") + sidecar.what + " '" + VisibleText(shown + sidecar.suffix) +
-                   "' beside it that is " +
-                   (lookup == Lookup::Found ? KindName(status.kind) : "not a regular file") +
+                   "' beside it that is " + (lookup == Lookup::Found ? KindName(status.kind) : "not a regular file") +
                    "; it is never removed, and no catalogue is written beside it";
             return {};
         }
@@ -288,8 +287,9 @@ public:
             if (kept_) {
                 RemoveFile(moved.aside);
             } else if (!PutInPlace(moved.aside, moved.sidecar, &exists, &reason)) {
-                WriteMessage(std::cerr, "warning: " + VisibleText(moved.sidecar) + " could not be given back its name: it is " +
-                                            VisibleText(moved.aside) + " now");
+                WriteMessage(std::cerr, "warning: " + VisibleText(moved.sidecar) +
+                                            " could not be given back its name: it is " + VisibleText(moved.aside) +
+                                            " now");
             }
             ForgetOnSignal(moved.guard);
         }
@@ -319,8 +319,9 @@ public:
         std::string reason;
         hold_ = HoldDatabase(name, &inUse, &reason);
         if (hold_ == -1)
-            throw RuntimeFailure(inUse ? named + " is in use by another program; it is left as it is, and nothing "
-                                                 "was written"
+            throw RuntimeFailure(inUse ? named +
+                                             " is in use by another program; it is left as it is, and nothing "
+                                             "was written"
                                        : failure + reason);
     }
     ~DatabaseHeld() { ReleaseDatabase(hold_); }
@@ -333,24 +334,24 @@ private:
 
 }  // namespace
 
-OutputFile::OutputFile(std::string path, std::string role, bool replace, std::vector<InputName> reads,
-                       OutputKind kind)
+OutputFile::OutputFile(std::string path, std::string role, bool replace, std::vector<InputName> reads, OutputKind kind)
     : path_(std::move(path)), role_(std::move(role)), replace_(replace), reads_(std::move(reads)), kind_(kind) {
     if (path_.empty()) throw UsageError("the " + role_ + " name is empty");
     Target target;
     std::string why;
     const std::string named = "the " + role_ + " '" + VisibleText(path_) + "' ";
     switch (Judge(path_, replace_, reads_, kind_, &target, &why)) {
-    case Verdict::Allowed: return;
-    case Verdict::Exists: throw UsageError(named + "exists already; --force replaces it");
-    case Verdict::Refused: throw UsageError(named + why);
+        case Verdict::Allowed: return;
+        case Verdict::Exists: throw UsageError(named + "exists already; --force replaces it");
+        case Verdict::Refused: throw UsageError(named + why);
     }
 }
 
 void OutputFile::Write(const std::string& bytes) const {
     Put([&](const std::string&, int fd) {
         if (const int error = WriteAll(fd, bytes); error != 0)
-            throw RuntimeFailure("cannot write the " + role_ + " '" + VisibleText(path_) + "': " + std::strerror(error));
+            throw RuntimeFailure("cannot write the " + role_ + " '" + VisibleText(path_) +
+                                 "': " + std::strerror(error));
     });
 }
 
@@ -361,8 +362,8 @@ void OutputFile::Stream(const std::function<void(std::ostream& out)>& write) con
         write(out);
         out.flush();
         if (buffer.Error() != 0)
-            throw RuntimeFailure("cannot write the " + role_ + " '" + VisibleText(path_) + "': " +
-                                 std::strerror(buffer.Error()));
+            throw RuntimeFailure("cannot write the " + role_ + " '" + VisibleText(path_) +
+                                 "': " + std::strerror(buffer.Error()));
     });
 }
 
@@ -386,8 +387,7 @@ void OutputFile::Put(const std::function<void(const std::string& temporary, int 
     if (const int error = FlushToDisk(temporary.fd()); error != 0) throw RuntimeFailure(failure + std::strerror(error));
     if (!target.exists) {
         GiveCreatePermissions(temporary.fd());
-    } else if (const std::string reason = GiveMode(temporary.name(), temporary.fd(), target.status);
-               !reason.empty()) {
+    } else if (const std::string reason = GiveMode(temporary.name(), temporary.fd(), target.status); !reason.empty()) {
         throw RuntimeFailure(failure + "cannot give it the mode of the file it replaces: " + reason);
     }
     temporary.Close();

@@ -11,8 +11,7 @@ namespace appdetail::host {
 
 std::string DefaultModulePath() {
     const hostkit::ProgramFolder folder = hostkit::FindProgramFolder();
-    if (!folder.found())
-        throw RuntimeFailure(VisibleText("cannot find the module without --module: " + folder.error));
+    if (!folder.found()) throw RuntimeFailure(VisibleText("cannot find the module without --module: " + folder.error));
 #if defined(_WIN32)
     return folder.path + "\\" APPDETAIL_MODULE_FILE_NAME;
 #else

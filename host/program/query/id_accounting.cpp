@@ -111,8 +111,8 @@ void IdAccounting::Tally(std::optional<StatementKind> kind, const StatementEvent
     const std::string reason = event.reason != nullptr ? event.reason : "";
     ++failures_.counts[FailureCountOf(statement, stage, outcome, reason)].count;
     if (failures_.first.size() < kMostFailureExamples)
-        failures_.first.push_back({statement, event.sql != nullptr ? hostkit::ToUtf8(event.sql) : std::string(), stage,
-                                   outcome, reason});
+        failures_.first.push_back(
+            {statement, event.sql != nullptr ? hostkit::ToUtf8(event.sql) : std::string(), stage, outcome, reason});
 }
 
 size_t IdAccounting::FailureCountOf(const char* statement, const char* stage, const char* outcome,
@@ -286,8 +286,8 @@ void IdAccounting::OnLater(std::optional<StatementKind> kind, const StatementEve
         case StatementKind::DetailRows:
             // The module reads the first row only; a later step changes nothing.
             if (inRow && event.stage == StatementStage::Read && slots_[rowQueries_ - 1] == Slot::Found)
-                Unreadable(rowQueries_ - 1, {event.column != nullptr ? hostkit::ToUtf8(event.column) : std::string(),
-                                             0, Because(subject, event.outcome, event.reason)});
+                Unreadable(rowQueries_ - 1, {event.column != nullptr ? hostkit::ToUtf8(event.column) : std::string(), 0,
+                                             Because(subject, event.outcome, event.reason)});
             break;
         case StatementKind::LocalizedString:
             // A row of the lookup could not be used: the text is unreadable,
@@ -303,8 +303,7 @@ void IdAccounting::OnLater(std::optional<StatementKind> kind, const StatementEve
             packages_.timedOut = packages_.timedOut || event.outcome == StatementOutcome::Interrupted;
             break;
         case StatementKind::DetailProbe:
-        case StatementKind::PackageProbe:
-            break;  // the probe reads one row, and a failed count read counts as 0
+        case StatementKind::PackageProbe: break;  // the probe reads one row, and a failed count read counts as 0
     }
 }
 
@@ -425,8 +424,8 @@ void IdAccounting::Finish(const std::optional<MissingData>& posted, QueryOutcome
     outcome->incompletePackages = incompletePackages_;
 
     const bool lacks = !missingApplications.empty() || !missingStrings_.empty();
-    const bool faithful = posted ? posted->applications == missingApplications && posted->strings == missingStrings_
-                                 : !lacks;
+    const bool faithful =
+        posted ? posted->applications == missingApplications && posted->strings == missingStrings_ : !lacks;
     outcome->postedReport.reset();
     outcome->missingData.reset();
     if (faithful) {

@@ -97,7 +97,8 @@ void TextLanguagesJson(Json& json, const RecordAccount& account, const std::vect
     if (account.textOrigins.empty()) return;
     Json languages = Json::object();
     for (const hostkit::TextOrigin& origin : account.textOrigins)
-        if (origin.language >= 1 && origin.language <= later.size()) languages[origin.field] = later[origin.language - 1];
+        if (origin.language >= 1 && origin.language <= later.size())
+            languages[origin.field] = later[origin.language - 1];
     json["textLanguages"] = std::move(languages);
 }
 
@@ -224,13 +225,14 @@ Json FallbackJson(const QueryOutcome& later) {
 Json TailHeadJson(const QueryOutcome& outcome) {
     Json json;
     // All zeros from the call means that nothing was missing.
-    json["requestId"] = SameGuid(outcome.requestId, GUID{}) ? Json(nullptr) : Json(hostkit::FormatGuid(outcome.requestId));
+    json["requestId"] =
+        SameGuid(outcome.requestId, GUID{}) ? Json(nullptr) : Json(hostkit::FormatGuid(outcome.requestId));
     json["missingData"] = outcome.missingData ? MissingDataJson(*outcome.missingData) : Json(nullptr);
     json["postedReport"] = outcome.postedReport ? Json{{"applications", outcome.postedReport->applications},
                                                        {"strings", outcome.postedReport->strings},
                                                        {"saved", false},
                                                        {"why", outcome.postedReport->why}}
-                                                 : Json(nullptr);
+                                                : Json(nullptr);
     if (!outcome.query.fallbackLanguages.empty()) {
         Json fallback = Json::array();
         for (const QueryOutcome& later : outcome.fallback) fallback.push_back(FallbackJson(later));

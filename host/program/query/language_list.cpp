@@ -67,8 +67,8 @@ std::string LanguageHint(hostkit::SqliteDatabase* database, const std::string& l
             return std::string();
         // A case variant first, then the base language (exactly, then in
         // another case).
-        std::string sql = "SELECT Language AS name FROM " + table + " WHERE typeof(Language) = 'text' AND (lower(Language) = lower(" +
-                          Literal(language) + ")";
+        std::string sql = "SELECT Language AS name FROM " + table +
+                          " WHERE typeof(Language) = 'text' AND (lower(Language) = lower(" + Literal(language) + ")";
         if (!base.empty()) sql += " OR lower(Language) = lower(" + Literal(base) + ")";
         sql += ") GROUP BY Language ORDER BY lower(Language) <> lower(" + Literal(language) + "), Language <> " +
                Literal(base) + ", Language LIMIT 1";

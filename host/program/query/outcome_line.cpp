@@ -17,8 +17,8 @@ std::string QueryFailureLine(const QueryOutcome& outcome) {
     if (outcome.Whole()) return std::string();
     std::string line;
     if (!outcome.unanswered.empty()) {
-        std::string part = std::to_string(outcome.unanswered.size()) + " of " + std::to_string(outcome.query.requested) +
-                           " IDs unanswered, ";
+        std::string part = std::to_string(outcome.unanswered.size()) + " of " +
+                           std::to_string(outcome.query.requested) + " IDs unanswered, ";
         if (outcome.timedOut)
             part += "the time limit of " + std::to_string(outcome.query.timeLimitSeconds) + " s ran out";
         else

@@ -120,8 +120,13 @@ public:
         for (size_t k = 1; k < answers.size(); ++k) {
             const hostkit::LanguageAnswer& answer = answers[k];
             QueryOutcome step;
-            step.query = {options_.cataloguePath, options_.detailTableNumber, hostkit::ToUtf8(answer.language),
-                          options_.clientTag,     answer.ids.size(),          options_.timeLimitSeconds, {}};
+            step.query = {options_.cataloguePath,
+                          options_.detailTableNumber,
+                          hostkit::ToUtf8(answer.language),
+                          options_.clientTag,
+                          answer.ids.size(),
+                          options_.timeLimitSeconds,
+                          {}};
             step.result = answer.result;
             step.requestId = answer.requestId;
             step.found = answer.records;
@@ -194,7 +199,8 @@ bool HasDetailTable(SqliteDatabase* database, const QueryOptions& options, bool 
         WriteMessage(diagnostics, "warning: the catalogue has no table " + detailTable + ", only " +
                                       VisibleText(otherCase) +
                                       ", which the module does not find (it compares table names exactly), so every "
-                                      "ID is reported missing (rename the table to " + detailTable + ")");
+                                      "ID is reported missing (rename the table to " +
+                                      detailTable + ")");
     else
         WriteMessage(diagnostics, "warning: the catalogue has no table " + detailTable +
                                       ", so every ID is reported missing (see: appdetail-host catalogue check)");
@@ -282,8 +288,8 @@ void AskAndRead(const QueryOptions& options, const std::vector<std::string>& lan
     database->SetStatementHook(firstHook());
     if (languages.size() == 1) {
         outcome.result = service->QueryApplicationDetails(MakeRequest(options.language), options.ids.data(),
-                                                          static_cast<uint32_t>(options.ids.size()),
-                                                          collection.put(), &outcome.requestId);
+                                                          static_cast<uint32_t>(options.ids.size()), collection.put(),
+                                                          &outcome.requestId);
     } else {
         RefPtr<IServiceContext> context;
         Require(service->QueryInterface(IID_IServiceContext, context.put_void()), "QueryInterface(IServiceContext)");
@@ -319,9 +325,9 @@ void AskAndRead(const QueryOptions& options, const std::vector<std::string>& lan
     // in the same read, within the time limit, so that a query that lacked
     // nothing costs no statement more.
     for (size_t k = 0; k < languages.size(); ++k) {
-        const HRESULT result = k == 0 ? outcome.result : later && k < later->query.Answers().size()
-                                                             ? later->query.Answers()[k].result
-                                                             : S_OK;
+        const HRESULT result = k == 0                                       ? outcome.result
+                               : later && k < later->query.Answers().size() ? later->query.Answers()[k].result
+                                                                            : S_OK;
         if (result != S_DATA_MISSING) continue;
         if (const std::string hint = LanguageHint(database, languages[k], languages); !hint.empty())
             WriteMessage(diagnostics, hint);
@@ -372,8 +378,12 @@ QueryOutcome RunQuery(const QueryOptions& options, std::ostream& diagnostics, Qu
     const std::vector<std::string> languages = LanguageList(options.language);
     std::optional<OutputFile> report = OpenReportFile(options);
     QueryOutcome outcome;
-    outcome.query = {options.cataloguePath, options.detailTableNumber, languages[0], options.clientTag,
-                     options.ids.size(), options.timeLimitSeconds,
+    outcome.query = {options.cataloguePath,
+                     options.detailTableNumber,
+                     languages[0],
+                     options.clientTag,
+                     options.ids.size(),
+                     options.timeLimitSeconds,
                      std::vector<std::string>(languages.begin() + 1, languages.end())};
 
     // Declared first, so unloaded last: every module object is gone by then.

@@ -11,8 +11,8 @@
 
 #include "appdetail/hostkit/catalogue.h"
 #include "appdetail/hostkit/sqlite_database.h"
-#include "query/sqlite_memory.h"
 #include "query/query_result.h"
+#include "query/sqlite_memory.h"
 
 namespace appdetail::host {
 
@@ -26,13 +26,13 @@ struct QueryOptions {
     int32_t detailTableNumber = hostkit::kSampleDetailTableNumber;
     uint32_t clientTag = 0;
     bool packages = false;
-    bool traceSql = false;      // every statement and its result to `diagnostics`
-    bool progress = false;      // a progress line on `diagnostics`, a terminal (cli/progress.h)
-    std::string saveReport;     // when not empty, the posted messages go to this file
-    bool replaceReport = false; // --force: saveReport may replace an existing file
-    std::string idsFile;        // the ID list read, never overwritten
+    bool traceSql = false;       // every statement and its result to `diagnostics`
+    bool progress = false;       // a progress line on `diagnostics`, a terminal (cli/progress.h)
+    std::string saveReport;      // when not empty, the posted messages go to this file
+    bool replaceReport = false;  // --force: saveReport may replace an existing file
+    std::string idsFile;         // the ID list read, never overwritten
     uint32_t busyTimeoutMilliseconds = hostkit::kDefaultBusyTimeoutMilliseconds;
-    uint32_t timeLimitSeconds = kDefaultTimeLimitSeconds;  // 0: none
+    uint32_t timeLimitSeconds = kDefaultTimeLimitSeconds;           // 0: none
     uint32_t valueLengthLimit = hostkit::kDefaultValueLengthLimit;  // bytes
     uint32_t sqliteMemoryMiB = kDefaultSqliteMemoryMiB;             // 0: no bound
     std::vector<int32_t> ids;

@@ -29,7 +29,7 @@ struct StringReference {
 struct NamedString {
     int32_t id = 0;
     std::vector<StringReference> references;  // at most kMostReferences
-    uint64_t moreReferences = 0;             // past those
+    uint64_t moreReferences = 0;              // past those
 };
 struct NamedApplication {
     int32_t id = 0;
@@ -65,7 +65,7 @@ struct QueryDescription {
     std::string language;
     uint32_t clientTag = 0;
     size_t requested = 0;
-    uint32_t timeLimitSeconds = 0;  // 0: none
+    uint32_t timeLimitSeconds = 0;                    // 0: none
     std::vector<std::string> fallbackLanguages = {};  // --lang's later languages, in order; none for one language
 };
 
@@ -83,8 +83,8 @@ struct UnansweredId {
 // failed for memory), or a localized text whose lookup failed or was
 // interrupted. Never shown as absent data.
 struct UnreadableValue {
-    std::string column;     // the detail column, or empty for a text
-    int32_t stringId = 0;   // the text's string ID (column empty)
+    std::string column;    // the detail column, or empty for a text
+    int32_t stringId = 0;  // the text's string ID (column empty)
     std::string reason;
 };
 
@@ -96,11 +96,11 @@ enum class PackageWalk : uint8_t {
 
 // What the accounting says of one record as it is read.
 struct RecordAccount {
-    bool matched = true;         // it answers a requested position
-    uint32_t position = 0;       // which one (matched)
+    bool matched = true;    // it answers a requested position
+    uint32_t position = 0;  // which one (matched)
     std::vector<UnreadableValue> unreadable;
     PackageWalk packages = PackageWalk::Complete;
-    std::string packagesReason;  // Incomplete: why
+    std::string packagesReason;     // Incomplete: why
     bool packagesTimedOut = false;  // Incomplete: the time limit stopped it
     // Texts a later language of --lang gave (TextOrigin::language indexes
     // --lang's list: 1 is QueryDescription::fallbackLanguages[0]).
@@ -143,18 +143,18 @@ struct PostedReport {
 
 struct QueryOutcome {
     QueryDescription query;
-    size_t found = 0;                              // records the collection held, each written as read
-    std::vector<UnansweredId> unanswered;          // in request order
-    std::vector<std::string> reasons;              // what UnansweredId::reason indexes
-    size_t unreadableValues = 0;                   // over every record
-    size_t incompletePackages = 0;                 // records whose package walk fell short
+    size_t found = 0;                      // records the collection held, each written as read
+    std::vector<UnansweredId> unanswered;  // in request order
+    std::vector<std::string> reasons;      // what UnansweredId::reason indexes
+    size_t unreadableValues = 0;           // over every record
+    size_t incompletePackages = 0;         // records whose package walk fell short
     FailureSummary failures;
-    bool unaccounted = false;                      // a statement failed that no ID or value accounts for
-    bool timedOut = false;                         // the time limit ran out and stopped a statement
-    GUID requestId = {};                     // as QueryApplicationDetails gave it back
-    std::optional<MissingData> missingData;  // what the catalogue truly lacks; empty when nothing
+    bool unaccounted = false;                  // a statement failed that no ID or value accounts for
+    bool timedOut = false;                     // the time limit ran out and stopped a statement
+    GUID requestId = {};                       // as QueryApplicationDetails gave it back
+    std::optional<MissingData> missingData;    // what the catalogue truly lacks; empty when nothing
     std::optional<PostedReport> postedReport;  // the module's report, when it says more than missingData
-    std::string readError;                   // the read's end failed (COMMIT): why; empty when it did not
+    std::string readError;                     // the read's end failed (COMMIT): why; empty when it did not
     struct SavedReport {
         size_t messages = 0;
         size_t bytes = 0;

@@ -14,11 +14,10 @@ void ThrowReadFault(const hostkit::ReadFault& fault) {
 void StreamApplications(IRecordCollection* collection, bool withPackages, const std::function<void(uint32_t)>& begin,
                         const std::function<void(const ApplicationValues&)>& take) {
     hostkit::ReadFault fault;
-    hostkit::StreamApplications<std::string>(collection, withPackages, &fault, begin,
-                                             [&](ApplicationValues&& record) {
-                                                 ThrowReadFault(fault);
-                                                 take(record);
-                                             });
+    hostkit::StreamApplications<std::string>(collection, withPackages, &fault, begin, [&](ApplicationValues&& record) {
+        ThrowReadFault(fault);
+        take(record);
+    });
     ThrowReadFault(fault);
 }
 

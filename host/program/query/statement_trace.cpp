@@ -14,9 +14,7 @@ void TraceStatement(std::ostream& out, const hostkit::StatementEvent& event) {
     if (event.stage == hostkit::StatementStage::Handed) return;
     std::string line = "sql: ";
     switch (event.stage) {
-        case hostkit::StatementStage::Execute:
-            line += VisibleText(hostkit::ToUtf8(event.sql));
-            break;
+        case hostkit::StatementStage::Execute: line += VisibleText(hostkit::ToUtf8(event.sql)); break;
         case hostkit::StatementStage::MoveNext:
             line += "(statement " + std::to_string(event.number) + ", next row)";
             break;

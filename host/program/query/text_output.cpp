@@ -8,9 +8,9 @@
 #include "appdetail/hostkit/record_fields.h"
 #include "appdetail/hostkit/report_text.h"
 #include "cli/result_names.h"
+#include "cli/visible_text.h"
 #include "query/value_text.h"
 #include "report/missing_names.h"
-#include "cli/visible_text.h"
 
 namespace appdetail::host {
 namespace {
@@ -92,10 +92,11 @@ void WritePackages(std::ostream& out, const ApplicationValues& record, const Rec
     if (account.packages == PackageWalk::Incomplete) {
         // Never "none" or "no package table": the walk did not get there.
         Line(out, "  ", "Packages",
-             "incomplete: " + std::to_string(record.packages.size()) + " read, then " + VisibleText(account.packagesReason));
+             "incomplete: " + std::to_string(record.packages.size()) + " read, then " +
+                 VisibleText(account.packagesReason));
     } else if (record.packagesResult != S_OK) {
-        Line(out, "  ", "Packages", "unavailable: GetPackages answered " + DescribeResult(record.packagesResult) +
-                                        " (no package table)");
+        Line(out, "  ", "Packages",
+             "unavailable: GetPackages answered " + DescribeResult(record.packagesResult) + " (no package table)");
         return;
     } else {
         Line(out, "  ", "Packages", record.packages.empty() ? "none" : std::to_string(record.packages.size()));
@@ -133,7 +134,8 @@ void WriteRecord(std::ostream& out, const ApplicationValues& record, const Recor
     out << "Application " << Number(record.applicationId) << "\n";
     hostkit::ForEachFieldByLine(hostkit::kApplicationFields<std::string>, [&](const auto& field) {
         Line(out, "  ", field.label,
-             account.textOrigins.empty() ? Shown(field, record) : Shown(field, record) + Origin(field.name, account, later));
+             account.textOrigins.empty() ? Shown(field, record)
+                                         : Shown(field, record) + Origin(field.name, account, later));
     });
     WriteUnreadable(out, account);
     if (record.packagesAsked) WritePackages(out, record, account);
@@ -176,7 +178,8 @@ void WriteFailures(std::ostream& out, const FailureSummary& failures) {
     for (size_t i = 0; i < failures.first.size(); ++i) {
         const FailureExample& example = failures.first[i];
         out << (i == 0 ? "  the first: " : "             ")
-            << (example.sql.empty() ? example.statement + " (" + example.stage + ")" : VisibleText(example.sql)) << "\n";
+            << (example.sql.empty() ? example.statement + " (" + example.stage + ")" : VisibleText(example.sql))
+            << "\n";
     }
 }
 
@@ -219,7 +222,8 @@ void WriteQueryHead(std::ostream& out, const QueryDescription& query, size_t fou
     out << "Query: " << Plural(query.requested, "application ID", "application IDs") << " in "
         << (query.language.empty() ? "(empty language)" : VisibleText(query.language)) << LaterLanguagesText(query)
         << ", from "
-        << (query.cataloguePath.empty() ? "the built-in sample catalogue" : "catalogue " + VisibleText(query.cataloguePath))
+        << (query.cataloguePath.empty() ? "the built-in sample catalogue"
+                                        : "catalogue " + VisibleText(query.cataloguePath))
         << ", table " << hostkit::DetailTableName(query.detailTableNumber) << "\n";
     out << "Found: " << found << " of " << query.requested << "\n";
 }
@@ -238,7 +242,8 @@ void WriteFallbackQuery(std::ostream& out, const QueryOutcome& later) {
     }
     WritePostedReport(out, later);
     WriteUnanswered(out, later);
-    if (later.unreadableValues > 0) out << "\nUnreadable: " << Plural(later.unreadableValues, "value", "values") << "\n";
+    if (later.unreadableValues > 0)
+        out << "\nUnreadable: " << Plural(later.unreadableValues, "value", "values") << "\n";
     WriteFailures(out, later.failures);
 }
 
@@ -292,7 +297,8 @@ void WriteQueryText(std::ostream& out, const QueryOutcome& outcome, const std::v
                     const std::vector<RecordAccount>& accounts) {
     TextWriter writer(out);
     writer.Begin(outcome.query, records.size());
-    for (size_t i = 0; i < records.size(); ++i) writer.Record(records[i], i < accounts.size() ? accounts[i] : RecordAccount{});
+    for (size_t i = 0; i < records.size(); ++i)
+        writer.Record(records[i], i < accounts.size() ? accounts[i] : RecordAccount{});
     writer.End(outcome);
 }
 

@@ -7,8 +7,8 @@
 namespace appdetail::host {
 namespace {
 
-constexpr double kFirstOleDate = -657434.0;  // 0100-01-01
-constexpr double kEndOleDate = 2958466.0;    // 10000-01-01
+constexpr double kFirstOleDate = -657434.0;         // 0100-01-01
+constexpr double kEndOleDate = 2958466.0;           // 10000-01-01
 constexpr int64_t kOleEpochFromUnixEpoch = -25569;  // 1899-12-30 in days since 1970-01-01
 constexpr int64_t kSecondsPerDay = 86400;
 

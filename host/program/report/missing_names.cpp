@@ -90,9 +90,9 @@ MissingNames NameMissingData(hostkit::SqliteDatabase* database, int32_t detailTa
     names.tableExists = HasTable(database, hostkit::DetailProbe(detailTableNumber));
     const std::string idColumn = ApplicationIdColumn();
     for (int32_t id : Distinct(missing.applications, &names.unnamedApplications)) {
-        const bool hasRow = names.tableExists &&
-                            ReadCount(database, "SELECT count(*) AS count FROM " + names.detailTable + " WHERE " +
-                                                    idColumn + " = " + std::to_string(id)) > 0;
+        const bool hasRow =
+            names.tableExists && ReadCount(database, "SELECT count(*) AS count FROM " + names.detailTable + " WHERE " +
+                                                         idColumn + " = " + std::to_string(id)) > 0;
         names.applications.push_back({id, hasRow});
     }
     std::unordered_map<int32_t, size_t> index;
@@ -120,14 +120,14 @@ std::vector<std::string> MissingNameLines(const MissingNames& names) {
     std::vector<std::string> lines;
     for (const NamedApplication& application : names.applications)
         lines.push_back(std::to_string(application.id) + ": " +
-                        (!names.tableExists ? "the catalogue has no table " + names.detailTable
-                         : application.hasRow
-                             ? "the catalogue has a row for it in " + names.detailTable + " now"
-                             : "no row in " + names.detailTable));
+                        (!names.tableExists   ? "the catalogue has no table " + names.detailTable
+                         : application.hasRow ? "the catalogue has a row for it in " + names.detailTable + " now"
+                                              : "no row in " + names.detailTable));
     for (const NamedString& string : names.strings) {
         std::string line = std::to_string(string.id) + ": ";
         if (string.references.empty()) {
-            line += names.tableExists ? "no detail row refers to it" : "the catalogue has no table " + names.detailTable;
+            line +=
+                names.tableExists ? "no detail row refers to it" : "the catalogue has no table " + names.detailTable;
         } else {
             for (size_t i = 0; i < string.references.size(); ++i)
                 line += (i == 0 ? "" : ", ") + string.references[i].field + " of " +

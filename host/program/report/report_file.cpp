@@ -1,6 +1,5 @@
 #include "report/report_file.h"
 
-
 #include <cerrno>
 #include <cstdint>
 #include <cstring>

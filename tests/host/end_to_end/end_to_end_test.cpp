@@ -224,7 +224,8 @@ TEST_F(EndToEnd, LanguagesThatTryToChangeTheStatementAreComparedLiterally) {
     // request carries it: its 32 inline units (the DROP text is longer).
     for (size_t i = 0; i < 3; ++i) {
         std::string quoted;
-        for (char ch : std::string(languages[i]).substr(0, 32)) quoted += ch == '\'' ? std::string("''") : std::string(1, ch);
+        for (char ch : std::string(languages[i]).substr(0, 32))
+            quoted += ch == '\'' ? std::string("''") : std::string(1, ch);
         std::string insert = "INSERT INTO Table_1002_Detail (StringID, Language, String) VALUES (101, '" + quoted +
                              "', 'literal " + std::to_string(i) + "')";
         ASSERT_EQ(db_->ExecuteScript(insert.c_str()), S_OK) << db_->LastError();

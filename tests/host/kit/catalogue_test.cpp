@@ -50,11 +50,13 @@ TEST(CatalogueSchema, MakesTheThreeTablesAndTheIndex) {
               (std::vector<std::string>{"StringID", "Language"}));
     EXPECT_EQ(Column(database.get(), "SELECT name FROM pragma_table_info('Table_1002_Detail') ORDER BY cid", "name"),
               (std::vector<std::string>{"StringID", "Language", "String"}));
-    EXPECT_EQ(Column(database.get(), "SELECT name FROM pragma_table_info('Table_1001_Detail_Ext') ORDER BY cid", "name"),
-              (std::vector<std::string>{"ApplicationID", "Language", "Size", "InstallMethod", "PackageURL",
-                                        "InstallSize", "ConfigString"}));
-    EXPECT_EQ(Column(database.get(), "SELECT name FROM pragma_index_info('Table_1001_Detail_Ext_ApplicationID')", "name"),
-              (std::vector<std::string>{"ApplicationID"}));
+    EXPECT_EQ(
+        Column(database.get(), "SELECT name FROM pragma_table_info('Table_1001_Detail_Ext') ORDER BY cid", "name"),
+        (std::vector<std::string>{"ApplicationID", "Language", "Size", "InstallMethod", "PackageURL", "InstallSize",
+                                  "ConfigString"}));
+    EXPECT_EQ(
+        Column(database.get(), "SELECT name FROM pragma_index_info('Table_1001_Detail_Ext_ApplicationID')", "name"),
+        (std::vector<std::string>{"ApplicationID"}));
 }
 
 TEST(CatalogueSchema, TheNumberNamesTheDetailTable) {
@@ -64,8 +66,9 @@ TEST(CatalogueSchema, TheNumberNamesTheDetailTable) {
         ASSERT_TRUE(database);
         std::vector<std::string> expected = {DetailTableName(number), "Table_1002_Detail"};
         std::sort(expected.begin(), expected.end());
-        EXPECT_EQ(Column(database.get(), "SELECT name FROM sqlite_master WHERE name LIKE '%Detail' ORDER BY name", "name"),
-                  expected);
+        EXPECT_EQ(
+            Column(database.get(), "SELECT name FROM sqlite_master WHERE name LIKE '%Detail' ORDER BY name", "name"),
+            expected);
     }
 }
 
@@ -73,7 +76,8 @@ TEST(CatalogueSchema, RefusesNumbersThatCannotNameADetailTable) {
     struct Case {
         int32_t number;
         bool usable;
-    } cases[] = {{0, true}, {1000, true}, {1001, true}, {INT32_MAX, true}, {1002, false}, {-1, false}, {INT32_MIN, false}};
+    } cases[] = {{0, true},     {1000, true}, {1001, true},      {INT32_MAX, true},
+                 {1002, false}, {-1, false},  {INT32_MIN, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.number);
         EXPECT_EQ(CatalogueSchemaSql(c.number).empty(), !c.usable);  // the protocol's IsUsableDetailTableNumber
@@ -121,11 +125,12 @@ TEST(CatalogueSchema, ReleaseDateKeepsTheStorageClassItWasWrittenWith) {
     ASSERT_EQ(database->ExecuteScript("INSERT INTO Table_1000_Detail (ApplicationID, ReleaseDate) VALUES "
                                       "(1, 44927.0), (2, 1688169600), (3, '2023-01-01'), (4, '44927')"),
               S_OK);
-    EXPECT_EQ(Column(database.get(), "SELECT typeof(ReleaseDate) AS t FROM Table_1000_Detail ORDER BY ApplicationID",
-                     "t"),
-              (std::vector<std::string>{"real", "integer", "text", "text"}));
+    EXPECT_EQ(
+        Column(database.get(), "SELECT typeof(ReleaseDate) AS t FROM Table_1000_Detail ORDER BY ApplicationID", "t"),
+        (std::vector<std::string>{"real", "integer", "text", "text"}));
     double dates[2] = {};
-    RefPtr<IHostRecordset> rows = Query(database.get(), "SELECT ReleaseDate FROM Table_1000_Detail ORDER BY ApplicationID");
+    RefPtr<IHostRecordset> rows =
+        Query(database.get(), "SELECT ReleaseDate FROM Table_1000_Detail ORDER BY ApplicationID");
     for (double& date : dates) {
         EXPECT_EQ(rows->GetDate(AD_TEXT("ReleaseDate"), &date), S_OK);
         rows->MoveNext();

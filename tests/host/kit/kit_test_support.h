@@ -50,7 +50,8 @@ inline RefPtr<IHostRecordset> Query(SqliteDatabase* database, const std::string&
 // A copy without its terminator answers E_FAIL.
 inline WideText ReadText(IHostRecordset* recordset, const char* column, HRESULT* result = nullptr) {
     WideText text;
-    const HRESULT hr = appdetail::hostkit::ReadColumnText(recordset, appdetail::hostkit::ToUtf16(column).c_str(), &text);
+    const HRESULT hr =
+        appdetail::hostkit::ReadColumnText(recordset, appdetail::hostkit::ToUtf16(column).c_str(), &text);
     if (result != nullptr) *result = hr;
     return text;
 }

@@ -50,9 +50,8 @@ std::string Show(const std::optional<double>& number) {
 template <class Values, class Fields>
 std::string ShowFields(const Values& values, const Fields& fields) {
     std::string line;
-    appdetail::hostkit::ForEachField(fields, [&](const auto& field) {
-        line += (line.empty() ? "" : " ") + Show(values.*field.member);
-    });
+    appdetail::hostkit::ForEachField(
+        fields, [&](const auto& field) { line += (line.empty() ? "" : " ") + Show(values.*field.member); });
     return line;
 }
 
@@ -93,8 +92,8 @@ Answer QueryEverything(uint32_t capacity, const wchar16* language) {
     std::memcpy(request.language, language, (std::char_traits<wchar16>::length(language) + 1) * sizeof(wchar16));
     IRecordCollection* details = nullptr;
     GUID requestId{};
-    const HRESULT hr = service->QueryApplicationDetails(request, ids.data(), static_cast<uint32_t>(ids.size()),
-                                                        &details, &requestId);
+    const HRESULT hr =
+        service->QueryApplicationDetails(request, ids.data(), static_cast<uint32_t>(ids.size()), &details, &requestId);
     service->Release();
     answer.lines.push_back("result " + std::to_string(hr));
     if (details == nullptr) return answer;
@@ -111,7 +110,8 @@ Answer QueryEverything(uint32_t capacity, const wchar16* language) {
         answer.lines.push_back("  packages " + std::to_string(detail->GetPackages(&packages)));
         if (packages != nullptr) {
             for (const testing_support::PackageValues& p : testing_support::ReadPackages(packages)) {
-                answer.lines.push_back("  " + ShowFields(p, appdetail::hostkit::kPackageFields<testing_support::WideText>));
+                answer.lines.push_back("  " +
+                                       ShowFields(p, appdetail::hostkit::kPackageFields<testing_support::WideText>));
             }
             packages->Release();
         }

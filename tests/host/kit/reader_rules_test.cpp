@@ -43,9 +43,11 @@ TEST(ReaderRules, EachReaderRefusesExactlyTheClassesItsRulesRefuse) {
     auto database = hostkit_test::OpenMemory("SELECT 1", hostkit_test::OpenMode::ReadOnly);
     for (const ReaderRules& rules : kReaderRules)
         for (StorageClass type : kStorageClasses) {
-            SCOPED_TRACE(std::string(appdetail::hostkit::ReaderName(rules.reader)) + " on " + appdetail::hostkit::StorageClassName(type));
+            SCOPED_TRACE(std::string(appdetail::hostkit::ReaderName(rules.reader)) + " on " +
+                         appdetail::hostkit::StorageClassName(type));
             auto rows = hostkit_test::Query(database.get(), std::string("SELECT ") + PlainValue(type) + " AS x");
-            EXPECT_EQ(testing_support::CallReader(rows.get(), AD_TEXT("x"), rules.reader), rules.For(type) == ReadRule::Refused ? E_HOSTKIT_TYPE : S_OK);
+            EXPECT_EQ(testing_support::CallReader(rows.get(), AD_TEXT("x"), rules.reader),
+                      rules.For(type) == ReadRule::Refused ? E_HOSTKIT_TYPE : S_OK);
         }
 }
 
@@ -62,21 +64,24 @@ const std::vector<FaultCase>& FaultCases() {
     static const std::vector<FaultCase> cases = {
         {"", "", ValueFault::None, ValueFault::None},
         {"616263", "abc", ValueFault::None, ValueFault::None},
-        {"C3A9", "\xC3\xA9", ValueFault::None, ValueFault::None},                  // U+00E9
-        {"EFBFBF", "\xEF\xBF\xBF", ValueFault::None, ValueFault::None},           // U+FFFF
-        {"F09F93A6", "\xF0\x9F\x93\xA6", ValueFault::None, ValueFault::None},    // U+1F4E6
-        {"F48FBFBF", "\xF4\x8F\xBF\xBF", ValueFault::None, ValueFault::None},    // U+10FFFF
+        {"C3A9", "\xC3\xA9", ValueFault::None, ValueFault::None},              // U+00E9
+        {"EFBFBF", "\xEF\xBF\xBF", ValueFault::None, ValueFault::None},        // U+FFFF
+        {"F09F93A6", "\xF0\x9F\x93\xA6", ValueFault::None, ValueFault::None},  // U+1F4E6
+        {"F48FBFBF", "\xF4\x8F\xBF\xBF", ValueFault::None, ValueFault::None},  // U+10FFFF
         {"5175696C6C00", std::string("Quill\0", 6), ValueFault::Nul, ValueFault::Nul},
         {"00", std::string(1, '\0'), ValueFault::Nul, ValueFault::Nul},
-        {"41C29B9B42", "A\xC2\x9B\x9B" "B", ValueFault::InvalidUtf8, ValueFault::InvalidUtf8},  // a stray continuation
+        {"41C29B9B42",
+         "A\xC2\x9B\x9B"
+         "B",
+         ValueFault::InvalidUtf8, ValueFault::InvalidUtf8},  // a stray continuation
         {"80", "\x80", ValueFault::InvalidUtf8, ValueFault::InvalidUtf8},
-        {"C080", "\xC0\x80", ValueFault::InvalidUtf8, ValueFault::InvalidUtf8},          // overlong NUL
-        {"E08080", "\xE0\x80\x80", ValueFault::InvalidUtf8, ValueFault::InvalidUtf8},   // overlong
+        {"C080", "\xC0\x80", ValueFault::InvalidUtf8, ValueFault::InvalidUtf8},        // overlong NUL
+        {"E08080", "\xE0\x80\x80", ValueFault::InvalidUtf8, ValueFault::InvalidUtf8},  // overlong
         {"F0808080", "\xF0\x80\x80\x80", ValueFault::InvalidUtf8, ValueFault::InvalidUtf8},
-        {"EDA080", "\xED\xA0\x80", ValueFault::InvalidUtf8, ValueFault::InvalidUtf8},   // a surrogate
+        {"EDA080", "\xED\xA0\x80", ValueFault::InvalidUtf8, ValueFault::InvalidUtf8},        // a surrogate
         {"F4908080", "\xF4\x90\x80\x80", ValueFault::InvalidUtf8, ValueFault::InvalidUtf8},  // past U+10FFFF
         {"F5808080", "\xF5\x80\x80\x80", ValueFault::InvalidUtf8, ValueFault::InvalidUtf8},
-        {"E282", "\xE2\x82", ValueFault::InvalidUtf8, ValueFault::InvalidUtf8},          // cut short
+        {"E282", "\xE2\x82", ValueFault::InvalidUtf8, ValueFault::InvalidUtf8},  // cut short
         {"FF", "\xFF", ValueFault::InvalidUtf8, ValueFault::InvalidUtf8},
         {"323032332D30322D3239", "2023-02-29", ValueFault::None, ValueFault::NoSuchDate},
         {"323032332D30342D3331", "2023-04-31", ValueFault::None, ValueFault::NoSuchDate},

@@ -86,15 +86,15 @@ TEST_F(SampleCatalogue, MissesExactlyTheTextsItNames) {
 
 TEST_F(SampleCatalogue, HoldsTheNullsAndZeroItNames) {
     const auto& n = sample::kNullText;
-    RefPtr<IHostRecordset> row = Query(database_.get(), "SELECT String FROM Table_1002_Detail WHERE StringID = " +
-                                                            std::to_string(n.stringId) + " AND Language = '" +
-                                                            n.language + "'");
+    RefPtr<IHostRecordset> row =
+        Query(database_.get(), "SELECT String FROM Table_1002_Detail WHERE StringID = " + std::to_string(n.stringId) +
+                                   " AND Language = '" + n.language + "'");
     ASSERT_EQ(row->IsEOF(), 0) << "the row exists";
     uint32_t length = 0;
     EXPECT_EQ(row->GetString(AD_TEXT("String"), nullptr, &length), E_HOSTDB_NULLVALUE);
-    EXPECT_EQ(Ints("SELECT Description AS v FROM Table_1000_Detail WHERE ApplicationID = " +
-                   std::to_string(n.applicationId)),
-              std::vector<int32_t>{n.stringId});
+    EXPECT_EQ(
+        Ints("SELECT Description AS v FROM Table_1000_Detail WHERE ApplicationID = " + std::to_string(n.applicationId)),
+        std::vector<int32_t>{n.stringId});
 
     EXPECT_EQ(Ints("SELECT ApplicationID AS v FROM Table_1000_Detail WHERE Description = 0"),
               std::vector<int32_t>{sample::kApplicationWithoutDescription});
@@ -163,9 +163,12 @@ TEST_F(SampleCatalogue, EveryReleaseDateReadsAsADate) {
 
 TEST_F(SampleCatalogue, TextsComeOutInEachLanguage) {
     EXPECT_EQ(Texts("SELECT String AS v FROM Table_1002_Detail WHERE StringID = 110 ORDER BY Language"),
-              (std::vector<std::string>{"Marmor-Schach", "Marble Chess", "\xC3\x89" "checs Marbre"}));
-    EXPECT_EQ(Texts("SELECT String AS v FROM Table_1002_Detail WHERE StringID = 203 AND Language = 'fr-FR'"),
-              std::vector<std::string>{"Suivez vos d\xC3\xA9penses, planifiez vos budgets et voyez o\xC3\xB9 va l'argent."});
+              (std::vector<std::string>{"Marmor-Schach", "Marble Chess",
+                                        "\xC3\x89"
+                                        "checs Marbre"}));
+    EXPECT_EQ(
+        Texts("SELECT String AS v FROM Table_1002_Detail WHERE StringID = 203 AND Language = 'fr-FR'"),
+        std::vector<std::string>{"Suivez vos d\xC3\xA9penses, planifiez vos budgets et voyez o\xC3\xB9 va l'argent."});
 }
 
 TEST_F(SampleCatalogue, ReadOnlyLeavesEveryTableIntact) {

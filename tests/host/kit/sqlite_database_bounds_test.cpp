@@ -181,7 +181,9 @@ TEST_F(Folder, APageCacheHoldsTheWholeFileWithinHalfTheHeapLimit) {
     const struct {
         sqlite3_int64 limit;
         const char* bound;
-    } cases[] = {{0, "the file"}, {1024LL * 1024 * 1024, "the file"}, {6LL * 1024 * 1024, "the limit"},
+    } cases[] = {{0, "the file"},
+                 {1024LL * 1024 * 1024, "the file"},
+                 {6LL * 1024 * 1024, "the limit"},
                  {3LL * 1024 * 1024, "the default"}};
     for (const auto& c : cases) {
         sqlite3_hard_heap_limit64(c.limit);
@@ -236,7 +238,6 @@ TEST(SqliteDatabaseTimeLimit, StopsAWalkOverRowsAtTheNextRow) {
     EXPECT_NE(database->LastError().find("time limit"), std::string::npos) << database->LastError();
 }
 
-
 namespace value_memory {
 
 using appdetail::hostkit::StatementEvent;
@@ -249,7 +250,8 @@ using appdetail::hostkit::StatementStage;
 // nothing more, as past its time limit. Before, nothing counted them: a
 // catalogue of computed texts made a host hold gigabytes.
 TEST(SqliteDatabaseValueMemory, CountsTheTextsHandedOutAndStopsAtTheBound) {
-    RefPtr<SqliteDatabase> database = OpenMemory("CREATE TABLE t (a, b); INSERT INTO t VALUES ('abcd', 'xy'), ('efgh', 'z');");
+    RefPtr<SqliteDatabase> database =
+        OpenMemory("CREATE TABLE t (a, b); INSERT INTO t VALUES ('abcd', 'xy'), ('efgh', 'z');");
     std::vector<std::string> events;
     database->SetStatementHook([&](const StatementEvent& event) {
         if (event.stage == StatementStage::Execute) return;

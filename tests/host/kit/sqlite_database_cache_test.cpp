@@ -208,8 +208,11 @@ TEST(StatementCache, ALaterRowThatFailsNamesTheQueryWithItsParameters) {
     const std::string script =
         "CREATE TABLE raw (id INTEGER, n INTEGER);"
         "INSERT INTO raw VALUES (-7, 1), (-7, -9223372036854775807 - 1);"
-        "CREATE VIEW " + DetailTableName(5) + " AS SELECT id AS ApplicationID, abs(n) AS a FROM raw;"
-        "CREATE VIEW " + StringTableName() + " AS SELECT id AS StringID, 'it''s' AS Language, abs(n) AS String FROM raw;";
+        "CREATE VIEW " +
+        DetailTableName(5) +
+        " AS SELECT id AS ApplicationID, abs(n) AS a FROM raw;"
+        "CREATE VIEW " +
+        StringTableName() + " AS SELECT id AS StringID, 'it''s' AS Language, abs(n) AS String FROM raw;";
     const ModuleStatement statements[] = {DetailRows(5, -7), *LocalizedString(-7, ToUtf16("it's"))};
     for (const ModuleStatement& statement : statements) {
         const std::string sql = Text(statement);
@@ -246,9 +249,10 @@ TEST(StatementCache, AKeptStatementOfADroppedTableAnswersAsAFreshCompile) {
               "statement does not compile: no such table: " + table + " [SQL logic error] in: " + sql);
     EXPECT_EQ(Counts(database.get()), "0/1/1 0") << "the failed statement is not kept";
 
-    ASSERT_EQ(database->ExecuteScript(
-                  ("CREATE TABLE " + table + " (ApplicationID, b); INSERT INTO " + table + " VALUES (3, 'new');").c_str()),
-              S_OK);
+    ASSERT_EQ(
+        database->ExecuteScript(
+            ("CREATE TABLE " + table + " (ApplicationID, b); INSERT INTO " + table + " VALUES (3, 'new');").c_str()),
+        S_OK);
     RefPtr<IHostRecordset> row = Send(database.get(), DetailRows(3, 3));
     ASSERT_TRUE(row);
     EXPECT_EQ(Utf8(ReadText(row.get(), "b")), "new") << "the new table's columns";

@@ -46,20 +46,27 @@ using testing_support::CallSlot;
 char* mkdtemp(char* pattern) {
     return _mktemp_s(pattern, std::strlen(pattern) + 1) == 0 && _mkdir(pattern) == 0 ? pattern : nullptr;
 }
-int mkdir(const char* path, int) { return _mkdir(path); }
-bool PermissionsStopReads() { return false; }
+int mkdir(const char* path, int) {
+    return _mkdir(path);
+}
+bool PermissionsStopReads() {
+    return false;
+}
 // The system error SQLite keeps for a folder is no errno value on Windows.
 constexpr char kFolderReason[] = "unable to open database file";
 // The system's words for a missing file are the Windows language's own there.
 constexpr char kMissingReason[] = "unable to open database file";
 #else
-bool PermissionsStopReads() { return geteuid() != 0; }
+bool PermissionsStopReads() {
+    return geteuid() != 0;
+}
 constexpr char kFolderReason[] = "Is a directory";
 constexpr char kMissingReason[] = "No such file or directory";
 #endif
 
-constexpr char kTwoRows[] = "CREATE TABLE t (id INTEGER PRIMARY KEY, name TEXT); "
-                            "INSERT INTO t VALUES (1, 'one'), (2, 'two');";
+constexpr char kTwoRows[] =
+    "CREATE TABLE t (id INTEGER PRIMARY KEY, name TEXT); "
+    "INSERT INTO t VALUES (1, 'one'), (2, 'two');";
 
 // A fresh folder per test for catalogue files.
 class CatalogueFiles : public ::testing::Test {
@@ -139,8 +146,9 @@ TEST_F(CatalogueFiles, ReadWriteOpenChangesAnExistingCatalogue) {
 
 TEST_F(CatalogueFiles, BadFilesFailAtOpenWithTheirReason) {
     const std::string missing = Path("missing.db");
-    const std::string text = WriteFile("notes.txt", "These are notes, not an SQLite database. Long enough to fill a header, "
-                                                   "since SQLite wants 100 bytes before it looks at the magic string.");
+    const std::string text = WriteFile("notes.txt",
+                                       "These are notes, not an SQLite database. Long enough to fill a header, "
+                                       "since SQLite wants 100 bytes before it looks at the magic string.");
     const std::string folder = Path("folder.db");
     ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
     const std::string locked = MakeCatalogue("locked.db");
@@ -364,15 +372,16 @@ std::string EventLine(const StatementEvent& event) {
     std::string line = std::string(kStages[static_cast<int>(event.stage)]) + " #" + std::to_string(event.number) + " " +
                        kOutcomes[static_cast<int>(event.outcome)];
     if (event.sql != nullptr) line += " " + hostkit_test::Utf8(event.sql);
-    if (event.statement != nullptr) line += std::string(" [") + appdetail::hostkit::FormOf(event.statement->kind).name + "]";
+    if (event.statement != nullptr)
+        line += std::string(" [") + appdetail::hostkit::FormOf(event.statement->kind).name + "]";
     if (event.outcome == StatementOutcome::Ok) line += event.onRow ? " row" : " no row";
     if (*event.reason != 0) line += std::string(" / ") + event.reason;
     return line;
 }
 
 TEST(SqliteDatabaseEvents, HookSeesEveryQueryWithItsOutcome) {
-    RefPtr<SqliteDatabase> database = OpenMemory(
-        "CREATE TABLE Table_7_Detail (ApplicationID INTEGER); INSERT INTO Table_7_Detail VALUES (1);");
+    RefPtr<SqliteDatabase> database =
+        OpenMemory("CREATE TABLE Table_7_Detail (ApplicationID INTEGER); INSERT INTO Table_7_Detail VALUES (1);");
     std::vector<std::string> lines;
     database->SetStatementHook([&](const StatementEvent& event) { lines.push_back(EventLine(event)); });
     Query(database.get(), "SELECT * FROM Table_7_Detail where ApplicationID = 1");
@@ -398,7 +407,8 @@ TEST(SqliteDatabaseEvents, AStepThatFailsInTheMiddleOfAWalkIsAnEvent) {
     std::vector<std::string> lines;
     database->SetStatementHook([&](const StatementEvent& event) { lines.push_back(EventLine(event)); });
     // The third row overflows inside SQLite (sum of integers), past the first step.
-    RefPtr<IHostRecordset> rows = Query(database.get(), "SELECT sum(n) OVER (ORDER BY n ROWS 1 PRECEDING) AS s FROM Table_1001_Detail_Ext");
+    RefPtr<IHostRecordset> rows =
+        Query(database.get(), "SELECT sum(n) OVER (ORDER BY n ROWS 1 PRECEDING) AS s FROM Table_1001_Detail_Ext");
     ASSERT_TRUE(rows);
     HRESULT last = S_OK;
     while (rows->IsEOF() == 0) last = rows->MoveNext();
@@ -416,13 +426,18 @@ TEST(SqliteDatabaseEvents, EachEventNamesTheStatementItsTextIs) {
         seen.push_back(event.statement != nullptr ? std::optional(*event.statement) : std::nullopt);
     });
     namespace protocol = appdetail::hostkit;
-    const std::vector<protocol::ModuleStatement> statements = {
-        protocol::DetailProbe(7),        protocol::DetailRows(7, 3001),  protocol::DetailRows(7, -12),
-        *protocol::LocalizedString(5, AD_TEXT("de-DE")), *protocol::LocalizedString(-9, AD_TEXT("it's")),
-        protocol::PackageProbe(),        protocol::PackageRows(3001),   protocol::PackageRows(0)};
+    const std::vector<protocol::ModuleStatement> statements = {protocol::DetailProbe(7),
+                                                               protocol::DetailRows(7, 3001),
+                                                               protocol::DetailRows(7, -12),
+                                                               *protocol::LocalizedString(5, AD_TEXT("de-DE")),
+                                                               *protocol::LocalizedString(-9, AD_TEXT("it's")),
+                                                               protocol::PackageProbe(),
+                                                               protocol::PackageRows(3001),
+                                                               protocol::PackageRows(0)};
     std::vector<WideText> texts;
     for (int round = 0; round < 2; ++round)  // the second round through the cache's shapes
-        for (const protocol::ModuleStatement& statement : statements) texts.push_back(protocol::StatementText(statement));
+        for (const protocol::ModuleStatement& statement : statements)
+            texts.push_back(protocol::StatementText(statement));
     texts.push_back(hostkit_test::WideText(AD_TEXT("SELECT 1")));
     for (const WideText& text : texts) {
         IHostRecordset* rows = nullptr;

@@ -38,14 +38,16 @@ TEST(SqliteDatabaseUntrusted, EveryConnectionIsDefensiveWithAnUntrustedSchema) {
     EXPECT_EQ(Config(database->handle(), SQLITE_DBCONFIG_TRUSTED_SCHEMA), 0);
     EXPECT_EQ(sqlite3_limit(database->handle(), SQLITE_LIMIT_LENGTH, -1), static_cast<int>(kDefaultValueLengthLimit));
     // Defensive: no statement may write the schema by hand.
-    EXPECT_EQ(database->ExecuteScript("PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = 'x';"), E_HOSTKIT_SQL);
+    EXPECT_EQ(database->ExecuteScript("PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = 'x';"),
+              E_HOSTKIT_SQL);
 }
 
 // A value over the limit fails the statement that meets it, with a reason
 // that says so; within the limit it reads.
 TEST(SqliteDatabaseUntrusted, AValueOverTheLengthLimitFailsItsStatement) {
     RefPtr<SqliteDatabase> database = OpenMemory(
-        "CREATE TABLE t (id INTEGER PRIMARY KEY, s TEXT); INSERT INTO t VALUES (1, printf('%.*c', 2000, 'x')), (2, 'short');");
+        "CREATE TABLE t (id INTEGER PRIMARY KEY, s TEXT); INSERT INTO t VALUES (1, printf('%.*c', 2000, 'x')), (2, "
+        "'short');");
     database->SetValueLengthLimit(1000);
     std::string reason;
     database->SetStatementHook([&](const StatementEvent& event) {

@@ -423,7 +423,8 @@ TEST_F(Readers, ColumnsAreFoundByTheirResultNameIgnoringAsciiCase) {
 // finds each by what it holds now, and a row of a reused statement too.
 TEST_F(Readers, ANameBufferReusedForOtherNamesFindsWhatItHoldsNow) {
     RefPtr<SqliteDatabase> database = OpenMemory(
-        "CREATE TABLE t (a INTEGER, b INTEGER, ab INTEGER, c INTEGER); INSERT INTO t VALUES (1, 2, 3, 4), (5, 6, 7, 8);");
+        "CREATE TABLE t (a INTEGER, b INTEGER, ab INTEGER, c INTEGER); INSERT INTO t VALUES (1, 2, 3, 4), (5, 6, 7, "
+        "8);");
     for (int use = 0; use < 2; ++use) {  // the second use takes the kept statement
         RefPtr<IHostRecordset> row = Query(database.get(), "SELECT * FROM t WHERE a > 0");
         for (const int32_t first : {1, 5}) {
@@ -432,9 +433,14 @@ TEST_F(Readers, ANameBufferReusedForOtherNamesFindsWhatItHoldsNow) {
                 const char* name;
                 HRESULT result;
                 int32_t value;
-            } cases[] = {{"a", S_OK, first}, {"b", S_OK, first + 1}, {"ab", S_OK, first + 2},
-                         {"A", S_OK, first}, {"d", E_HOSTKIT_NOCOLUMN, 0}, {"c", S_OK, first + 3},
-                         {"abc", E_HOSTKIT_NOCOLUMN, 0}, {"a", S_OK, first}};
+            } cases[] = {{"a", S_OK, first},
+                         {"b", S_OK, first + 1},
+                         {"ab", S_OK, first + 2},
+                         {"A", S_OK, first},
+                         {"d", E_HOSTKIT_NOCOLUMN, 0},
+                         {"c", S_OK, first + 3},
+                         {"abc", E_HOSTKIT_NOCOLUMN, 0},
+                         {"a", S_OK, first}};
             for (const auto& c : cases) {
                 SCOPED_TRACE(c.name);
                 const WideText units = ToUtf16(c.name);
@@ -450,9 +456,9 @@ TEST_F(Readers, ANameBufferReusedForOtherNamesFindsWhatItHoldsNow) {
 }
 
 TEST_F(Readers, SelectStarGivesTheTablesColumnNames) {
-    RefPtr<SqliteDatabase> database =
-        OpenMemory("CREATE TABLE Table_1002_Detail (StringID INTEGER, Language TEXT, String TEXT);"
-                   "INSERT INTO Table_1002_Detail VALUES (5, 'en-US', 'Hello');");
+    RefPtr<SqliteDatabase> database = OpenMemory(
+        "CREATE TABLE Table_1002_Detail (StringID INTEGER, Language TEXT, String TEXT);"
+        "INSERT INTO Table_1002_Detail VALUES (5, 'en-US', 'Hello');");
     RefPtr<IHostRecordset> row = Query(database.get(), "SELECT * FROM Table_1002_Detail");
     int32_t id = 0;
     EXPECT_EQ(row->GetInt32(AD_TEXT("StringID"), &id), S_OK);
@@ -558,7 +564,8 @@ TEST_F(Rows, ReferencesAreCountedOnTheRecordset) {
 // The recordset as a host built by another compiler reaches it.
 TEST_F(Rows, EverySlotAnswersAtItsPosition) {
     IHostRecordset* rows = nullptr;
-    ASSERT_EQ(database_->ExecuteQuery(AD_TEXT("SELECT id, 'x' || id AS s, 44927.5 AS d FROM t ORDER BY id"), &rows), S_OK);
+    ASSERT_EQ(database_->ExecuteQuery(AD_TEXT("SELECT id, 'x' || id AS s, 44927.5 AS d FROM t ORDER BY id"), &rows),
+              S_OK);
     const void* raw = rows;
     for (int slot : {2, 3, 4, 6, 7, 8, 10, 12, 14, 16, 18})
         EXPECT_EQ(CallSlot<HRESULT>(raw, slot), E_NOTIMPL) << "slot " << slot;
@@ -581,8 +588,9 @@ TEST_F(Rows, EverySlotAnswersAtItsPosition) {
     EXPECT_EQ(u32, 1u);
     wchar16 text[3] = {};
     uint32_t length = 0;
-    EXPECT_EQ(CallSlot<HRESULT>(raw, 11, static_cast<const wchar16*>(AD_TEXT("s")), static_cast<wchar16*>(nullptr), &length),
-              S_OK);
+    EXPECT_EQ(
+        CallSlot<HRESULT>(raw, 11, static_cast<const wchar16*>(AD_TEXT("s")), static_cast<wchar16*>(nullptr), &length),
+        S_OK);
     EXPECT_EQ(length, 3u);
     EXPECT_EQ(CallSlot<HRESULT>(raw, 11, static_cast<const wchar16*>(AD_TEXT("s")), text, &length), S_OK);
     EXPECT_EQ(WideText(text), AD_TEXT("x1"));

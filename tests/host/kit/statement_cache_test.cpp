@@ -38,18 +38,34 @@ ModuleStatement Lookup(int32_t id, const char* language) {
 class StatementCacheTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const std::string script =
-            "CREATE TABLE " + DetailTableName(7) + " (ApplicationID INTEGER, v TEXT);"
-            "INSERT INTO " + DetailTableName(7) + " VALUES (1, 'one'), (2, 'two'), (3, 'it''s'), (-2147483648, 'min');"
-            "CREATE TABLE " + DetailTableName(8) + " (ApplicationID INTEGER, v TEXT);"
-            "INSERT INTO " + DetailTableName(8) + " VALUES (1, 'eight');"
-            "CREATE TABLE " + PackageTableName() + " (ApplicationID INTEGER, v TEXT);"
-            "INSERT INTO " + PackageTableName() + " VALUES (1, 'package');"
-            "CREATE TABLE " + StringTableName() + " (StringID INTEGER, Language TEXT, v TEXT);"
-            "INSERT INTO " + StringTableName() + " VALUES (1, 'en', 'one en'), (1, 'it''s', 'one quoted'),"
-            " (2, 'en', 'two en'), (1, '', 'one empty');"
-            // abs() of the smallest integer fails at the step.
-            "CREATE VIEW " + DetailTableName(9) + " AS SELECT 1 AS ApplicationID, abs(-9223372036854775807 - 1) AS v;";
+        const std::string script = "CREATE TABLE " + DetailTableName(7) +
+                                   " (ApplicationID INTEGER, v TEXT);"
+                                   "INSERT INTO " +
+                                   DetailTableName(7) +
+                                   " VALUES (1, 'one'), (2, 'two'), (3, 'it''s'), (-2147483648, 'min');"
+                                   "CREATE TABLE " +
+                                   DetailTableName(8) +
+                                   " (ApplicationID INTEGER, v TEXT);"
+                                   "INSERT INTO " +
+                                   DetailTableName(8) +
+                                   " VALUES (1, 'eight');"
+                                   "CREATE TABLE " +
+                                   PackageTableName() +
+                                   " (ApplicationID INTEGER, v TEXT);"
+                                   "INSERT INTO " +
+                                   PackageTableName() +
+                                   " VALUES (1, 'package');"
+                                   "CREATE TABLE " +
+                                   StringTableName() +
+                                   " (StringID INTEGER, Language TEXT, v TEXT);"
+                                   "INSERT INTO " +
+                                   StringTableName() +
+                                   " VALUES (1, 'en', 'one en'), (1, 'it''s', 'one quoted'),"
+                                   " (2, 'en', 'two en'), (1, '', 'one empty');"
+                                   // abs() of the smallest integer fails at the step.
+                                   "CREATE VIEW " +
+                                   DetailTableName(9) +
+                                   " AS SELECT 1 AS ApplicationID, abs(-9223372036854775807 - 1) AS v;";
         ASSERT_EQ(sqlite3_open(":memory:", &connection_), SQLITE_OK);
         ASSERT_EQ(sqlite3_exec(connection_, script.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
     }
@@ -105,10 +121,10 @@ TEST_F(StatementCacheTest, ParametersAreBoundAnewWhenTheyChangeBackAndForth) {
         ModuleStatement statement;
         const char* value;
     } cases[] = {
-        {Lookup(1, "en"), "one en"},   {Lookup(1, "it's"), "one quoted"}, {Lookup(1, "en"), "one en"},
-        {Lookup(2, "en"), "two en"},   {Lookup(2, "it's"), ""},           {Lookup(1, ""), "one empty"},
-        {Lookup(1, "its"), ""},        {Lookup(1, "it's"), "one quoted"}, {Lookup(-1, "en"), ""},
-        {DetailRows(7, 2), "two"},     {DetailRows(7, INT32_MIN), "min"}, {DetailRows(7, 2), "two"},
+        {Lookup(1, "en"), "one en"}, {Lookup(1, "it's"), "one quoted"}, {Lookup(1, "en"), "one en"},
+        {Lookup(2, "en"), "two en"}, {Lookup(2, "it's"), ""},           {Lookup(1, ""), "one empty"},
+        {Lookup(1, "its"), ""},      {Lookup(1, "it's"), "one quoted"}, {Lookup(-1, "en"), ""},
+        {DetailRows(7, 2), "two"},   {DetailRows(7, INT32_MIN), "min"}, {DetailRows(7, 2), "two"},
     };
     for (const auto& c : cases) {
         PreparedStatement* statement = Acquire(cache, c.statement);
@@ -125,8 +141,8 @@ TEST_F(StatementCacheTest, EachKindAndTableHasStatementsOfItsOwn) {
         ModuleStatement statement;
         const char* value;
     } cases[] = {
-        {DetailRows(7, 1), "one"},   {DetailRows(8, 1), "eight"},  {DetailProbe(7), "1"},
-        {DetailProbe(8), "1"},       {DetailProbe(6), "0"},        {PackageProbe(), "1"},
+        {DetailRows(7, 1), "one"},   {DetailRows(8, 1), "eight"}, {DetailProbe(7), "1"},
+        {DetailProbe(8), "1"},       {DetailProbe(6), "0"},       {PackageProbe(), "1"},
         {PackageRows(1), "package"}, {Lookup(1, "en"), "one en"}, {DetailRows(8, 2), ""},
         {DetailProbe(7), "1"},
     };

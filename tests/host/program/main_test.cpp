@@ -4,11 +4,11 @@
 // exit code.
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include <regex>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "appdetail/hostkit/sample_catalogue.h"
 #include "appdetail/hostkit/sqlite_database.h"
@@ -80,17 +80,19 @@ TEST_F(Program, QueryShowsRecordsPackagesAndTheMissingData) {
     EXPECT_EQ(quill["ReleaseDateValue"], 45034.0);
     EXPECT_EQ(quill["OrderIndex"], 3);
     EXPECT_EQ(quill["Description"],
-              "Schnelle Notizen mit Schlagw\xC3\xB6rtern, Volltextsuche und Abgleich \xC3\xBC" "ber alle Ger\xC3\xA4te.");
+              "Schnelle Notizen mit Schlagw\xC3\xB6rtern, Volltextsuche und Abgleich \xC3\xBC"
+              "ber alle Ger\xC3\xA4te.");
     EXPECT_EQ(quill["PriceUnit"], "USD");
     EXPECT_EQ(quill["Price"], 4.99);
     EXPECT_EQ(quill["DetailURL"], "https://catalogue.example.com/apps/3001");
     ASSERT_EQ(quill["Packages"].size(), 3u);
-    EXPECT_EQ(quill["Packages"][0], (json{{"Language", "en-US"},
-                                          {"Size", 48234496},
-                                          {"InstallMethod", 1},
-                                          {"PackageURL", "https://downloads.example.com/quill-notes/4.2.1/QuillNotes-en-US.msi"},
-                                          {"InstallSize", 131072000},
-                                          {"ConfigString", "/qn REBOOT=ReallySuppress"}}));
+    EXPECT_EQ(quill["Packages"][0],
+              (json{{"Language", "en-US"},
+                    {"Size", 48234496},
+                    {"InstallMethod", 1},
+                    {"PackageURL", "https://downloads.example.com/quill-notes/4.2.1/QuillNotes-en-US.msi"},
+                    {"InstallSize", 131072000},
+                    {"ConfigString", "/qn REBOOT=ReallySuppress"}}));
     EXPECT_EQ(quill["Packages"][1]["Language"], "de-DE");
     EXPECT_EQ(quill["Packages"][2]["Language"], "fr-FR");
 
@@ -233,8 +235,9 @@ TEST_F(Program, SavedReportDecodesToWhatTheQueryShowed) {
     ASSERT_EQ(named.exitCode, 0) << named.err;
     EXPECT_EQ(json::parse(named.out)["schemaVersion"], 3);
     EXPECT_EQ(json::parse(named.out)["reports"][0], out["missingData"]);
-    const std::string stands = "  Stands for    4242: no row in Table_1000_Detail\n"
-                               "                108: Name of 3008\n";
+    const std::string stands =
+        "  Stands for    4242: no row in Table_1000_Detail\n"
+        "                108: Name of 3008\n";
     const ProgramRun namedText = Run({"report", "decode", "report.bin", "--db", "sample.db"});
     EXPECT_NE(namedText.out.find("  Strings       108\n" + stands), std::string::npos) << namedText.out;
     const ProgramRun query = Run({"query", "--lang", "de-DE", "3008", "4242"});
@@ -265,9 +268,10 @@ TEST_F(Program, AClosedPipeEndsTheRunQuietly) {
     std::string input;
     for (int id = 100001; id <= 120000; ++id) input += std::to_string(id) + "\n";
     Query({"--ids", "-", "--save-report", "big.bin"}, input);
-    for (const std::vector<std::string>& arguments :
-         {std::vector<std::string>{"report", "decode", "big.bin"}, {"report", "decode", "--json", "big.bin"},
-          {"query", "--packages", "3001", "3004"}, {"query", "--json", "3001"}}) {
+    for (const std::vector<std::string>& arguments : {std::vector<std::string>{"report", "decode", "big.bin"},
+                                                      {"report", "decode", "--json", "big.bin"},
+                                                      {"query", "--packages", "3001", "3004"},
+                                                      {"query", "--json", "3001"}}) {
         SCOPED_TRACE(arguments[0] + " " + arguments[1] + " " + arguments[2]);
         const ProgramRun run = RunProgram(folder_, arguments, "", Stdout::ClosedPipe);
         EXPECT_EQ(run.exitCode, 0);
@@ -410,7 +414,8 @@ TEST_F(Program, TheMemoryLimitBoundsTheTextsTheModuleIsHanded) {
     made->Release();
     // 2 MiB: the first ID's four texts, three of the second's; its fourth
     // would pass the bound.
-    const ProgramRun run = Run({"query", "--json", "--memory-limit", "2", "--db", "computed.db", "1", "2", "3", "4", "5"});
+    const ProgramRun run =
+        Run({"query", "--json", "--memory-limit", "2", "--db", "computed.db", "1", "2", "3", "4", "5"});
     EXPECT_EQ(run.exitCode, 1) << run.err;
     const json document = json::parse(run.out, nullptr, false);
     ASSERT_FALSE(document.is_discarded()) << run.out.substr(0, 300);
@@ -460,7 +465,8 @@ TEST_F(Program, TextOutputEndsWithTheResultByName) {
         << run.out;
     EXPECT_NE(run.out.find("\nMissing data: 1 application, 1 string, reported in 1 message (88 bytes)\n"),
               std::string::npos);
-    const std::string last = "\nResult: S_DATA_MISSING (0x02000001), a success: the catalogue lacks the data listed above\n";
+    const std::string last =
+        "\nResult: S_DATA_MISSING (0x02000001), a success: the catalogue lacks the data listed above\n";
     ASSERT_GE(run.out.size(), last.size());
     EXPECT_EQ(run.out.substr(run.out.size() - last.size()), last);
 }
@@ -480,41 +486,66 @@ TEST_F(Program, FailuresSayWhatWentWrongInOneLine) {
     } cases[] = {
         {"missing catalogue", {"query", "--db", "absent.db", "3001"}, 1, "cannot open catalogue 'absent.db'"},
         {"bad catalogue", {"query", "--db", "not-a-catalogue.db", "3001"}, 1, "not a database"},
-        {"module that does not load", {"query", "--module", "not-a-module.so", "3001"}, 1,
+        {"module that does not load",
+         {"query", "--module", "not-a-module.so", "3001"},
+         1,
          "cannot load the module 'not-a-module.so'"},
-        {"missing module", {"query", "--module", "/nonexistent/libappdetail.so", "3001"}, 1,
+        {"missing module",
+         {"query", "--module", "/nonexistent/libappdetail.so", "3001"},
+         1,
          "cannot load the module '/nonexistent/libappdetail.so'"},
-        {"module without the export", {"query", "--module", APPDETAIL_NO_EXPORT_MODULE, "3001"}, 1,
+        {"module without the export",
+         {"query", "--module", APPDETAIL_NO_EXPORT_MODULE, "3001"},
+         1,
          "does not export CreateServiceObject"},
         {"non-numeric ID", {"query", "3001", "abc"}, 2, "application ID 'abc' is not a decimal integer"},
         {"ID out of range", {"query", "2147483648"}, 2, "application ID '2147483648' is not a decimal integer"},
-        {"non-numeric ID in a file", {"query", "--ids", "bad-ids.txt"}, 2,
+        {"non-numeric ID in a file",
+         {"query", "--ids", "bad-ids.txt"},
+         2,
          "'bad-ids.txt':2: application ID '30x2' is not a decimal integer"},
         {"missing ID file", {"query", "--ids", "absent.txt"}, 1, "cannot open the ID list 'absent.txt'"},
         {"no IDs", {"query"}, 2, "no application IDs"},
         {"unknown option", {"query", "--colour", "3001"}, 2, "--colour"},
         {"unknown command", {"frobnicate"}, 2, "unknown command 'frobnicate'"},
-        {"unknown sub-command", {"catalogue", "destroy", "x.db"}, 2,
+        {"unknown sub-command",
+         {"catalogue", "destroy", "x.db"},
+         2,
          "unknown command 'destroy' (see: appdetail-host catalogue --help)"},
-        {"unknown command near another", {"import", "x.db"}, 2,
+        {"unknown command near another",
+         {"import", "x.db"},
+         2,
          "unknown command 'import'; did you mean 'catalogue import'? (see: appdetail-host --help)"},
-        {"missing option of a sub-command", {"catalogue", "import", "new.db", "data.json"}, 2,
+        {"missing option of a sub-command",
+         {"catalogue", "import", "new.db", "data.json"},
+         2,
          "--from is required (see: appdetail-host catalogue import --help)"},
         {"unknown option of the query", {"query", "--colour", "3001"}, 2, "(see: appdetail-host query --help)"},
-        {"the parser's error before a bad number's", {"query", "--table", "x", "--colour"}, 2,
+        {"the parser's error before a bad number's",
+         {"query", "--table", "x", "--colour"},
+         2,
          "The following argument was not expected: --colour"},
         {"non-numeric table", {"query", "--table", "ten", "3001"}, 2, "--table"},
         {"unusable sample table", {"query", "--table", "1002", "3001"}, 2, "detail table number 1002"},
         {"language too long", {"query", "--lang", std::string(32, 'x'), "3001"}, 2, "is too long"},
-        {"catalogue create over a file", {"catalogue", "create", "bad-ids.txt"}, 2, "exists already; --force replaces it"},
+        {"catalogue create over a file",
+         {"catalogue", "create", "bad-ids.txt"},
+         2,
+         "exists already; --force replaces it"},
         {"catalogue check of a missing file", {"catalogue", "check", "absent.db"}, 1, "cannot open catalogue"},
         {"report decode of a missing file", {"report", "decode", "absent.bin"}, 1, "cannot open the report file"},
-        {"path from the root", {"report", "decode", "/appdetail-no-such-folder/r.bin"}, 1,
+        {"path from the root",
+         {"report", "decode", "/appdetail-no-such-folder/r.bin"},
+         1,
          "cannot open the report file '/appdetail-no-such-folder/r.bin'"},
-        {"catalogue from the root", {"catalogue", "check", "/appdetail-no-such-folder/c.db"}, 1,
+        {"catalogue from the root",
+         {"catalogue", "check", "/appdetail-no-such-folder/c.db"},
+         1,
          "cannot open catalogue '/appdetail-no-such-folder/c.db'"},
         {"a slash starts no option", {"query", "/help"}, 2, "application ID '/help' is not a decimal integer"},
-        {"report decode of a corrupt file", {"report", "decode", "bad-report.bin"}, 1,
+        {"report decode of a corrupt file",
+         {"report", "decode", "bad-report.bin"},
+         1,
          "the report file 'bad-report.bin' is malformed: message 1 (offset 0): the payload length field says"},
     };
     for (const auto& c : cases) {
@@ -549,13 +580,17 @@ TEST_F(Program, EveryCommandThatWritesAFileSaysSo) {
         const char* err;
         bool output;  // it also writes to stdout
     } cases[] = {
-        {{"catalogue", "create", "s.db"}, "Wrote the sample catalogue to s.db (detail table Table_1000_Detail)\n", false},
+        {{"catalogue", "create", "s.db"},
+         "Wrote the sample catalogue to s.db (detail table Table_1000_Detail)\n",
+         false},
         {{"catalogue", "export", "s.db", "--to", "s.json"}, "Wrote the catalogue document to s.json (", false},
         {{"catalogue", "import", "c.db", "--from", "s.json"}, "Wrote the catalogue from s.json to c.db: ", false},
         {{"query", "--save-report", "m.bin", "3001", "9999"},
-         "Wrote the missing-data report to m.bin (1 message, 56 bytes)\n", true},
+         "Wrote the missing-data report to m.bin (1 message, 56 bytes)\n",
+         true},
         {{"query", "--json", "--save-report", "none.bin", "3001"},
-         "Wrote the missing-data report to none.bin (0 messages, 0 bytes)\n", true},
+         "Wrote the missing-data report to none.bin (0 messages, 0 bytes)\n",
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments[1]);

@@ -126,7 +126,9 @@ protected:
 #endif
     }
 
-    std::string CurrentFolderName() const { return fs::u8path(current_.path()).filename().u8string(); }
+    std::string CurrentFolderName() const {
+        return fs::u8path(current_.path()).filename().u8string();
+    }
 
     ScratchFolder current_;  // the current folder of the runs
     ScratchFolder empty_;    // a current folder without a module
@@ -206,8 +208,9 @@ TEST_F(ModuleLocation, WithoutProcTheProgramSaysItCannotFindTheModule) {
     const ProgramRun run = Run(current_, {}, command);
     EXPECT_EQ(MarkerFolder(run.err), "") << run.err;
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.err, "appdetail-host: cannot find the module without --module: cannot find the program's own "
-                       "file: /proc/self/exe: No such file or directory\n");
+    EXPECT_EQ(run.err,
+              "appdetail-host: cannot find the module without --module: cannot find the program's own "
+              "file: /proc/self/exe: No such file or directory\n");
 }
 #endif
 

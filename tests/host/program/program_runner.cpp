@@ -56,7 +56,6 @@ std::wstring Quoted(const std::wstring& word) {
     return quoted + L"\"";
 }
 
-
 HANDLE Inherited(const std::string& path, DWORD access, DWORD disposition) {
     SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
     return CreateFileW(ToUtf16(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, disposition,
@@ -66,8 +65,8 @@ HANDLE Inherited(const std::string& path, DWORD access, DWORD disposition) {
 }  // namespace
 
 // As on Linux: stdin from a file, stdout and stderr to files.
-ProgramRun RunProgram(const ScratchFolder& folder, const std::vector<std::string>& arguments,
-                      const std::string& input, Stdout stdoutTo, const std::vector<std::string>& command) {
+ProgramRun RunProgram(const ScratchFolder& folder, const std::vector<std::string>& arguments, const std::string& input,
+                      Stdout stdoutTo, const std::vector<std::string>& command) {
     const std::string in = folder.Write(".stdin", input);
     std::vector<std::string> words = command.empty() ? std::vector<std::string>{BuiltProgramPath()} : command;
     words.insert(words.end(), arguments.begin(), arguments.end());
@@ -114,8 +113,8 @@ ProgramRun RunProgram(const ScratchFolder& folder, const std::vector<std::string
 #else
 // The child reads stdin from a file and writes stdout and stderr to files,
 // so that no pipe can fill up and stall it.
-ProgramRun RunProgram(const ScratchFolder& folder, const std::vector<std::string>& arguments,
-                      const std::string& input, Stdout stdoutTo, const std::vector<std::string>& command) {
+ProgramRun RunProgram(const ScratchFolder& folder, const std::vector<std::string>& arguments, const std::string& input,
+                      Stdout stdoutTo, const std::vector<std::string>& command) {
     const std::string in = folder.Write(".stdin", input);
     const std::string out = folder.File(".stdout");
     const std::string err = folder.File(".stderr");

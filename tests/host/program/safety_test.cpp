@@ -8,14 +8,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "program_runner.h"
 
@@ -69,9 +69,13 @@ TEST_F(Safety, SaveReportNeverDestroysAFile) {
         const char* text;
     } cases[] = {
         {"the catalogue read", {"query", "--db", "cat.db", "--save-report", "cat.db", "9999"}, 2, "never overwritten"},
-        {"the catalogue read, with --force", {"query", "--db", "cat.db", "--force", "--save-report", "./cat.db", "1"},
-         2, "never overwritten"},
-        {"the ID list read", {"query", "--ids", "ids.txt", "--force", "--save-report", "ids.txt"}, 2,
+        {"the catalogue read, with --force",
+         {"query", "--db", "cat.db", "--force", "--save-report", "./cat.db", "1"},
+         2,
+         "never overwritten"},
+        {"the ID list read",
+         {"query", "--ids", "ids.txt", "--force", "--save-report", "ids.txt"},
+         2,
          "never overwritten"},
         {"an existing file", {"query", "--save-report", "old.bin", "3001"}, 2, "exists already; --force replaces it"},
         {"standard output", {"query", "--save-report", "-", "3001"}, 2, "not '-'"},
@@ -107,15 +111,23 @@ TEST_F(Safety, SaveReportLosesNoFileToLinksFifosOrModes) {
         int exitCode;
         const char* text;  // empty: no stderr
     } cases[] = {
-        {"the ID list on standard input", {"query", "--ids", "-", "--save-report", ".stdin", "--force"}, 2,
+        {"the ID list on standard input",
+         {"query", "--ids", "-", "--save-report", ".stdin", "--force"},
+         2,
          "is the ID list (standard input) that this run reads"},
         {"a dangling link", {"query", "--save-report", "dangling.bin", "9999"}, 2, "a symbolic link to nothing"},
         {"a link loop", {"query", "--save-report", "loop.bin", "9999"}, 2, "a loop of symbolic links"},
-        {"a FIFO, with --force", {"query", "--save-report", "fifo", "--force", "9999"}, 2,
+        {"a FIFO, with --force",
+         {"query", "--save-report", "fifo", "--force", "9999"},
+         2,
          "is a FIFO; only a regular file is ever replaced"},
-        {"a private file, with --force", {"query", "--save-report", "private.bin", "--force", "9999"}, 0,
+        {"a private file, with --force",
+         {"query", "--save-report", "private.bin", "--force", "9999"},
+         0,
          "Wrote the missing-data report to private.bin (1 message, 56 bytes)\n"},
-        {"a name of 250 characters", {"query", "--save-report", std::string(250, 'r'), "9999"}, 0,
+        {"a name of 250 characters",
+         {"query", "--save-report", std::string(250, 'r'), "9999"},
+         0,
          "Wrote the missing-data report to rrr"},
     };
     for (const auto& c : cases) {
@@ -177,7 +189,8 @@ TEST_F(Safety, AReportFileThatAppearsDuringTheQueryIsLeftWhole) {
               "ReleaseDate, OrderIndex, Description, PriceUnit, Price, DetailURL);"
               "CREATE VIEW Table_1002_Detail AS WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
               "WHERE i < 3000000) SELECT i + 100 AS StringID, 'en-US' AS Language, 'x' AS String FROM n;");
-    const std::string script = "cd '" + folder_.path() + "' && { '" APPDETAIL_HOST_PROGRAM
+    const std::string script = "cd '" + folder_.path() +
+                               "' && { '" APPDETAIL_HOST_PROGRAM
                                "' query --db slow.db --trace-sql --save-report r.bin 1 > out.txt 2> err.txt & "
                                "while ! grep -q '^sql:' err.txt 2>/dev/null; do sleep 0.001; done; "
                                "cp err.txt seen.txt; echo theirs > r.bin; wait $!; echo $? > code.txt; }";
@@ -200,7 +213,8 @@ TEST_F(Safety, AReportFileThatAppearsDuringTheQueryIsLeftWhole) {
 TEST_F(Safety, ForceTakesACrashedWritersHotJournalWithTheFile) {
     ASSERT_EQ(Run({"catalogue", "create", "x.db"}).exitCode, 0);
     const std::string crash =
-        "cd '" + folder_.path() + "' && /usr/bin/python3 -c \"import os, sqlite3\n"
+        "cd '" + folder_.path() +
+        "' && /usr/bin/python3 -c \"import os, sqlite3\n"
         "c = sqlite3.connect('x.db', isolation_level=None)\n"
         "c.execute('PRAGMA cache_size = 1'); c.execute('BEGIN'); c.execute('DROP TABLE Table_1000_Detail')\n"
         "c.execute('CREATE TABLE junk (a)')\n"
@@ -225,10 +239,9 @@ TEST_F(Safety, ASignalDuringAWriteLeavesNoTemporaryFile) {
     ASSERT_EQ(Run({"catalogue", "create", "c.db"}).exitCode, 0);
     const std::vector<std::string> limited = {"/bin/sh", "-c", "ulimit -f 8 && exec \"$0\" \"$@\"",
                                               host_program_test::BuiltProgramPath()};
-    for (const std::vector<std::string>& arguments :
-         {std::vector<std::string>{"catalogue", "create", "new.db"},
-          {"catalogue", "import", "copy.db", "--from", "c.json"},
-          {"catalogue", "export", "c.db", "--to", "e.json"}}) {
+    for (const std::vector<std::string>& arguments : {std::vector<std::string>{"catalogue", "create", "new.db"},
+                                                      {"catalogue", "import", "copy.db", "--from", "c.json"},
+                                                      {"catalogue", "export", "c.db", "--to", "e.json"}}) {
         SCOPED_TRACE(arguments[1]);
         if (arguments[1] == "import") {
             const ProgramRun exported = Run({"catalogue", "export", "c.db", "--to", "c.json"});
@@ -330,17 +343,17 @@ TEST_F(Safety, AnIdWhoseRowQueryFailsIsListedAsUnanswered) {
     // Reading row 2 fails inside SQLite (an integer overflow in a generated
     // column), as a corrupt page or a lock would.
     // (Added after the rows, so that no insert computes it.)
-    Catalogue("broken.db", "INSERT INTO Table_1000_Detail VALUES (1, 0, 0, 0), (2, 0, 0, 0), (3, 0, 0, 0);"
-                           "ALTER TABLE Table_1000_Detail ADD COLUMN Version GENERATED ALWAYS AS "
-                           "(CASE WHEN ApplicationID = 2 THEN abs(-9223372036854775807 - 1) END) VIRTUAL;",
+    Catalogue("broken.db",
+              "INSERT INTO Table_1000_Detail VALUES (1, 0, 0, 0), (2, 0, 0, 0), (3, 0, 0, 0);"
+              "ALTER TABLE Table_1000_Detail ADD COLUMN Version GENERATED ALWAYS AS "
+              "(CASE WHEN ApplicationID = 2 THEN abs(-9223372036854775807 - 1) END) VIRTUAL;",
               "CREATE TABLE Table_1000_Detail (ApplicationID INTEGER PRIMARY KEY, Name, Company, Description);");
     const ProgramRun text = Run({"query", "--db", "broken.db", "1", "2", "3", "4"});
     EXPECT_EQ(text.exitCode, 1);
     EXPECT_NE(text.out.find("Found: 2 of 4\n"), std::string::npos) << text.out;
     EXPECT_NE(text.out.find("\nUnanswered: 1 application ID, neither found nor reported missing"), std::string::npos)
         << text.out;
-    EXPECT_NE(text.out.find("\n  2             its row query failed: integer overflow"), std::string::npos)
-        << text.out;
+    EXPECT_NE(text.out.find("\n  2             its row query failed: integer overflow"), std::string::npos) << text.out;
     ASSERT_EQ(text.ErrLines().size(), 1u) << text.err;
     EXPECT_NE(text.err.find("1 of 4 IDs unanswered, the first because: its row query failed: integer overflow"),
               std::string::npos)
@@ -359,8 +372,9 @@ TEST_F(Safety, AnIdWhoseRowQueryFailsIsListedAsUnanswered) {
 
 TEST_F(Safety, TheTimeLimitStopsAQueryAndListsWhatIsLeft) {
     // Every lookup of string 7 walks a view over ten billion generated rows.
-    Catalogue("slow.db", "INSERT INTO Table_1000_Detail VALUES (1, 7, 0, 'v', 'u', 1.0, 1, 0, 'EUR', 1.5, 'd'), "
-                         "(2, 7, 0, 'v', 'u', 1.0, 1, 0, 'EUR', 1.5, 'd');",
+    Catalogue("slow.db",
+              "INSERT INTO Table_1000_Detail VALUES (1, 7, 0, 'v', 'u', 1.0, 1, 0, 'EUR', 1.5, 'd'), "
+              "(2, 7, 0, 'v', 'u', 1.0, 1, 0, 'EUR', 1.5, 'd');",
               "CREATE TABLE Table_1000_Detail (ApplicationID INTEGER PRIMARY KEY, Name, Company, Version, IconURL, "
               "ReleaseDate, OrderIndex, Description, PriceUnit, Price, DetailURL);"
               "CREATE VIEW Table_1002_Detail AS WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
@@ -385,7 +399,8 @@ TEST_F(Safety, NamingAReportsIdsReadsTheCatalogueAsTheModuleDoes) {
     // A table beside the view: a file with no table at all is no catalogue.
     Catalogue("endless.db", "",
               "CREATE TABLE Other(x); CREATE VIEW Table_1000_Detail AS WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
-              "SELECT i + 1 FROM n WHERE i < 10000000000) SELECT i AS ApplicationID, 108 AS Name, 7 AS Company, 7 AS Description FROM n;");
+              "SELECT i + 1 FROM n WHERE i < 10000000000) SELECT i AS ApplicationID, 108 AS Name, 7 AS Company, 7 AS "
+              "Description FROM n;");
     ASSERT_EQ(Run({"query", "--save-report", "r.bin", "--lang", "de-DE", "3008"}).exitCode, 0);
     const ProgramRun run = Run({"report", "decode", "r.bin", "--db", "endless.db", "--timeout", "1"});
     EXPECT_EQ(run.exitCode, 0) << run.err;
@@ -475,8 +490,8 @@ TEST_F(Safety, AValueOverTheLimitIsUnansweredOrUnreadableNeverAbsent) {
               "INSERT INTO Table_1000_Detail VALUES (1, 7, 0, 'v', 'u', 1.0, 1, 0, 'EUR', 1.5, 'd'), "
               "(2, 0, 0, printf('%.*c', 5000, 'v'), 'u', 1.0, 1, 0, 'EUR', 1.5, 'd');"
               "INSERT INTO Table_1002_Detail VALUES (7, 'en-US', printf('%.*c', 5000, 's'));");
-    const ProgramRun run = Run({"query", "--json", "--value-limit", "4000", "--db", "long.db", "--save-report",
-                                "report.bin", "1", "2"});
+    const ProgramRun run =
+        Run({"query", "--json", "--value-limit", "4000", "--db", "long.db", "--save-report", "report.bin", "1", "2"});
     EXPECT_EQ(run.exitCode, 1) << run.err;
     const json document = json::parse(run.out);
     ASSERT_EQ(document["unanswered"].size(), 1u);
@@ -499,9 +514,10 @@ TEST_F(Safety, AValueOverTheLimitIsUnansweredOrUnreadableNeverAbsent) {
 // the document still ends whole, with the reason, not "no transaction is
 // active", and never a value shown absent with exit 0.
 TEST_F(Safety, AReadThatRunsOutOfMemoryEndsAWholeDocument) {
-    Catalogue("big.db", "INSERT INTO Table_1000_Detail VALUES (1, 0, 0, 'v', 'u', 1.0, 1, 0, 'EUR', 1.5, 'd'), "
-                        "(2, 0, 0, hex(zeroblob(3000000)), 'u', 1.0, 1, 0, 'EUR', 1.5, 'd'),"
-                        "(3, 0, 0, 'v', 'u', 1.0, 1, 0, 'EUR', 1.5, 'd');");
+    Catalogue("big.db",
+              "INSERT INTO Table_1000_Detail VALUES (1, 0, 0, 'v', 'u', 1.0, 1, 0, 'EUR', 1.5, 'd'), "
+              "(2, 0, 0, hex(zeroblob(3000000)), 'u', 1.0, 1, 0, 'EUR', 1.5, 'd'),"
+              "(3, 0, 0, 'v', 'u', 1.0, 1, 0, 'EUR', 1.5, 'd');");
     const ProgramRun run = Run({"query", "--json", "--memory-limit", "4", "--db", "big.db", "1", "2", "3"});
     EXPECT_EQ(run.exitCode, 1) << run.err;
     const json document = json::parse(run.out, nullptr, false);
@@ -511,25 +527,24 @@ TEST_F(Safety, AReadThatRunsOutOfMemoryEndsAWholeDocument) {
     EXPECT_EQ(document["unanswered"][0]["id"], 2);
     EXPECT_NE(document["unanswered"][0]["reason"].get<std::string>().find("out of memory"), std::string::npos);
     ASSERT_TRUE(document["readError"].is_string());
-    EXPECT_NE(document["readError"].get<std::string>().find("rolled it back, after: out of memory"),
-              std::string::npos)
+    EXPECT_NE(document["readError"].get<std::string>().find("rolled it back, after: out of memory"), std::string::npos)
         << document["readError"];
     EXPECT_EQ(run.err.find("no transaction is active"), std::string::npos) << run.err;
 }
 
 TEST_F(Safety, NegativeTableNumbersAreRefusedEverywhere) {
     ASSERT_EQ(Run({"catalogue", "create", "c.db"}).exitCode, 0);
-    for (const std::vector<std::string>& arguments :
-         {std::vector<std::string>{"query", "--table", "-5", "3001"},
-          {"query", "--db", "c.db", "--table", "-5", "3001"},
-          {"catalogue", "create", "--table", "-5", "n.db"},
-          {"catalogue", "check", "--table", "-5", "c.db"}}) {
+    for (const std::vector<std::string>& arguments : {std::vector<std::string>{"query", "--table", "-5", "3001"},
+                                                      {"query", "--db", "c.db", "--table", "-5", "3001"},
+                                                      {"catalogue", "create", "--table", "-5", "n.db"},
+                                                      {"catalogue", "check", "--table", "-5", "c.db"}}) {
         SCOPED_TRACE(arguments[0] + " " + arguments[1]);
         const ProgramRun run = Run(arguments);
         EXPECT_EQ(run.exitCode, 2);
         EXPECT_EQ(run.out, "");
-        EXPECT_EQ(run.err, "appdetail-host: --table -5: SQLite cannot name the table Table_-5_Detail in the "
-                           "statements the module forms (the name is not quoted there); use 0 or more\n");
+        EXPECT_EQ(run.err,
+                  "appdetail-host: --table -5: SQLite cannot name the table Table_-5_Detail in the "
+                  "statements the module forms (the name is not quoted there); use 0 or more\n");
     }
     EXPECT_FALSE(Exists("n.db"));
 }
@@ -562,9 +577,10 @@ TEST_F(Safety, ValuesOfTheWrongStorageClassShowAsAbsentAndFailTheCheck) {
           "    Table_1001_Detail_Ext.InstallSize: 2 rows"})
         EXPECT_NE(check.out.find(line), std::string::npos) << line << "\n" << check.out;
     EXPECT_EQ(check.out.find("warning"), std::string::npos) << "every index is there: " << check.out;
-    EXPECT_EQ(check.err, "appdetail-host: the catalogue 'odd.db' holds values the module cannot read (they show as "
-                         "absent): Table_1000_Detail.OrderIndex (1 row), Table_1000_Detail.Price (1 row), "
-                         "Table_1001_Detail_Ext.Size (2 rows), Table_1001_Detail_Ext.InstallSize (2 rows)\n");
+    EXPECT_EQ(check.err,
+              "appdetail-host: the catalogue 'odd.db' holds values the module cannot read (they show as "
+              "absent): Table_1000_Detail.OrderIndex (1 row), Table_1000_Detail.Price (1 row), "
+              "Table_1001_Detail_Ext.Size (2 rows), Table_1001_Detail_Ext.InstallSize (2 rows)\n");
 }
 
 TEST_F(Safety, CheckWarnsOfEveryMissingIndexButPassesTheFile) {
@@ -583,13 +599,15 @@ TEST_F(Safety, CheckWarnsOfEveryMissingIndexButPassesTheFile) {
         EXPECT_NE(check.out.find(std::string("    warning: no index on ") + table +
                                  ": every query reads the whole table, so a query costs IDs x rows\n"),
                   std::string::npos)
-            << table << "\n" << check.out;
+            << table << "\n"
+            << check.out;
 }
 
 // --- 4. Numbers on the command line ----------------------------------------
 
 TEST_F(Safety, NumbersAreDecimalEverywhereWithOneMessage) {
-    const json table = json::parse(Run({"query", "--json", "--table", "01000", "--client-tag", "010", "3001", "9999"}).out);
+    const json table =
+        json::parse(Run({"query", "--json", "--table", "01000", "--client-tag", "010", "3001", "9999"}).out);
     EXPECT_EQ(table["catalogue"]["detailTable"], "Table_1000_Detail");
     EXPECT_EQ(table["clientTag"], 10);
     EXPECT_EQ(table["missingData"]["clientTag"], 10);
@@ -599,13 +617,15 @@ TEST_F(Safety, NumbersAreDecimalEverywhereWithOneMessage) {
     } cases[] = {
         {{"query", "0x10"}, "application ID '0x10' is not a decimal integer from -2147483648 to 2147483647"},
         {{"query", "--table", "0x10", "3001"}, "--table '0x10' is not a decimal integer from 0 to 2147483647\n"},
-        {{"query", "--client-tag", "0x10", "3001"}, "--client-tag '0x10' is not a decimal integer from 0 to 4294967295"},
+        {{"query", "--client-tag", "0x10", "3001"},
+         "--client-tag '0x10' is not a decimal integer from 0 to 4294967295"},
         {{"query", "--table", "", "3001"}, "--table '' is not a decimal integer"},
         {{"query", "--client-tag", "", "3001"}, "--client-tag '' is not a decimal integer"},
         {{"query", "--timeout", "1.5", "3001"}, "--timeout '1.5' is not a decimal integer from 0 to 86400"},
         {{"query", "--busy-timeout", "-1", "3001"}, "--busy-timeout '-1' is not a decimal integer"},
         {{"query", ""}, "application ID '' is not a decimal integer"},
-        {{"catalogue", "check", "--table", "1e3", "x.db"}, "--table '1e3' is not a decimal integer from 0 to 2147483647"},
+        {{"catalogue", "check", "--table", "1e3", "x.db"},
+         "--table '1e3' is not a decimal integer from 0 to 2147483647"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
@@ -614,8 +634,7 @@ TEST_F(Safety, NumbersAreDecimalEverywhereWithOneMessage) {
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(run.err.rfind(std::string("appdetail-host: ") + c.message, 0), 0u) << run.err;
     }
-    for (const std::vector<std::string>& help :
-         {std::vector<std::string>{"--help"}, {"query", "--help"}}) {
+    for (const std::vector<std::string>& help : {std::vector<std::string>{"--help"}, {"query", "--help"}}) {
         const ProgramRun run = Run(help);
         EXPECT_EQ(run.exitCode, 0);
         for (const char* text : {"Numbers are decimal only", "--force", "must be valid UTF-8", "regular file",
@@ -630,7 +649,9 @@ TEST_F(Safety, NumbersAreDecimalEverywhereWithOneMessage) {
 }
 
 TEST_F(Safety, ADashMeansStandardInputForIdsAndReports) {
-    const ProgramRun ids = Run({"query", "--ids", "-", "--save-report", "r.bin"}, "\xEF\xBB\xBF" "3001\n9999\n");
+    const ProgramRun ids = Run({"query", "--ids", "-", "--save-report", "r.bin"},
+                               "\xEF\xBB\xBF"
+                               "3001\n9999\n");
     EXPECT_EQ(ids.exitCode, 0) << ids.err;
     EXPECT_NE(ids.out.find("Found: 1 of 2"), std::string::npos) << ids.out;
     const ProgramRun decoded = Run({"report", "decode", "-"}, folder_.Read("r.bin"));
@@ -696,19 +717,28 @@ TEST_F(Safety, OnlyARegularFileIsACatalogue) {
 }
 
 TEST_F(Safety, IdListErrorsNameTheFileAndLineAndShowTheLineSafely) {
-    folder_.Write("nul.txt", std::string("3001\n30\0" "01\n", 10));
+    folder_.Write("nul.txt", std::string("3001\n30\0"
+                                         "01\n",
+                                         10));
     folder_.Write("long.txt", std::string(10'000'000, '7') + "x\n");
-    folder_.Write("utf16.txt", std::string("\xFF\xFE" "3\0" "0\0" "0\0" "1\0", 10));
+    folder_.Write("utf16.txt", std::string("\xFF\xFE"
+                                           "3\0"
+                                           "0\0"
+                                           "0\0"
+                                           "1\0",
+                                           10));
     const struct {
         const char* file;
         std::string line;
     } cases[] = {
-        {"nul.txt", "appdetail-host: 'nul.txt':2: application ID '30\\u{0000}01' is not a decimal integer from "
-                    "-2147483648 to 2147483647"},
+        {"nul.txt",
+         "appdetail-host: 'nul.txt':2: application ID '30\\u{0000}01' is not a decimal integer from "
+         "-2147483648 to 2147483647"},
         {"long.txt", "appdetail-host: 'long.txt':1: application ID '" + std::string(40, '7') +
                          "...' is not a decimal integer from -2147483648 to 2147483647"},
-        {"utf16.txt", "appdetail-host: 'utf16.txt': the ID list is UTF-16 text; save it as UTF-8 (or ASCII), one ID "
-                      "per line"},
+        {"utf16.txt",
+         "appdetail-host: 'utf16.txt': the ID list is UTF-16 text; save it as UTF-8 (or ASCII), one ID "
+         "per line"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);

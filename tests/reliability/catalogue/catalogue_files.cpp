@@ -1,6 +1,7 @@
 #include "catalogue_files.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -8,8 +9,6 @@
 #include <iterator>
 #include <system_error>
 #include <vector>
-
-#include <unistd.h>
 
 namespace reliability {
 namespace {

@@ -30,7 +30,6 @@ using appdetail::hostkit::OpenMode;
 using appdetail::hostkit::SqliteDatabase;
 using appdetail::hostkit::WideText;
 
-
 // One commit: texts and versions get " #<commit>" in place of the last one,
 // and 3001 and 3004 (with their packages) are deleted and put back.
 std::string CommitScript(int commit) {
@@ -40,8 +39,12 @@ std::string CommitScript(int commit) {
                ", 1, instr(" + column + ", ' #') - 1) ELSE " + column + " END || " + tag;
     };
     return "BEGIN IMMEDIATE;"
-           "UPDATE Table_1002_Detail SET " + retag("String") + ";"
-           "UPDATE Table_1000_Detail SET " + retag("Version") + ";"
+           "UPDATE Table_1002_Detail SET " +
+           retag("String") +
+           ";"
+           "UPDATE Table_1000_Detail SET " +
+           retag("Version") +
+           ";"
            "CREATE TEMP TABLE IF NOT EXISTS kept_detail AS SELECT * FROM Table_1000_Detail WHERE 0;"
            "CREATE TEMP TABLE IF NOT EXISTS kept_packages AS SELECT * FROM Table_1001_Detail_Ext WHERE 0;"
            "DELETE FROM kept_detail; DELETE FROM kept_packages;"
@@ -122,8 +125,8 @@ TEST_P(ConcurrentWriter, EveryQuerySeesOneCommitAndLosesNothing) {
         std::set<std::string> tags;
         bool tagged = true;
         for (ApplicationValues& record : run.records) {
-            tagged = Untag(&record.name, &tags) && Untag(&record.company, &tags) &&
-                     Untag(&record.version, &tags) && Untag(&record.description, &tags) && tagged;
+            tagged = Untag(&record.name, &tags) && Untag(&record.company, &tags) && Untag(&record.version, &tags) &&
+                     Untag(&record.description, &tags) && tagged;
         }
         if (run.kitFailures != 0) ++failures;
         const std::vector<std::string> violations = Classify(healthy, run, request);
@@ -139,8 +142,9 @@ TEST_P(ConcurrentWriter, EveryQuerySeesOneCommitAndLosesNothing) {
     std::ifstream(folder + "/commits") >> commits;
     EXPECT_GT(commits, queries / 2);
     EXPECT_GT(seen.size(), 10u) << "the queries hardly met the writer";
-    std::printf("[ figures  ] %s: %d queries, %d writer commits, %zu commit states seen, %d queries with kit failures\n",
-                GetParam(), queries, commits, seen.size(), failures);
+    std::printf(
+        "[ figures  ] %s: %d queries, %d writer commits, %zu commit states seen, %d queries with kit failures\n",
+        GetParam(), queries, commits, seen.size(), failures);
 }
 
 INSTANTIATE_TEST_SUITE_P(JournalModes, ConcurrentWriter, testing::Values("delete", "wal"),

@@ -28,8 +28,7 @@ struct Mutation {
 };
 
 void PutBigEndian(std::string* bytes, size_t offset, uint32_t value, int width) {
-    for (int i = 0; i < width; ++i)
-        (*bytes)[offset + i] = static_cast<char>((value >> (8 * (width - 1 - i))) & 0xFF);
+    for (int i = 0; i < width; ++i) (*bytes)[offset + i] = static_cast<char>((value >> (8 * (width - 1 - i))) & 0xFF);
 }
 
 // Deterministic: the same file and seed give the same mutations everywhere
@@ -156,9 +155,10 @@ TEST(CorruptCatalogue, EveryMutationGivesAnAccountedOutcome) {
             ++silentlyDifferent;
         }
     }
-    std::printf("[ figures  ] %d mutations: %d refused opens, %d with kit failures, %d answered as the healthy "
-                "catalogue, %d answered differently with no kit failure\n",
-                tried, refusedOpens, withFailures, asHealthy, silentlyDifferent);
+    std::printf(
+        "[ figures  ] %d mutations: %d refused opens, %d with kit failures, %d answered as the healthy "
+        "catalogue, %d answered differently with no kit failure\n",
+        tried, refusedOpens, withFailures, asHealthy, silentlyDifferent);
 }
 
 }  // namespace

@@ -10,10 +10,10 @@
 #include <ostream>
 #include <string>
 
+#include "appdetail/hostkit/sqlite_database.h"
 #include "catalogue_files.h"
 #include "catalogue_session.h"
 #include "faulty_vfs.h"
-#include "appdetail/hostkit/sqlite_database.h"
 #include "support/module_loader.h"
 
 namespace reliability {
@@ -76,27 +76,25 @@ TEST_P(IoFaultLoop, EveryFileOperationFailedGivesAnAllowedOutcome) {
         }
         ASSERT_LT(n, 100000u) << "the session never ends without a fault";
     }
-    std::printf("[ figures  ] %s, %s, %s: %llu file operations, %llu runs, %llu refused opens, %llu with kit failures\n",
-                c.journalMode, c.persistence == FaultPersistence::Once ? "once" : "from then on",
-                c.readTransaction ? "one read transaction" : "no transaction",
-                static_cast<unsigned long long>(operations), static_cast<unsigned long long>(runs),
-                static_cast<unsigned long long>(refusedOpens), static_cast<unsigned long long>(withFailures));
+    std::printf(
+        "[ figures  ] %s, %s, %s: %llu file operations, %llu runs, %llu refused opens, %llu with kit failures\n",
+        c.journalMode, c.persistence == FaultPersistence::Once ? "once" : "from then on",
+        c.readTransaction ? "one read transaction" : "no transaction", static_cast<unsigned long long>(operations),
+        static_cast<unsigned long long>(runs), static_cast<unsigned long long>(refusedOpens),
+        static_cast<unsigned long long>(withFailures));
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, IoFaultLoop,
-                         testing::Values(Case{"delete", FaultPersistence::Once, true},
-                                         Case{"delete", FaultPersistence::FromThenOn, true},
-                                         Case{"wal", FaultPersistence::Once, true},
-                                         Case{"wal", FaultPersistence::FromThenOn, true},
-                                         Case{"delete", FaultPersistence::Once, false},
-                                         Case{"delete", FaultPersistence::FromThenOn, false},
-                                         Case{"wal", FaultPersistence::Once, false},
-                                         Case{"wal", FaultPersistence::FromThenOn, false}),
-                         [](const testing::TestParamInfo<Case>& info) {
-                             return std::string(info.param.journalMode == std::string("wal") ? "Wal" : "Rollback") +
-                                    (info.param.persistence == FaultPersistence::Once ? "Once" : "FromThenOn") +
-                                    (info.param.readTransaction ? "InATransaction" : "StatementByStatement");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Modes, IoFaultLoop,
+    testing::Values(Case{"delete", FaultPersistence::Once, true}, Case{"delete", FaultPersistence::FromThenOn, true},
+                    Case{"wal", FaultPersistence::Once, true}, Case{"wal", FaultPersistence::FromThenOn, true},
+                    Case{"delete", FaultPersistence::Once, false}, Case{"delete", FaultPersistence::FromThenOn, false},
+                    Case{"wal", FaultPersistence::Once, false}, Case{"wal", FaultPersistence::FromThenOn, false}),
+    [](const testing::TestParamInfo<Case>& info) {
+        return std::string(info.param.journalMode == std::string("wal") ? "Wal" : "Rollback") +
+               (info.param.persistence == FaultPersistence::Once ? "Once" : "FromThenOn") +
+               (info.param.readTransaction ? "InATransaction" : "StatementByStatement");
+    });
 
 // Against another connection's lock, the open's own first read waits the
 // busy timeout it was given, no more: the wait is counted in the sleeps

@@ -31,7 +31,8 @@ SelfProcess::SelfProcess(const char* variable, const std::string& value) {
     SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
     HANDLE reader = nullptr;
     HANDLE writer = nullptr;
-    const bool piped = CreatePipe(&reader, &writer, &inherit, 0) && SetHandleInformation(writer, HANDLE_FLAG_INHERIT, 0);
+    const bool piped =
+        CreatePipe(&reader, &writer, &inherit, 0) && SetHandleInformation(writer, HANDLE_FLAG_INHERIT, 0);
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
@@ -39,8 +40,8 @@ SelfProcess::SelfProcess(const char* variable, const std::string& value) {
     startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
     startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
     PROCESS_INFORMATION process = {};
-    started_ = piped && CreateProcessW(self, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                                       &startup, &process);
+    started_ = piped && CreateProcessW(self, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                                       &process);
     SetEnvironmentVariableW(ToUtf16(variable).c_str(), nullptr);
     if (reader != nullptr) CloseHandle(reader);
     if (!started_) {
@@ -122,6 +123,8 @@ int SelfProcess::Finish() {
 }
 #endif
 
-SelfProcess::~SelfProcess() { Finish(); }
+SelfProcess::~SelfProcess() {
+    Finish();
+}
 
 }  // namespace reliability

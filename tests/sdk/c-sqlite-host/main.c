@@ -9,8 +9,10 @@ int main(void) {
     int ok = sqlite3_open(":memory:", &db) == SQLITE_OK &&
              sqlite3_exec(db, "CREATE TABLE t (v); INSERT INTO t VALUES ('hello');", NULL, NULL, NULL) == SQLITE_OK &&
              sqlite3_prepare_v2(db, "SELECT v FROM t", -1, &row, NULL) == SQLITE_OK && sqlite3_step(row) == SQLITE_ROW;
-    if (ok) printf("c sqlite host: %s %s\n", sqlite3_libversion(), (const char*)sqlite3_column_text(row, 0));
-    else fprintf(stderr, "c-sqlite-host: %s\n", db != NULL ? sqlite3_errmsg(db) : "no memory");
+    if (ok)
+        printf("c sqlite host: %s %s\n", sqlite3_libversion(), (const char*)sqlite3_column_text(row, 0));
+    else
+        fprintf(stderr, "c-sqlite-host: %s\n", db != NULL ? sqlite3_errmsg(db) : "no memory");
     sqlite3_finalize(row);
     sqlite3_close(db);
     return ok ? 0 : 1;

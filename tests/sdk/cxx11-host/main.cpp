@@ -43,8 +43,7 @@ int main() {
         const int32_t ids[] = {3001};
         IRecordCollection* records = nullptr;
         GUID requestId;
-        if (status == 0 &&
-            service->QueryApplicationDetails(request, ids, 1, &records, &requestId) != E_FAIL)
+        if (status == 0 && service->QueryApplicationDetails(request, ids, 1, &records, &requestId) != E_FAIL)
             status = Fault("a query without a database is not E_FAIL");
         if (status == 0 && records != nullptr) status = Fault("records written on E_FAIL");
         static_assert(sizeof(DetailQueryRequest) == 68, "the request crosses the boundary as 68 bytes");

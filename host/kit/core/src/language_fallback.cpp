@@ -61,13 +61,15 @@ HRESULT LanguageFallbackQuery<Text>::Run(IApplicationDetailService* service, con
     // values (no packages: that would run statements).
     std::vector<Lacking> lacking;
     uint32_t index = 0;
-    StreamApplications<Text>(first_.get(), false, fault, [](uint32_t) {}, [&](ApplicationValuesOf<Text>&& record) {
-        if (record.applicationId && LacksLocalizedText(record)) {
-            lacking.push_back({index, *record.applicationId});
-            filled_[index].texts = std::move(record);
-        }
-        ++index;
-    });
+    StreamApplications<Text>(
+        first_.get(), false, fault, [](uint32_t) {},
+        [&](ApplicationValuesOf<Text>&& record) {
+            if (record.applicationId && LacksLocalizedText(record)) {
+                lacking.push_back({index, *record.applicationId});
+                filled_[index].texts = std::move(record);
+            }
+            ++index;
+        });
 
     for (size_t language = 1; language < languages.size() && !lacking.empty(); ++language) {
         LanguageAnswer answer{languages[language], {}};
@@ -86,26 +88,28 @@ HRESULT LanguageFallbackQuery<Text>::Run(IApplicationDetailService* service, con
         // the module could not make skips its place, never shifts the rest.
         std::vector<Lacking> still;
         size_t next = 0;
-        StreamApplications<Text>(collection.get(), false, fault, [](uint32_t) {}, [&](ApplicationValuesOf<Text>&& record) {
-            if (callbacks.read) callbacks.read(language, record);
-            if (!record.applicationId) return;
-            size_t at = next;
-            while (at < lacking.size() && lacking[at].id != *record.applicationId) ++at;
-            if (at == lacking.size()) return;
-            still.insert(still.end(), lacking.begin() + static_cast<std::ptrdiff_t>(next),
-                         lacking.begin() + static_cast<std::ptrdiff_t>(at));
-            next = at + 1;
-            Filled& filled = filled_[lacking[at].index];
-            ForEachField(kApplicationFields<Text>, [&](const auto& field) {
-                auto& mine = filled.texts.*field.member;
-                const auto& theirs = record.*field.member;
-                if (!field.localized() || mine || !theirs) return;
-                mine = theirs;
-                filled.origins.push_back({field.name, language});
-                ++kept.textsTaken;
+        StreamApplications<Text>(
+            collection.get(), false, fault, [](uint32_t) {},
+            [&](ApplicationValuesOf<Text>&& record) {
+                if (callbacks.read) callbacks.read(language, record);
+                if (!record.applicationId) return;
+                size_t at = next;
+                while (at < lacking.size() && lacking[at].id != *record.applicationId) ++at;
+                if (at == lacking.size()) return;
+                still.insert(still.end(), lacking.begin() + static_cast<std::ptrdiff_t>(next),
+                             lacking.begin() + static_cast<std::ptrdiff_t>(at));
+                next = at + 1;
+                Filled& filled = filled_[lacking[at].index];
+                ForEachField(kApplicationFields<Text>, [&](const auto& field) {
+                    auto& mine = filled.texts.*field.member;
+                    const auto& theirs = record.*field.member;
+                    if (!field.localized() || mine || !theirs) return;
+                    mine = theirs;
+                    filled.origins.push_back({field.name, language});
+                    ++kept.textsTaken;
+                });
+                if (LacksLocalizedText(filled.texts)) still.push_back(lacking[at]);
             });
-            if (LacksLocalizedText(filled.texts)) still.push_back(lacking[at]);
-        });
         still.insert(still.end(), lacking.begin() + static_cast<std::ptrdiff_t>(next), lacking.end());
         lacking = std::move(still);
     }

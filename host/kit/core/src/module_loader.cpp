@@ -46,7 +46,8 @@ std::wstring FullPath(const std::string& path, std::string* reason) {
 void* Open(const std::string& path, std::string* reason) {
     const std::wstring full = FullPath(path, reason);
     if (full.empty()) return nullptr;
-    HMODULE module = LoadLibraryExW(full.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
+    HMODULE module =
+        LoadLibraryExW(full.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
     if (module == nullptr) *reason = WindowsErrorText(GetLastError());
     return reinterpret_cast<void*>(module);
 }

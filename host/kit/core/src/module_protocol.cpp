@@ -32,7 +32,7 @@ constexpr Units kNothing;
 // Each statement's columns, as the declaration lists them.
 #define APPDETAIL_HOSTKIT_COLUMN(name, reader, holds, onFailedRead) ModuleColumn::name,
 #define APPDETAIL_HOSTKIT_COLUMNS(kind, name, family, table, head, afterTable, idName, afterId, language, rows, \
-                                  onFailedQuery, columns)                                                     \
+                                  onFailedQuery, columns)                                                       \
     constexpr ModuleColumn k##kind##Columns[] = {columns(APPDETAIL_HOSTKIT_COLUMN)};
 APPDETAIL_STATEMENTS(APPDETAIL_HOSTKIT_COLUMNS)
 #undef APPDETAIL_HOSTKIT_COLUMNS
@@ -57,11 +57,21 @@ constexpr const char* IdName(const char (&name)[N]) {
 
 // In StatementKind's order.
 constexpr StatementForm kForms[kStatementKinds] = {
-#define APPDETAIL_HOSTKIT_FORM(kind, name, family, table, head, afterTable, idName, afterId, language, rows,      \
-                               onFailedQuery, columns)                                                          \
-    {StatementKind::kind, name, TableFamily::family, (table) != 0, table, Piece(APPDETAIL_CONTRACT_TEXT(head)),  \
-     Piece(APPDETAIL_CONTRACT_TEXT(afterTable)), IdName(idName), Piece(APPDETAIL_CONTRACT_TEXT(afterId)),       \
-     (language) != 0, RowsRead::rows, OnFailedQuery::onFailedQuery, &ReadOf(k##kind##Columns[0]),              \
+#define APPDETAIL_HOSTKIT_FORM(kind, name, family, table, head, afterTable, idName, afterId, language, rows, \
+                               onFailedQuery, columns)                                                       \
+    {StatementKind::kind,                                                                                    \
+     name,                                                                                                   \
+     TableFamily::family,                                                                                    \
+     (table) != 0,                                                                                           \
+     table,                                                                                                  \
+     Piece(APPDETAIL_CONTRACT_TEXT(head)),                                                                   \
+     Piece(APPDETAIL_CONTRACT_TEXT(afterTable)),                                                             \
+     IdName(idName),                                                                                         \
+     Piece(APPDETAIL_CONTRACT_TEXT(afterId)),                                                                \
+     (language) != 0,                                                                                        \
+     RowsRead::rows,                                                                                         \
+     OnFailedQuery::onFailedQuery,                                                                           \
+     &ReadOf(k##kind##Columns[0]),                                                                           \
      std::size(k##kind##Columns)},
     APPDETAIL_STATEMENTS(APPDETAIL_HOSTKIT_FORM)
 #undef APPDETAIL_HOSTKIT_FORM
@@ -307,9 +317,9 @@ bool TakeFormOfHead(const Text& text, const wchar16* start, const wchar16* at, M
                     ParameterSpans* spans, std::index_sequence<K...>) noexcept {
     const int32_t table = statement.table;
     return ((kSameHead<K, HeadOf> && kForms[K].fixedTable && table == kForms[K].table &&
-             TakeTail<K>(text, start, at, statement, spans)) || ...) ||
-           ((kSameHead<K, HeadOf> && !kForms[K].fixedTable && TakeTail<K>(text, start, at, statement, spans)) ||
-            ...);
+             TakeTail<K>(text, start, at, statement, spans)) ||
+            ...) ||
+           ((kSameHead<K, HeadOf> && !kForms[K].fixedTable && TakeTail<K>(text, start, at, statement, spans)) || ...);
 }
 
 // The text past the units both heads share, as a form with the head of form HeadOf.

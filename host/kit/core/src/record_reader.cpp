@@ -91,7 +91,8 @@ void Walk(IRecordCollection* collection, const IID& iid, const char* name, ReadF
     }
     if (hr != S_FALSE) return Note(fault, "IRecordCollection::Next", hr);
     if (visited != count)
-        Note(fault, "a collection counted " + std::to_string(count) + " items but handed out " + std::to_string(visited));
+        Note(fault,
+             "a collection counted " + std::to_string(count) + " items but handed out " + std::to_string(visited));
 }
 
 bool SameBits(const std::optional<double>& a, const std::optional<double>& b) {
@@ -123,9 +124,8 @@ bool operator==(const PackageValuesOf<Text>& a, const PackageValuesOf<Text>& b) 
 
 template <class Text>
 bool operator==(const ApplicationValuesOf<Text>& a, const ApplicationValuesOf<Text>& b) {
-    return SameFields(a, b, kApplicationFields<Text>) &&
-           std::tie(a.packagesAsked, a.packagesResult, a.packages) ==
-               std::tie(b.packagesAsked, b.packagesResult, b.packages);
+    return SameFields(a, b, kApplicationFields<Text>) && std::tie(a.packagesAsked, a.packagesResult, a.packages) ==
+                                                             std::tie(b.packagesAsked, b.packagesResult, b.packages);
 }
 
 template <class Text>
@@ -160,8 +160,7 @@ template <class Text>
 ApplicationValuesOf<Text> ReadApplication(IApplicationDetail* record, bool withPackages, ReadFault* fault) {
     ApplicationValuesOf<Text> values;
     WideText buffer;
-    ForEachField(kApplicationFields<Text>,
-                 [&](const auto& field) { ReadField(field, record, values, fault, buffer); });
+    ForEachField(kApplicationFields<Text>, [&](const auto& field) { ReadField(field, record, values, fault, buffer); });
     if (!withPackages) return values;
 
     values.packagesAsked = true;
@@ -179,8 +178,9 @@ template <class Text>
 void StreamApplications(IRecordCollection* collection, bool withPackages, ReadFault* fault,
                         const std::function<void(uint32_t count)>& begin,
                         const std::function<void(ApplicationValuesOf<Text>&& record)>& take) {
-    Walk<IApplicationDetail>(collection, IID_IApplicationDetail, "IApplicationDetail", fault, begin,
-                             [&](IApplicationDetail* record) { take(ReadApplication<Text>(record, withPackages, fault)); });
+    Walk<IApplicationDetail>(
+        collection, IID_IApplicationDetail, "IApplicationDetail", fault, begin,
+        [&](IApplicationDetail* record) { take(ReadApplication<Text>(record, withPackages, fault)); });
 }
 
 template <class Text>
@@ -194,16 +194,15 @@ std::vector<ApplicationValuesOf<Text>> ReadApplications(IRecordCollection* colle
 }
 
 // The two text forms the kit offers.
-#define APPDETAIL_HOSTKIT_RECORD_READER(Text)                                                                   \
-    template bool operator==(const PackageValuesOf<Text>&, const PackageValuesOf<Text>&);                     \
-    template bool operator==(const ApplicationValuesOf<Text>&, const ApplicationValuesOf<Text>&);             \
-    template PackageValuesOf<Text> ReadPackage<Text>(IInstallPackage*, IInstallPackageEx*, ReadFault*);       \
-    template std::vector<PackageValuesOf<Text>> ReadPackages<Text>(IRecordCollection*, ReadFault*);           \
-    template ApplicationValuesOf<Text> ReadApplication<Text>(IApplicationDetail*, bool, ReadFault*);          \
-    template std::vector<ApplicationValuesOf<Text>> ReadApplications<Text>(IRecordCollection*, bool, ReadFault*);  \
-    template void StreamApplications<Text>(IRecordCollection*, bool, ReadFault*,                                 \
-                                           const std::function<void(uint32_t)>&,                                 \
-                                           const std::function<void(ApplicationValuesOf<Text>&&)>&);
+#define APPDETAIL_HOSTKIT_RECORD_READER(Text)                                                                          \
+    template bool operator==(const PackageValuesOf<Text>&, const PackageValuesOf<Text>&);                              \
+    template bool operator==(const ApplicationValuesOf<Text>&, const ApplicationValuesOf<Text>&);                      \
+    template PackageValuesOf<Text> ReadPackage<Text>(IInstallPackage*, IInstallPackageEx*, ReadFault*);                \
+    template std::vector<PackageValuesOf<Text>> ReadPackages<Text>(IRecordCollection*, ReadFault*);                    \
+    template ApplicationValuesOf<Text> ReadApplication<Text>(IApplicationDetail*, bool, ReadFault*);                   \
+    template std::vector<ApplicationValuesOf<Text>> ReadApplications<Text>(IRecordCollection*, bool, ReadFault*);      \
+    template void StreamApplications<Text>(IRecordCollection*, bool, ReadFault*, const std::function<void(uint32_t)>&, \
+                                           const std::function<void(ApplicationValuesOf<Text> &&)>&);
 APPDETAIL_HOSTKIT_RECORD_READER(WideText)
 APPDETAIL_HOSTKIT_RECORD_READER(std::string)
 #undef APPDETAIL_HOSTKIT_RECORD_READER

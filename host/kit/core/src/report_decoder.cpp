@@ -132,8 +132,9 @@ bool CheckReportHeader(const uint8_t* header, uint32_t* payloadLength, std::stri
     constexpr uint32_t kLeast = sizeof(ReportSectionHeader) + 4;
     constexpr uint32_t kMost = kMaxReportMessageBytes - sizeof(ReportHeader);
     if (payload < kLeast || payload > kMost)
-        return Fail(error, "the payload length field says " + std::to_string(payload) + " bytes; a report's payload is " +
-                               std::to_string(kLeast) + " to " + std::to_string(kMost) + " bytes");
+        return Fail(error, "the payload length field says " + std::to_string(payload) +
+                               " bytes; a report's payload is " + std::to_string(kLeast) + " to " +
+                               std::to_string(kMost) + " bytes");
     *payloadLength = payload;
     return true;
 }

@@ -23,7 +23,8 @@ const char* ReportTagName(uint32_t tag) noexcept {
 }
 
 std::string DescribeReport(const DecodedReport& report) {
-    std::string out = "request " + FormatGuid(report.requestId) + " client tag " + std::to_string(report.clientTag) + "\n";
+    std::string out =
+        "request " + FormatGuid(report.requestId) + " client tag " + std::to_string(report.clientTag) + "\n";
     for (const DecodedSection& section : report.sections) {
         out += "  " + std::string(ReportTagName(section.tag)) + " (" + std::to_string(section.tag) + ") language '" +
                ToUtf8(section.language) + "':";

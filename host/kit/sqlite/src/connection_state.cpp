@@ -39,12 +39,10 @@ std::string Meaning(sqlite3* connection, int code) {
                    "(a read-only folder or medium); copy it to a writable folder, or have it converted once with "
                    "PRAGMA journal_mode=DELETE";
         case SQLITE_TOOBIG:
-            return "a value is longer than the limit of " + std::to_string(sqlite3_limit(connection, SQLITE_LIMIT_LENGTH, -1)) +
-                   " bytes";
-        case SQLITE_NOMEM:
-            return "SQLite ran out of memory (its memory limit, or the system's)";
-        default:
-            return std::string();
+            return "a value is longer than the limit of " +
+                   std::to_string(sqlite3_limit(connection, SQLITE_LIMIT_LENGTH, -1)) + " bytes";
+        case SQLITE_NOMEM: return "SQLite ran out of memory (its memory limit, or the system's)";
+        default: return std::string();
     }
 }
 
@@ -185,9 +183,9 @@ void ConnectionState::Notify(StatementStage stage, uint64_t statement, const Mod
                              const wchar16* sql, const wchar16* column, HRESULT result, bool onRow,
                              uint32_t units) noexcept {
     if (!hook_) return;
-    const StatementOutcome outcome = result >= 0               ? StatementOutcome::Ok
-                                     : lastCode_ != 0          ? OutcomeOfSqliteCode(lastCode_)
-                                                               : StatementOutcome::Failed;
+    const StatementOutcome outcome = result >= 0      ? StatementOutcome::Ok
+                                     : lastCode_ != 0 ? OutcomeOfSqliteCode(lastCode_)
+                                                      : StatementOutcome::Failed;
     const StatementEvent event{stage,
                                outcome,
                                onRow && result >= 0,

@@ -123,14 +123,14 @@ private:
     uint64_t statements_ = 0;
     bool inReadTransaction_ = false;
     std::string rollbackCause_;
-    Statement julianDay_;  // "SELECT julianday(?1)", compiled at its first use
+    Statement julianDay_;     // "SELECT julianday(?1)", compiled at its first use
     uint32_t timeLimit_ = 0;  // milliseconds; 0: none
     std::chrono::steady_clock::time_point deadline_{};
     mutable bool reached_ = false;
     uint64_t valueMemoryLimit_ = 0;  // bytes; 0: none
     uint64_t valuesHandedOut_ = 0;
     bool valueMemoryReached_ = false;
-    uint32_t busyTimeout_ = 0;  // milliseconds
+    uint32_t busyTimeout_ = 0;         // milliseconds
     bool busyCutByTimeLimit_ = false;  // the latest wait ended as the time limit ran out
 };
 

@@ -3,7 +3,9 @@
 namespace appdetail::hostkit {
 namespace {
 
-bool IsDigit(wchar16 unit) { return unit >= '0' && unit <= '9'; }
+bool IsDigit(wchar16 unit) {
+    return unit >= '0' && unit <= '9';
+}
 
 bool DigitsThen(const wchar16* text, size_t units, size_t digits, wchar16 separator) {
     if (units <= digits) return false;

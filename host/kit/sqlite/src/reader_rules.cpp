@@ -20,8 +20,7 @@ ValueFault AsValueFault(TextFault fault) {
 
 ValueFault FindValueFault(Reader reader, StorageClass type, const char* bytes, size_t size) noexcept {
     const ReadRule rule = RulesOf(reader).For(type);
-    if (rule != ReadRule::AsText && rule != ReadRule::BytesAsText && rule != ReadRule::IsoDate)
-        return ValueFault::None;
+    if (rule != ReadRule::AsText && rule != ReadRule::BytesAsText && rule != ReadRule::IsoDate) return ValueFault::None;
     // Numbers as SQLite writes them are ASCII.
     if (type != StorageClass::Text && type != StorageClass::Blob) return ValueFault::None;
     const std::string_view text(bytes, size);
@@ -34,7 +33,8 @@ const char* ValueFaultReason(ValueFault fault) noexcept {
     switch (fault) {
         case ValueFault::None: return "";
         case ValueFault::Nul: return "a text holding a NUL character, which would cut it short";
-        case ValueFault::InvalidUtf8: return "a text that is not valid UTF-8, whose bytes would become other characters";
+        case ValueFault::InvalidUtf8:
+            return "a text that is not valid UTF-8, whose bytes would become other characters";
         case ValueFault::NoSuchDate: return "a date no calendar has, which would become another date";
     }
     return "";

@@ -87,8 +87,7 @@ void SizePageCache(sqlite3* connection) {
     const sqlite3_int64 pageSize = PragmaNumber(connection, "PRAGMA page_size");
     if (pages < 0 || pageSize <= 0) return;
     const sqlite3_int64 limit = sqlite3_hard_heap_limit64(-1);
-    const sqlite3_int64 budget =
-        limit > 0 ? limit / 2 : static_cast<sqlite3_int64>(kPageCacheBytesWithoutHeapLimit);
+    const sqlite3_int64 budget = limit > 0 ? limit / 2 : static_cast<sqlite3_int64>(kPageCacheBytesWithoutHeapLimit);
     const sqlite3_int64 perPage = pageSize + kPageCacheOverheadBytes;
     sqlite3_int64 wanted = pages + kPageCacheRoomPages;
     if (wanted > budget / perPage) wanted = budget / perPage;
@@ -319,7 +318,10 @@ void SqliteDatabase::SetBusyTimeout(uint32_t milliseconds) noexcept {
 
 void SqliteDatabase::SetValueLengthLimit(uint32_t bytes) noexcept {
     const uint32_t most = static_cast<uint32_t>(INT32_MAX);
-    sqlite3_limit(connection_.get(), SQLITE_LIMIT_LENGTH, static_cast<int>(bytes == 0 ? 1 : bytes < most ? bytes : most));
+    sqlite3_limit(connection_.get(), SQLITE_LIMIT_LENGTH,
+                  static_cast<int>(bytes == 0     ? 1
+                                   : bytes < most ? bytes
+                                                  : most));
 }
 
 HRESULT SqliteDatabase::BeginReadTransaction() noexcept {

@@ -30,7 +30,8 @@ bool FindFault(sqlite3_stmt* statement, int index, StorageClass type, Reader rea
                                                    : sqlite3_column_blob(statement, index);
     const int size = sqlite3_column_bytes(statement, index);
     if (bytes == nullptr && size > 0) return false;
-    *fault = FindValueFault(reader, type, static_cast<const char*>(bytes), bytes == nullptr ? 0 : static_cast<size_t>(size));
+    *fault =
+        FindValueFault(reader, type, static_cast<const char*>(bytes), bytes == nullptr ? 0 : static_cast<size_t>(size));
     return true;
 }
 
@@ -190,7 +191,8 @@ HRESULT APPDETAIL_CALL SqliteRecordset::MoveNext() noexcept {
     }
     // A walk cut short is the one outcome of a later step a host cannot
     // tell from the rows' end by itself.
-    if (hr < 0 && state_->hooked()) state_->Notify(StatementStage::MoveNext, number_, recognized_ ? &*recognized_ : nullptr, nullptr, nullptr, hr,
+    if (hr < 0 && state_->hooked())
+        state_->Notify(StatementStage::MoveNext, number_, recognized_ ? &*recognized_ : nullptr, nullptr, nullptr, hr,
                        false);
     return hr;
 }
@@ -209,8 +211,8 @@ HRESULT SqliteRecordset::Refuse(HRESULT code, const wchar16* column, const char*
 
 HRESULT SqliteRecordset::RefuseClass(const wchar16* column, StorageClass type, Reader reader) noexcept {
     try {
-        const std::string why = std::string("a ") + StorageClassName(type) + " where " + RulesOf(reader).reads +
-                                " is read";
+        const std::string why =
+            std::string("a ") + StorageClassName(type) + " where " + RulesOf(reader).reads + " is read";
         return Refuse(E_HOSTKIT_TYPE, column, why.c_str());
     } catch (...) {
         return E_HOSTKIT_TYPE;
@@ -224,14 +226,16 @@ HRESULT SqliteRecordset::RefuseForMemory(const wchar16* column) noexcept {
         state_->SetScriptError(nullptr, SQLITE_NOMEM);
     }
     const HRESULT hr = E_OUTOFMEMORY;
-    if (state_->hooked()) state_->Notify(StatementStage::Read, number_, recognized_ ? &*recognized_ : nullptr, nullptr, column, hr,
+    if (state_->hooked())
+        state_->Notify(StatementStage::Read, number_, recognized_ ? &*recognized_ : nullptr, nullptr, column, hr,
                        false);
     return hr;
 }
 
 HRESULT SqliteRecordset::RefuseValue(const wchar16* column, ValueFault fault) noexcept {
     const HRESULT hr = Refuse(E_HOSTKIT_TYPE, column, ValueFaultReason(fault));
-    if (state_->hooked()) state_->Notify(StatementStage::Read, number_, recognized_ ? &*recognized_ : nullptr, nullptr, column, hr,
+    if (state_->hooked())
+        state_->Notify(StatementStage::Read, number_, recognized_ ? &*recognized_ : nullptr, nullptr, column, hr,
                        false);
     return hr;
 }
@@ -270,9 +274,7 @@ HRESULT SqliteRecordset::ReadInteger(const wchar16* column, Reader reader, int64
     const ReaderRules& rules = RulesOf(reader);
     int64_t number = 0;
     switch (rules.For(type)) {
-        case ReadRule::Integer:
-            number = sqlite3_value_int64(row_.ValueOf(index));
-            break;
+        case ReadRule::Integer: number = sqlite3_value_int64(row_.ValueOf(index)); break;
         case ReadRule::WholeReal: {
             double real = sqlite3_value_double(row_.ValueOf(index));
             if (!std::isfinite(real)) return Refuse(E_HOSTKIT_RANGE, column, "a REAL that is not finite");
@@ -284,10 +286,10 @@ HRESULT SqliteRecordset::ReadInteger(const wchar16* column, Reader reader, int64
             number = static_cast<int64_t>(real);
             break;
         }
-        default:
-            return RefuseClass(column, type, reader);
+        default: return RefuseClass(column, type, reader);
     }
-    if (number < rules.least || number > rules.most) return Refuse(E_HOSTKIT_RANGE, column, "outside the reader's range");
+    if (number < rules.least || number > rules.most)
+        return Refuse(E_HOSTKIT_RANGE, column, "outside the reader's range");
     *value = number;
     return S_OK;
 }
@@ -330,8 +332,7 @@ HRESULT APPDETAIL_CALL SqliteRecordset::GetDouble(const wchar16* column, double*
             std::memcpy(value, &number, sizeof number);
             return S_OK;
         }
-        default:
-            return RefuseClass(column, type, Reader::GetDouble);
+        default: return RefuseClass(column, type, Reader::GetDouble);
     }
 }
 
@@ -343,12 +344,8 @@ HRESULT APPDETAIL_CALL SqliteRecordset::GetDate(const wchar16* column, double* v
     sqlite3_stmt* raw = statement_->statement.get();
     double date = 0;
     switch (RulesOf(Reader::GetDate).For(type)) {
-        case ReadRule::Real:
-            date = sqlite3_value_double(row_.ValueOf(index));
-            break;
-        case ReadRule::UnixSeconds:
-            date = OleDateFromUnixSeconds(sqlite3_value_int64(row_.ValueOf(index)));
-            break;
+        case ReadRule::Real: date = sqlite3_value_double(row_.ValueOf(index)); break;
+        case ReadRule::UnixSeconds: date = OleDateFromUnixSeconds(sqlite3_value_int64(row_.ValueOf(index))); break;
         case ReadRule::IsoDate: {
             // The UTF-8 read below frees the column's UTF-16 form, which
             // GetString may hold for its second call: that call asks again.
@@ -365,8 +362,7 @@ HRESULT APPDETAIL_CALL SqliteRecordset::GetDate(const wchar16* column, double* v
             date = OleDateFromJulianDay(julianDay);
             break;
         }
-        default:
-            return RefuseClass(column, type, Reader::GetDate);
+        default: return RefuseClass(column, type, Reader::GetDate);
     }
     std::memcpy(value, &date, sizeof date);
     return S_OK;
@@ -393,12 +389,15 @@ HRESULT APPDETAIL_CALL SqliteRecordset::GetString(const wchar16* column, wchar16
         // first call on a column of a row counts it, and tells the hook.
         if (!state_->Charge((uint64_t{row_.textUnits} + 1) * sizeof(wchar16))) {
             state_->SetValueMemoryError(column);
-            if (state_->hooked()) state_->Notify(StatementStage::Read, number_, recognized_ ? &*recognized_ : nullptr, nullptr, column, E_OUTOFMEMORY, false);
+            if (state_->hooked())
+                state_->Notify(StatementStage::Read, number_, recognized_ ? &*recognized_ : nullptr, nullptr, column,
+                               E_OUTOFMEMORY, false);
             return E_OUTOFMEMORY;
         }
         row_.textIndex = index;
-        if (state_->hooked()) state_->Notify(StatementStage::Handed, number_, recognized_ ? &*recognized_ : nullptr, nullptr, column, S_OK, false,
-                           row_.textUnits);
+        if (state_->hooked())
+            state_->Notify(StatementStage::Handed, number_, recognized_ ? &*recognized_ : nullptr, nullptr, column,
+                           S_OK, false, row_.textUnits);
     }
     const wchar16* text = row_.text;
     const uint32_t units = row_.textUnits;

@@ -12,8 +12,16 @@ APPDETAIL_ROW_RULES(RULE_MEANING)
 APPDETAIL_FAILED_QUERY_RULES(RULE_MEANING)
 
 #define STATEMENT(kind, name, family, table, head, afterTable, idName, afterId, language, rows, onFailedQuery, \
-                  columns)                                                                                   \
-    {name,    head,     APPDETAIL_TABLE_END_##family, table, afterTable, idName, afterId, language, kMeaning_##rows, \
+                  columns)                                                                                     \
+    {name,                                                                                                     \
+     head,                                                                                                     \
+     APPDETAIL_TABLE_END_##family,                                                                             \
+     table,                                                                                                    \
+     afterTable,                                                                                               \
+     idName,                                                                                                   \
+     afterId,                                                                                                  \
+     language,                                                                                                 \
+     kMeaning_##rows,                                                                                          \
      kMeaning_##onFailedQuery},
 static const ContractStatementC kStatements[] = {APPDETAIL_STATEMENTS(STATEMENT)};
 
@@ -24,8 +32,8 @@ static const ContractStatementC kStatements[] = {APPDETAIL_STATEMENTS(STATEMENT)
 #define COLUMN_LocalizedString(name, reader, holds, rule) COLUMN_OF("localized lookup", name, reader, rule)
 #define COLUMN_PackageProbe(name, reader, holds, rule) COLUMN_OF("package probe", name, reader, rule)
 #define COLUMN_PackageRows(name, reader, holds, rule) COLUMN_OF("package query", name, reader, rule)
-#define STATEMENT_COLUMNS(kind, name, family, table, head, afterTable, idName, afterId, language, rows, \
-                          onFailedQuery, columns)                                                      \
+#define STATEMENT_COLUMNS(kind, name, family, table, head, afterTable, idName, afterId, language, rows, onFailedQuery, \
+                          columns)                                                                                     \
     columns(COLUMN_##kind)
 static const ContractColumnC kColumns[] = {APPDETAIL_STATEMENTS(STATEMENT_COLUMNS)};
 

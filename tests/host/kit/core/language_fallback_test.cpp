@@ -80,12 +80,13 @@ protected:
         std::vector<Record> records;
         if (query_.FirstCollection() == nullptr) return records;
         uint32_t index = 0;
-        StreamApplications<std::string>(query_.FirstCollection(), false, &fault, [](uint32_t) {},
-                                        [&](Record&& record) {
-                                            origins->emplace_back();
-                                            query_.Complete(index++, &record, &origins->back());
-                                            records.push_back(std::move(record));
-                                        });
+        StreamApplications<std::string>(
+            query_.FirstCollection(), false, &fault, [](uint32_t) {},
+            [&](Record&& record) {
+                origins->emplace_back();
+                query_.Complete(index++, &record, &origins->back());
+                records.push_back(std::move(record));
+            });
         return records;
     }
 
@@ -105,8 +106,8 @@ const std::vector<std::string> kLanguages = {"de-AT", "de", "en-US"};
 TEST_F(Fallback, LaterLanguagesAreAskedOnlyForTheRecordsStillLackingATextAndFillOnlyThose) {
     UseDatabase();
     // 1: Name in de only, Company in en-US only; 2: every text in de-AT.
-    Catalogue({1, 2}, {{11, {"de"}}, {12, {"en-US"}}, {13, kLanguages}, {21, kLanguages}, {22, kLanguages},
-                       {23, kLanguages}});
+    Catalogue({1, 2},
+              {{11, {"de"}}, {12, {"en-US"}}, {13, kLanguages}, {21, kLanguages}, {22, kLanguages}, {23, kLanguages}});
     std::vector<std::vector<TextOrigin>> origins;
     const std::vector<Record> records = Run(kLanguages, {1, 2, 9}, &origins);
     EXPECT_EQ(result_, S_DATA_MISSING);  // the first query's: 9 and 11, 12 missing in de-AT
@@ -148,8 +149,8 @@ TEST_F(Fallback, NoLaterLanguageIsAskedWhenTheFirstLacksNothing) {
 // record as it was; the next record still takes its own texts.
 TEST_F(Fallback, ARecordALaterQueryCannotMakeKeepsItsPlaceAndShiftsNoOther) {
     UseDatabase();
-    Catalogue({1, 2}, {{11, {"de"}}, {21, {"de"}}, {12, kLanguages}, {13, kLanguages}, {22, kLanguages},
-                       {23, kLanguages}});
+    Catalogue({1, 2},
+              {{11, {"de"}}, {21, {"de"}}, {12, kLanguages}, {13, kLanguages}, {22, kLanguages}, {23, kLanguages}});
     // 1's row answers the first query only; afterwards its row query fails.
     script_.Detail(1, Reply::Fail(E_FAIL, false));
     db_.Respond(Match::Exact(appdetail::hostkit::StatementText(appdetail::hostkit::DetailRows(kTable, 1))),

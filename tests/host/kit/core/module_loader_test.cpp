@@ -97,7 +97,7 @@ TEST(LoadedModule, LoadsFromAPathOfAnyLength) {
 }
 
 #if defined(_WIN32)
-constexpr char kMissing[] = "(error 126)";   // ERROR_MOD_NOT_FOUND, after the system's words
+constexpr char kMissing[] = "(error 126)";     // ERROR_MOD_NOT_FOUND, after the system's words
 constexpr char kNotAModule[] = "(error 193)";  // ERROR_BAD_EXE_FORMAT
 #else
 constexpr char kMissing[] = "No such file or directory";

@@ -51,8 +51,7 @@ TEST(ModuleProtocol, FormsTheTextsTheModuleSends) {
         {PackageProbe(),
          "SELECT count(*) as count FROM sqlite_master WHERE type='table' AND name = 'Table_1001_Detail_Ext';"},
         {DetailRows(1000, 42), "SELECT * FROM Table_1000_Detail where ApplicationID = 42"},
-        {DetailRows(INT32_MIN, INT32_MIN),
-         "SELECT * FROM Table_-2147483648_Detail where ApplicationID = -2147483648"},
+        {DetailRows(INT32_MIN, INT32_MIN), "SELECT * FROM Table_-2147483648_Detail where ApplicationID = -2147483648"},
         {PackageRows(-1), "SELECT * FROM Table_1001_Detail_Ext where ApplicationID = -1"},
         {*LocalizedString(INT32_MAX, Wide("it's")),
          "SELECT * FROM Table_1002_Detail WHERE StringID = 2147483647 AND Language = 'it''s'"},
@@ -196,9 +195,8 @@ TEST(ModuleProtocol, NamesTheTablesAndTheirNumberRules) {
         int32_t number;
         bool nameable;
         bool usable;
-    } cases[] = {{0, true, true},         {1000, true, true},      {1001, true, true},
-                 {1002, true, false},     {INT32_MAX, true, true}, {-1, false, false},
-                 {INT32_MIN, false, false}};
+    } cases[] = {{0, true, true},         {1000, true, true}, {1001, true, true},       {1002, true, false},
+                 {INT32_MAX, true, true}, {-1, false, false}, {INT32_MIN, false, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.number);
         EXPECT_EQ(IsNameableTableNumber(c.number), c.nameable);
@@ -367,8 +365,9 @@ TEST(HostContractInC, IsTheToolkitsProtocol) {
         seenColumns.push_back(std::string(column[i].statement) + " " + column[i].column + " " +
                               std::to_string(column[i].readerSlot) + " " + column[i].onFailedRead);
     EXPECT_EQ(seenColumns, expectedColumns);
-    EXPECT_NE(std::string(Describe(OnFailedQuery::Retried)).find(std::to_string(ContractProbeAttemptsC()) + " attempts"),
-              std::string::npos);
+    EXPECT_NE(
+        std::string(Describe(OnFailedQuery::Retried)).find(std::to_string(ContractProbeAttemptsC()) + " attempts"),
+        std::string::npos);
 }
 
 }  // namespace

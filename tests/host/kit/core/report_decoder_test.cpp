@@ -42,7 +42,8 @@ void PutLanguage(Bytes& out, std::initializer_list<uint16_t> units) {
     for (; written < 10; ++written) out.insert(out.end(), {0, 0});
 }
 
-void PutSection(Bytes& out, uint32_t tag, std::initializer_list<uint16_t> language, std::initializer_list<uint32_t> ids) {
+void PutSection(Bytes& out, uint32_t tag, std::initializer_list<uint16_t> language,
+                std::initializer_list<uint32_t> ids) {
     Put32(out, tag);
     PutLanguage(out, language);
     Put32(out, static_cast<uint32_t>(ids.size()));
@@ -119,7 +120,12 @@ TEST(DecodeReport, OtherWellFormedShapes) {
         {"one application, 56 bytes", 1001, kEn, {42}, AD_TEXT("en"), {42}},
         {"empty language", 1002, {}, {1, 2, 3}, AD_TEXT(""), {1, 2, 3}},
         {"nine-unit language", 1002, {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i'}, {1}, AD_TEXT("abcdefghi"), {1}},
-        {"negative and repeated IDs", 1001, kEn, {0xFFFFFFFFu, 0x80000000u, 5, 5}, AD_TEXT("en"), {-1, INT32_MIN, 5, 5}},
+        {"negative and repeated IDs",
+         1001,
+         kEn,
+         {0xFFFFFFFFu, 0x80000000u, 5, 5},
+         AD_TEXT("en"),
+         {-1, INT32_MIN, 5, 5}},
         {"a unit beyond ASCII", 1002, {0x00E9}, {8}, AD_TEXT("\u00e9"), {8}},
     };
     for (const Case& c : cases) {
@@ -178,17 +184,20 @@ TEST(DecodeReport, MalformedMessagesAreRefusedWithTheirReason) {
         {"no bytes", {}, "header cut short: 0 bytes, a report starts with 24"},
         {"truncated header", Truncated(good, 23), "header cut short: 23 bytes"},
         {"header only", WithHeader({}), "no section; a report holds one or two"},
-        {"payload length too large", WithPayloadLength(good, 65), "the payload length field says 65 bytes, but 64 follow"},
+        {"payload length too large", WithPayloadLength(good, 65),
+         "the payload length field says 65 bytes, but 64 follow"},
         {"payload length too small", WithPayloadLength(good, 63), "says 63 bytes, but 64 follow"},
         {"payload length huge", WithPayloadLength(good, 0xFFFFFFFFu), "says 4294967295 bytes"},
         {"message cut inside the IDs", WithPayloadLength(Truncated(good, 84), 60),
          "section 2 (offset 56): count 1 needs 4 bytes of IDs, but 0 remain"},
         {"section header cut short", WithHeader(Truncated(Section(1002, {5}), 27)),
          "section 1 (offset 24): cut short: 27 bytes where a section header needs 28"},
-        {"count too large", WithCount(one, 24, 3), "section 1 (offset 24): count 3 needs 12 bytes of IDs, but 8 remain"},
+        {"count too large", WithCount(one, 24, 3),
+         "section 1 (offset 24): count 3 needs 12 bytes of IDs, but 8 remain"},
         {"count that overflows 32 bits in bytes", WithCount(one, 24, 0x40000001u), "count 1073741825 needs 4294967300"},
         {"zero count", WithHeader(Section(1002, {})), "section 1 (offset 24): count is 0"},
-        {"unknown tag", WithHeader(Section(1003, {5})), "section 1 (offset 24): unknown tag 1003 (1001 or 1002 expected)"},
+        {"unknown tag", WithHeader(Section(1003, {5})),
+         "section 1 (offset 24): unknown tag 1003 (1001 or 1002 expected)"},
         {"tag 0", WithHeader(Section(0, {5})), "unknown tag 0"},
         {"strings before applications", WithHeader(Join({Section(1002, {5}), Section(1001, {42})})),
          "section 2 (offset 56): tag 1001 after tag 1002"},
@@ -197,7 +206,8 @@ TEST(DecodeReport, MalformedMessagesAreRefusedWithTheirReason) {
          "4 bytes after the second section (offset 88); a report holds at most two"},
         {"trailing bytes after one section", WithHeader(Join({Section(1002, {5}), Bytes(4, 0)})),
          "section 2 (offset 56): cut short: 4 bytes"},
-        {"language without terminator", [&] {
+        {"language without terminator",
+         [&] {
              Bytes b = one;
              for (size_t u = 0; u < 10; ++u) b = WithLanguageUnit(b, 24, u, 'x');
              return b;

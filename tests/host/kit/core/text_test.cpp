@@ -17,7 +17,9 @@ TEST(Text, WellFormedTextRoundTrips) {
     } cases[] = {
         {"", AD_TEXT("")},
         {"en-US", AD_TEXT("en-US")},
-        {"Gr\xC3\xBC\xC3\x9F" "e", AD_TEXT("Grüße")},
+        {"Gr\xC3\xBC\xC3\x9F"
+         "e",
+         AD_TEXT("Grüße")},
         {"\xE2\x82\xAC 5", AD_TEXT("€ 5")},
         {"\xF0\x9F\x93\xA6", AD_TEXT("\U0001F4E6")},
         {"\xF4\x8F\xBF\xBF", AD_TEXT("\U0010FFFF")},
@@ -35,7 +37,10 @@ TEST(Text, IllFormedUtf8GivesOneReplacementPerBadByte) {
         std::string utf8;
         WideText utf16;
     } cases[] = {
-        {"lone continuation", "a\x80" "b", AD_TEXT("a\uFFFDb")},
+        {"lone continuation",
+         "a\x80"
+         "b",
+         AD_TEXT("a\uFFFDb")},
         {"overlong slash", "\xC0\xAF", AD_TEXT("\uFFFD\uFFFD")},
         {"encoded surrogate", "\xED\xA0\x80", AD_TEXT("\uFFFD\uFFFD\uFFFD")},
         {"above U+10FFFF", "\xF4\x90\x80\x80", AD_TEXT("\uFFFD\uFFFD\uFFFD\uFFFD")},
@@ -53,7 +58,9 @@ TEST(Text, UnpairedSurrogatesBecomeReplacements) {
     const wchar16 high[] = {'a', 0xD83D, 'b', 0};
     const wchar16 low[] = {0xDCA6, 0};
     const wchar16 highAtEnd[] = {0xD83D, 0};
-    EXPECT_EQ(ToUtf8(high), "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(ToUtf8(high),
+              "a\xEF\xBF\xBD"
+              "b");
     EXPECT_EQ(ToUtf8(low), "\xEF\xBF\xBD");
     EXPECT_EQ(ToUtf8(highAtEnd), "\xEF\xBF\xBD");
 }
@@ -93,7 +100,10 @@ TEST(Text, DecodeUtf8TakesOneWellFormedSequenceOrNothing) {
         {"above U+10FFFF", "\xF4\x90\x80\x80", 0, 0, 0},
         {"five-byte lead", "\xF8\x88\x80\x80\x80", 0, 0, 0},
         {"cut short at the end", "ab\xE2\x82", 2, 0, 0},
-        {"continuation missing", "\xE2" "a\xAC", 0, 0, 0},
+        {"continuation missing",
+         "\xE2"
+         "a\xAC",
+         0, 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);

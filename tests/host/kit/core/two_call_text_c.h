@@ -12,14 +12,14 @@ extern "C" {
 // A text as the scripted getters answer it.
 typedef struct ScriptedText {
     const wchar16* text;
-    uint32_t units;           // the text's units, without the terminator
-    int32_t change;           // units added (or, negative, removed) after the first call
-    HRESULT firstAnswer;      // S_OK to answer the length
-    HRESULT secondAnswer;     // S_OK to copy
-    int lengthOverride;       // nonzero: the first call answers `overrideUnits`
+    uint32_t units;        // the text's units, without the terminator
+    int32_t change;        // units added (or, negative, removed) after the first call
+    HRESULT firstAnswer;   // S_OK to answer the length
+    HRESULT secondAnswer;  // S_OK to copy
+    int lengthOverride;    // nonzero: the first call answers `overrideUnits`
     uint32_t overrideUnits;
-    int skipTerminator;       // nonzero: the copy leaves the terminator out
-    int calls;                // calls seen
+    int skipTerminator;  // nonzero: the copy leaves the terminator out
+    int calls;           // calls seen
 } ScriptedText;
 
 // What one C read gave: its answer, and on S_OK the text.

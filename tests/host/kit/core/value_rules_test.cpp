@@ -22,11 +22,13 @@ TEST(ValueRules, TextFaults) {
         {"\xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80", TextFault::None},
         {std::string("Quill\0 (withdrawn)", 18), TextFault::Nul},
         {std::string("\0", 1), TextFault::Nul},
-        {"A\xC2\x9B\x9B" "B", TextFault::NotUtf8},  // a stray continuation byte
-        {"\xC0\xAF", TextFault::NotUtf8},           // an overlong form
-        {"\xED\xA0\x80", TextFault::NotUtf8},       // a surrogate
-        {"\xF4\x90\x80\x80", TextFault::NotUtf8},   // beyond U+10FFFF
-        {"ab\xE6\x97", TextFault::NotUtf8},         // cut short
+        {"A\xC2\x9B\x9B"
+         "B",
+         TextFault::NotUtf8},                      // a stray continuation byte
+        {"\xC0\xAF", TextFault::NotUtf8},          // an overlong form
+        {"\xED\xA0\x80", TextFault::NotUtf8},      // a surrogate
+        {"\xF4\x90\x80\x80", TextFault::NotUtf8},  // beyond U+10FFFF
+        {"ab\xE6\x97", TextFault::NotUtf8},        // cut short
         {std::string("\xC3\0", 2), TextFault::NotUtf8},
     };
     for (const auto& c : cases) {
@@ -70,14 +72,32 @@ TEST(ValueRules, ImpossibleDates) {
         const char* text;
         bool impossible;
     } cases[] = {
-        {"2023-02-29", true},  {"2023-04-31", true},  {"2023-06-31 10:00", true}, {"2024-02-30", true},
-        {"1900-02-29", true},  {"-0001-02-29", true}, {"2024-02-29", false},      {"2000-02-29", false},
-        {"-0044-02-29", false}, {"2023-01-31", false}, {"2023-12-31T23:59:59Z", false}, {"2023-04-30", false},
+        {"2023-02-29", true},
+        {"2023-04-31", true},
+        {"2023-06-31 10:00", true},
+        {"2024-02-30", true},
+        {"1900-02-29", true},
+        {"-0001-02-29", true},
+        {"2024-02-29", false},
+        {"2000-02-29", false},
+        {"-0044-02-29", false},
+        {"2023-01-31", false},
+        {"2023-12-31T23:59:59Z", false},
+        {"2023-04-30", false},
         // Not a calendar date of this shape: julianday() judges those.
-        {"2023-13-01", false}, {"2023-02-32", false}, {"2023-02-00", false}, {"12:30", false}, {"now", false},
-        {"2023-2-29", false},  {"", false},           {"20230229", false},
+        {"2023-13-01", false},
+        {"2023-02-32", false},
+        {"2023-02-00", false},
+        {"12:30", false},
+        {"now", false},
+        {"2023-2-29", false},
+        {"", false},
+        {"20230229", false},
         // The hour 24, which julianday() moves to the next day.
-        {"24:00", true}, {"2023-01-31 24:00", true}, {"2023-01-31T24:00:00", true}, {"2023-01-31 23:59", false},
+        {"24:00", true},
+        {"2023-01-31 24:00", true},
+        {"2023-01-31T24:00:00", true},
+        {"2023-01-31 23:59", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

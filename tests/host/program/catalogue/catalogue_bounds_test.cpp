@@ -61,8 +61,9 @@ std::string WithoutGuid(const std::string& output) {
 TEST_F(CatalogueBounds, TheRoundTripKeepsThePackageOrderOfTheModulesLookUp) {
     // With this index alone the module's look-up lists 3001's packages fr,
     // en, de; the table holds them en, de, fr.
-    Sample("a.db", "DROP INDEX Table_1001_Detail_Ext_ApplicationID;"
-                   "CREATE INDEX ByLanguage ON Table_1001_Detail_Ext (ApplicationID, Language DESC);");
+    Sample("a.db",
+           "DROP INDEX Table_1001_Detail_Ext_ApplicationID;"
+           "CREATE INDEX ByLanguage ON Table_1001_Detail_Ext (ApplicationID, Language DESC);");
     ASSERT_EQ(Run({"catalogue", "export", "a.db", "--to", "a.json"}).exitCode, 0);
     ASSERT_EQ(Run({"catalogue", "import", "b.db", "--from", "a.json"}).exitCode, 0);
     const std::vector<std::string> query = {"query", "--packages", "3001", "3004", "3002"};
@@ -109,9 +110,10 @@ private:
 
 TEST_F(CatalogueBounds, ExportWritesAsItReads) {
     constexpr int kStrings = 20000;
-    const std::string path = Sample(
-        "big.db", "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(kStrings) +
-                      ") INSERT INTO Table_1002_Detail SELECT 100000 + i, 'en-US', printf('text %08d', i) FROM n;");
+    const std::string path =
+        Sample("big.db",
+               "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(kStrings) +
+                   ") INSERT INTO Table_1002_Detail SELECT 100000 + i, 'en-US', printf('text %08d', i) FROM n;");
     RefPtr<SqliteDatabase> database = appdetail::host::OpenCatalogue(path, 1000);
     uint64_t rows = 0;
     CountingBuffer counting(&rows);
@@ -198,7 +200,8 @@ TEST_F(CatalogueBounds, CheckFlagsTextsAndDatesNoReaderMayHandOut) {
           "    Table_1000_Detail.ReleaseDate: 2 rows the module cannot read (GetDate refuses BLOB and TEXT that is no "
           "ISO-8601 date, names a day its month lacks, holds a NUL or is not UTF-8; the value is then absent); first "
           "IDs: 3003, 3004\n",
-          "    Table_1002_Detail.String: 1 row the module cannot read (GetString refuses TEXT that holds a NUL or is not "
+          "    Table_1002_Detail.String: 1 row the module cannot read (GetString refuses TEXT that holds a NUL or is "
+          "not "
           "UTF-8; the value is then absent; a BLOB: GetString would misread its bytes as text); first ID: 101\n"})
         EXPECT_NE(check.out.find(line), std::string::npos) << line << "\nin:\n" << check.out;
     EXPECT_EQ(check.err,
@@ -211,8 +214,9 @@ TEST_F(CatalogueBounds, ImportAndCheckWarnOfPackagesOfNoApplication) {
     Sample("orphans.db",
            "INSERT INTO Table_1001_Detail_Ext (ApplicationID, PackageURL) VALUES (5, 'u'), (5, 'v'), (6, 'w');"
            "DELETE FROM Table_1000_Detail WHERE ApplicationID = 3010;");
-    const std::string warning = "Table_1001_Detail_Ext holds 4 packages of no application (no row of the detail table "
-                                "has their ApplicationID), which no query finds; first IDs: 5, 6, 3010";
+    const std::string warning =
+        "Table_1001_Detail_Ext holds 4 packages of no application (no row of the detail table "
+        "has their ApplicationID), which no query finds; first IDs: 5, 6, 3010";
     const ProgramRun check = Run({"catalogue", "check", "orphans.db"});
     EXPECT_EQ(check.exitCode, 0) << check.err;
     EXPECT_NE(check.out.find("rows, 7 of 7 columns\n    warning: " + warning + "\n"), std::string::npos) << check.out;
@@ -228,7 +232,8 @@ TEST_F(CatalogueBounds, ImportAndCheckWarnOfPackagesOfNoApplication) {
 }
 
 TEST_F(CatalogueBounds, ExportHoldsTheMemoryLimit) {
-    Sample("long.db", "UPDATE Table_1000_Detail SET IconURL = printf('%.*c', 8000000, 'x') WHERE ApplicationID = 3001;");
+    Sample("long.db",
+           "UPDATE Table_1000_Detail SET IconURL = printf('%.*c', 8000000, 'x') WHERE ApplicationID = 3001;");
     const ProgramRun bounded = Run({"catalogue", "export", "long.db", "--memory-limit", "4", "--to", "long.json"});
     EXPECT_EQ(bounded.exitCode, 1);
     EXPECT_EQ(bounded.err, "appdetail-host: cannot read Table_1000_Detail: out of memory\n");
@@ -284,8 +289,9 @@ TEST_F(CatalogueBounds, AnExportThatFailsEarlyPrintsNothing) {
     const ProgramRun run = Run({"catalogue", "export", "bad.db"});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "appdetail-host: Table_1000_Detail.Version of row 2 holds a TEXT that is not UTF-8, which a "
-                       "document cannot hold exactly\n");
+    EXPECT_EQ(run.err,
+              "appdetail-host: Table_1000_Detail.Version of row 2 holds a TEXT that is not UTF-8, which a "
+              "document cannot hold exactly\n");
 }
 
 }  // namespace

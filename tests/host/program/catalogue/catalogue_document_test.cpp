@@ -4,8 +4,6 @@
 // are refused with their line and reason, leaving no file behind.
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +12,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "appdetail/hostkit/sample_catalogue.h"
 #include "appdetail/hostkit/sqlite_database.h"
@@ -56,7 +56,8 @@ protected:
 std::string WithoutPathAndGuid(const std::string& output, const std::string& path) {
     static const std::regex guid("\\{[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\}");
     std::string text = std::regex_replace(output, guid, "{GUID}");
-    for (size_t at = text.find(path); at != std::string::npos; at = text.find(path, at)) text.replace(at, path.size(), "PATH");
+    for (size_t at = text.find(path); at != std::string::npos; at = text.find(path, at))
+        text.replace(at, path.size(), "PATH");
     return text;
 }
 
@@ -66,8 +67,9 @@ TEST_F(CatalogueDocument, TheSampleExportedAndImportedAnswersEveryQueryAlike) {
     const ProgramRun imported = Run({"catalogue", "import", "copy.db", "--from", "sample.json"});
     ASSERT_EQ(imported.exitCode, 0) << imported.err;
     EXPECT_EQ(imported.out, "");
-    EXPECT_EQ(imported.err, "Wrote the catalogue from sample.json to copy.db: Table_1000_Detail 12 rows, "
-                            "Table_1002_Detail 78 rows, Table_1001_Detail_Ext 17 rows\n");
+    EXPECT_EQ(imported.err,
+              "Wrote the catalogue from sample.json to copy.db: Table_1000_Detail 12 rows, "
+              "Table_1002_Detail 78 rows, Table_1001_Detail_Ext 17 rows\n");
 
     std::vector<std::string> ids;
     for (int32_t id : sample::kApplicationIds) ids.push_back(std::to_string(id));
@@ -105,7 +107,9 @@ std::vector<std::vector<StoredValue>> StoredRows(SqliteDatabase* database, const
     std::string error;
     EXPECT_TRUE(select.Prepare(database, sql, &error)) << error;
     std::vector<std::vector<StoredValue>> rows;
-    EXPECT_TRUE(select.Run({}, [&](const std::vector<StoredValue>& row) { rows.push_back(row); }, &error)) << error;
+    EXPECT_TRUE(select.Run(
+        {}, [&](const std::vector<StoredValue>& row) { rows.push_back(row); }, &error))
+        << error;
     return rows;
 }
 
@@ -122,39 +126,41 @@ bool SameStored(const StoredValue& a, const StoredValue& b) {
 
 TEST_F(CatalogueDocument, EveryValueKeepsItsStorageClassAndItsBits) {
     const std::string original = folder_.File("values.db");
-    appdetail::host::WriteNewCatalogue(appdetail::host::NewCatalogueFile(original, 1000, false, {}), 1000,
-                                       [](SqliteDatabase* database) {
-        // ReleaseDate has no declared type: each value keeps its class. The
-        // REALs are written as stored values, bit for bit.
-        appdetail::hostkit::ValueStatement insert;
-        std::string error;
-        ASSERT_TRUE(insert.Prepare(database,
-                                   "INSERT INTO Table_1000_Detail (ApplicationID, Name, Version, ReleaseDate, Price, "
-                                   "PriceUnit) VALUES (?1, 0, ?2, ?3, ?4, ?5)",
-                                   &error))
-            << error;
-        uint64_t denormal = 1;
-        double tiny;
-        std::memcpy(&tiny, &denormal, sizeof tiny);
-        const std::vector<std::vector<StoredValue>> rows = {
-            {StoredValue::Integer(1), StoredValue::Text("\xF0\x9F\x98\x80 \xE6\x97\xA5\xE6\x9C\xAC e\xCC\x81"),
-             StoredValue::Real(0.1), StoredValue::Real(1.0 / 3.0), StoredValue::Null()},
-            {StoredValue::Integer(2), StoredValue::Text(""), StoredValue::Integer(1688169600), StoredValue::Real(2.5),
-             StoredValue::Text("quote ' \" \\ \n tab\t")},
-            {StoredValue::Integer(-2147483648), StoredValue::Null(), StoredValue::Text("2023-10-05 14:45"),
-             StoredValue::Real(tiny), StoredValue::Text("x")},
-            {StoredValue::Integer(2147483647), StoredValue::Text("v"), StoredValue::Real(1.7976931348623157e308),
-             StoredValue::Real(std::numeric_limits<double>::infinity()), StoredValue::Null()},
-            {StoredValue::Integer(5), StoredValue::Text("v"), StoredValue::Real(-0.0),
-             StoredValue::Real(-std::numeric_limits<double>::infinity()), StoredValue::Null()},
-        };
-        for (const auto& row : rows) ASSERT_TRUE(insert.Run(row, nullptr, &error)) << error;
-        ASSERT_EQ(database->ExecuteScript("INSERT INTO Table_1002_Detail VALUES (7, 'x-\xC3\xA9', NULL), "
-                                          "(9223, 'en-US', '');"
-                                          "INSERT INTO Table_1001_Detail_Ext VALUES (1, NULL, -9223372036854775808, "
-                                          "255, NULL, -1, 'c'), (1, 'en-US', NULL, NULL, 'u', NULL, NULL);"),
-                  S_OK);
-    });
+    appdetail::host::WriteNewCatalogue(
+        appdetail::host::NewCatalogueFile(original, 1000, false, {}), 1000, [](SqliteDatabase* database) {
+            // ReleaseDate has no declared type: each value keeps its class. The
+            // REALs are written as stored values, bit for bit.
+            appdetail::hostkit::ValueStatement insert;
+            std::string error;
+            ASSERT_TRUE(
+                insert.Prepare(database,
+                               "INSERT INTO Table_1000_Detail (ApplicationID, Name, Version, ReleaseDate, Price, "
+                               "PriceUnit) VALUES (?1, 0, ?2, ?3, ?4, ?5)",
+                               &error))
+                << error;
+            uint64_t denormal = 1;
+            double tiny;
+            std::memcpy(&tiny, &denormal, sizeof tiny);
+            const std::vector<std::vector<StoredValue>> rows = {
+                {StoredValue::Integer(1), StoredValue::Text("\xF0\x9F\x98\x80 \xE6\x97\xA5\xE6\x9C\xAC e\xCC\x81"),
+                 StoredValue::Real(0.1), StoredValue::Real(1.0 / 3.0), StoredValue::Null()},
+                {StoredValue::Integer(2), StoredValue::Text(""), StoredValue::Integer(1688169600),
+                 StoredValue::Real(2.5), StoredValue::Text("quote ' \" \\ \n tab\t")},
+                {StoredValue::Integer(-2147483648), StoredValue::Null(), StoredValue::Text("2023-10-05 14:45"),
+                 StoredValue::Real(tiny), StoredValue::Text("x")},
+                {StoredValue::Integer(2147483647), StoredValue::Text("v"), StoredValue::Real(1.7976931348623157e308),
+                 StoredValue::Real(std::numeric_limits<double>::infinity()), StoredValue::Null()},
+                {StoredValue::Integer(5), StoredValue::Text("v"), StoredValue::Real(-0.0),
+                 StoredValue::Real(-std::numeric_limits<double>::infinity()), StoredValue::Null()},
+            };
+            for (const auto& row : rows) ASSERT_TRUE(insert.Run(row, nullptr, &error)) << error;
+            ASSERT_EQ(
+                database->ExecuteScript("INSERT INTO Table_1002_Detail VALUES (7, 'x-\xC3\xA9', NULL), "
+                                        "(9223, 'en-US', '');"
+                                        "INSERT INTO Table_1001_Detail_Ext VALUES (1, NULL, -9223372036854775808, "
+                                        "255, NULL, -1, 'c'), (1, 'en-US', NULL, NULL, 'u', NULL, NULL);"),
+                S_OK);
+        });
     RefPtr<SqliteDatabase> source = appdetail::host::OpenCatalogue(original, 1000);
     const std::string document = Exported(source.get());
     const std::string from = folder_.Write("values.json", document);
@@ -200,35 +206,44 @@ TEST_F(CatalogueDocument, BadDocumentsAreRefusedWithTheirLineAndReasonLeavingNoF
     const std::string package =
         "\n    {\"ApplicationID\": 1, \"Language\": null, \"Size\": 1, \"InstallMethod\": 1, \"PackageURL\": \"u\", "
         "\"InstallSize\": 2, \"ConfigString\": null}";
-    ASSERT_EQ(Run({"catalogue", "import", "good.db", "--from", folder_.Write("good.json", Document(kRow, string, package))})
-                  .exitCode,
-              0)
+    ASSERT_EQ(
+        Run({"catalogue", "import", "good.db", "--from", folder_.Write("good.json", Document(kRow, string, package))})
+            .exitCode,
+        0)
         << "the cases below differ from a good document in one place each";
     const struct {
         const char* what;
         std::string text;
         const char* expected;  // the end of the error line
     } cases[] = {
-        {"a syntax error", Document(kRow + ",\n    }"), "line 7, column 5: syntax error while parsing value - unexpected '}'; expected '[', '{', or a literal"},
-        {"no JSON at all", "", "line 1, column 1: syntax error while parsing value - unexpected end of input; expected '[', '{', or a literal"},
+        {"a syntax error", Document(kRow + ",\n    }"),
+         "line 7, column 5: syntax error while parsing value - unexpected '}'; expected '[', '{', or a literal"},
+        {"no JSON at all", "",
+         "line 1, column 1: syntax error while parsing value - unexpected end of input; expected '[', '{', or a "
+         "literal"},
         {"a text where a string ID is", Document(RowWith("\"Name\": 1", "\"Name\": \"1\"")),
-         "line 4, column 26: \"Name\" (a string ID into \"strings\"): a TEXT the module cannot read (GetInt32 refuses TEXT, BLOB, fractional, infinite and "
+         "line 4, column 26: \"Name\" (a string ID into \"strings\"): a TEXT the module cannot read (GetInt32 refuses "
+         "TEXT, BLOB, fractional, infinite and "
          "out-of-range values; the value is then absent)"},
         {"a fractional order index", Document(RowWith("\"OrderIndex\": 0", "\"OrderIndex\": 0.5")),
-         "line 5, column 35: \"OrderIndex\" (an integer): a REAL the module cannot read (GetInt32 refuses TEXT, BLOB, fractional, infinite and "
+         "line 5, column 35: \"OrderIndex\" (an integer): a REAL the module cannot read (GetInt32 refuses TEXT, BLOB, "
+         "fractional, infinite and "
          "out-of-range values; the value is then absent)"},
         {"a text that is no date", Document(RowWith("\"2023-04-18\"", "\"soon\"")),
          "line 5, column 6: \"ReleaseDate\" (a date): a TEXT the module cannot read (GetDate refuses BLOB and TEXT "
          "that is no ISO-8601 date, names a day its month lacks, holds a NUL or is not UTF-8; the value is then "
          "absent)"},
-        {"a boolean", Document(RowWith("\"Price\": null", "\"Price\": true")), "line 6, column 6: \"Price\" (a number): true is no value"},
+        {"a boolean", Document(RowWith("\"Price\": null", "\"Price\": true")),
+         "line 6, column 6: \"Price\" (a number): true is no value"},
         {"the same ID twice", Document(kRow + "," + kRow),
          "line 7, column 5: Table_1000_Detail: UNIQUE constraint failed: Table_1000_Detail.ApplicationID"},
         {"the same text twice", Document(kRow, string + "," + string),
-         "line 9, column 5: Table_1002_Detail: UNIQUE constraint failed: Table_1002_Detail.StringID, Table_1002_Detail.Language"},
+         "line 9, column 5: Table_1002_Detail: UNIQUE constraint failed: Table_1002_Detail.StringID, "
+         "Table_1002_Detail.Language"},
         {"a key twice in a row", Document(RowWith("\"IconURL\": null", "\"IconURL\": null, \"Version\": \"w\"")),
          "line 4, column 84: \"Version\" twice in one row"},
-        {"an unknown column with a NUL", Document(RowWith("\"IconURL\": null", "\"IconURL\": null, \"Ic\\u0000on\": 1")),
+        {"an unknown column with a NUL",
+         Document(RowWith("\"IconURL\": null", "\"IconURL\": null, \"Ic\\u0000on\": 1")),
          "line 4, column 84: \"Ic\\u{0000}on\" is no column of Table_1000_Detail"},
         {"an unknown table with a NUL", "{\"schemaVersion\": 1, \"str\\u0000ings\": []}",
          "line 1, column 22: \"str\\u{0000}ings\" is no part of a catalogue document"},
@@ -238,13 +253,15 @@ TEST_F(CatalogueDocument, BadDocumentsAreRefusedWithTheirLineAndReasonLeavingNoF
          "line 4, column 84: \"Icon\" is no column of Table_1000_Detail"},
         {"a missing table", "{\"schemaVersion\": 1, \"applications\": [], \"strings\": []}",
          "line 1, column 1: the document has no \"packages\""},
-        {"a table that is no list", Document(kRow, "", "").replace(Document(kRow).find("\"strings\": []"), 13, "\"strings\": {}"),
+        {"a table that is no list",
+         Document(kRow, "", "").replace(Document(kRow).find("\"strings\": []"), 13, "\"strings\": {}"),
          "line 7, column 3: \"strings\" is a list of rows ([...])"},
         {"a null application ID", Document(RowWith("\"ApplicationID\": 1", "\"ApplicationID\": null")),
          "line 4, column 6: \"ApplicationID\" is null; every row of \"applications\" needs one"},
         {"a package without its application",
-         Document(kRow, "", "\n    {\"ApplicationID\": null, \"Language\": null, \"Size\": 1, \"InstallMethod\": 1, "
-                            "\"PackageURL\": \"u\", \"InstallSize\": 2, \"ConfigString\": null}"),
+         Document(kRow, "",
+                  "\n    {\"ApplicationID\": null, \"Language\": null, \"Size\": 1, \"InstallMethod\": 1, "
+                  "\"PackageURL\": \"u\", \"InstallSize\": 2, \"ConfigString\": null}"),
          "line 9, column 6: \"ApplicationID\" is null; every row of \"packages\" needs one"},
         {"another version", "{\"schemaVersion\": 2, \"applications\": [], \"strings\": [], \"packages\": []}",
          "line 1, column 2: \"schemaVersion\" is 1 (this program's)"},
@@ -264,7 +281,8 @@ TEST_F(CatalogueDocument, BadDocumentsAreRefusedWithTheirLineAndReasonLeavingNoF
          "line 5, column 6: \"ReleaseDate\" (a date): a TEXT the module cannot read (GetDate refuses BLOB and TEXT "
          "that is no ISO-8601 date, names a day its month lacks, holds a NUL or is not UTF-8; the value is then "
          "absent)"},
-        {"a key twice in a value", Document(RowWith("\"Price\": null", "\"Price\": {\"real\": \"Infinity\", \"real\": \"-Infinity\"}")),
+        {"a key twice in a value",
+         Document(RowWith("\"Price\": null", "\"Price\": {\"real\": \"Infinity\", \"real\": \"-Infinity\"}")),
          "line 6, column 6: \"Price\" (a number): \"real\" twice in one value"},
         {"a value nested 100,000 deep", Document(RowWith("\"Price\": null", "\"Price\": " + std::string(100000, '['))),
          "line 6, column 6: \"Price\" (a number): an array is no value"},
@@ -335,8 +353,9 @@ TEST_F(CatalogueDocument, ImportAndExportFollowTheOutputFileRules) {
     ASSERT_EQ(Run({"catalogue", "create", "--empty", "empty.db"}).exitCode, 0);
     const ProgramRun wrongTable = Run({"catalogue", "export", "empty.db", "--table", "7"});
     EXPECT_EQ(wrongTable.exitCode, 1);
-    EXPECT_EQ(wrongTable.err, "appdetail-host: the catalogue has no table Table_7_Detail (catalogue check lists what "
-                              "it lacks)\n");
+    EXPECT_EQ(wrongTable.err,
+              "appdetail-host: the catalogue has no table Table_7_Detail (catalogue check lists what "
+              "it lacks)\n");
 }
 
 TEST_F(CatalogueDocument, CreateEmptyWritesTheSchemaAlone) {
@@ -356,7 +375,8 @@ TEST_F(CatalogueDocument, CreateEmptyWritesTheSchemaAlone) {
     }
     database.reset();
     const ProgramRun exported = Run({"catalogue", "export", "--table", "7", "empty.db"});
-    EXPECT_EQ(exported.out, "{\n  \"schemaVersion\": 1,\n  \"applications\": [],\n  \"strings\": [],\n  \"packages\": []\n}\n");
+    EXPECT_EQ(exported.out,
+              "{\n  \"schemaVersion\": 1,\n  \"applications\": [],\n  \"strings\": [],\n  \"packages\": []\n}\n");
 }
 
 // The schema names each table's columns as the program's tables do, in

@@ -8,10 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <fstream>
-#include <ostream>
 #include <cstdlib>
+#include <fstream>
 #include <new>
+#include <ostream>
 #include <streambuf>
 #include <string>
 
@@ -77,14 +77,30 @@ void* operator new[](size_t size) {
     if (block == nullptr) throw std::bad_alloc();
     return block;
 }
-void* operator new(size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
-void* operator new[](size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
-void operator delete(void* pointer) noexcept { Free(pointer); }
-void operator delete[](void* pointer) noexcept { Free(pointer); }
-void operator delete(void* pointer, size_t) noexcept { Free(pointer); }
-void operator delete[](void* pointer, size_t) noexcept { Free(pointer); }
-void operator delete(void* pointer, const std::nothrow_t&) noexcept { Free(pointer); }
-void operator delete[](void* pointer, const std::nothrow_t&) noexcept { Free(pointer); }
+void* operator new(size_t size, const std::nothrow_t&) noexcept {
+    return Allocate(size);
+}
+void* operator new[](size_t size, const std::nothrow_t&) noexcept {
+    return Allocate(size);
+}
+void operator delete(void* pointer) noexcept {
+    Free(pointer);
+}
+void operator delete[](void* pointer) noexcept {
+    Free(pointer);
+}
+void operator delete(void* pointer, size_t) noexcept {
+    Free(pointer);
+}
+void operator delete[](void* pointer, size_t) noexcept {
+    Free(pointer);
+}
+void operator delete(void* pointer, const std::nothrow_t&) noexcept {
+    Free(pointer);
+}
+void operator delete[](void* pointer, const std::nothrow_t&) noexcept {
+    Free(pointer);
+}
 #endif
 
 namespace {

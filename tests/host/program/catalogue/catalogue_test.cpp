@@ -61,9 +61,9 @@ TEST_F(Catalogue, CheckNamesMissingTablesAndColumns) {
     auto database = OpenCatalogue(path, 1000);
     const std::vector<TableCheck> checks = CheckCatalogue(database.get(), 1000);
     EXPECT_EQ(checks[0].rows, 2);
-    EXPECT_EQ(checks[0].missingColumns, (std::vector<std::string>{"Company", "Version", "IconURL", "ReleaseDate",
-                                                                  "OrderIndex", "Description", "PriceUnit", "Price",
-                                                                  "DetailURL"}));
+    EXPECT_EQ(checks[0].missingColumns,
+              (std::vector<std::string>{"Company", "Version", "IconURL", "ReleaseDate", "OrderIndex", "Description",
+                                        "PriceUnit", "Price", "DetailURL"}));
     EXPECT_FALSE(checks[1].present);
     EXPECT_EQ(checks[2].rows, 0);
     EXPECT_EQ(checks[2].missingColumns, std::vector<std::string>{"ConfigString"});

@@ -29,9 +29,16 @@ TEST(CommandHelp, NearestCommandOfAWord) {
         const char* word;
         const char* nearest;
     } cases[] = {
-        {"import", "catalogue import"}, {"decode", "report decode"}, {"qurey", "query"},   {"querry", "query"},
-        {"catalog", "catalogue"},       {"chek", "catalogue check"}, {"frobnicate", ""},   {"x", ""},
-        {"", ""},                        {"repot", "report"},
+        {"import", "catalogue import"},
+        {"decode", "report decode"},
+        {"qurey", "query"},
+        {"querry", "query"},
+        {"catalog", "catalogue"},
+        {"chek", "catalogue check"},
+        {"frobnicate", ""},
+        {"x", ""},
+        {"", ""},
+        {"repot", "report"},
     };
     Commands commands;
     for (const auto& c : cases) {

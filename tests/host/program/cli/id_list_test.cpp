@@ -18,8 +18,14 @@ TEST(ParseApplicationId, TakesSigned32BitDecimal) {
         const char* text;
         int32_t id;
     } cases[] = {
-        {"3001", 3001}, {"0", 0}, {"-7", -7}, {"+42", 42}, {" 12 ", 12}, {"2147483647", 2147483647},
-        {"-2147483648", INT32_MIN}, {"007", 7},
+        {"3001", 3001},
+        {"0", 0},
+        {"-7", -7},
+        {"+42", 42},
+        {" 12 ", 12},
+        {"2147483647", 2147483647},
+        {"-2147483648", INT32_MIN},
+        {"007", 7},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -28,8 +34,8 @@ TEST(ParseApplicationId, TakesSigned32BitDecimal) {
 }
 
 TEST(ParseApplicationId, RefusesAnythingElseNamingTheText) {
-    for (const char* text : {"", " ", "abc", "12abc", "1.5", "0x10", "2147483648", "-2147483649", "+-5", "++5",
-                             "--5", "1 2", "\xD9\xA3"}) {
+    for (const char* text : {"", " ", "abc", "12abc", "1.5", "0x10", "2147483648", "-2147483649", "+-5", "++5", "--5",
+                             "1 2", "\xD9\xA3"}) {
         SCOPED_TRACE(text);
         try {
             ParseApplicationId(text);
@@ -54,7 +60,8 @@ TEST(ReadIdLines, NamesTheSourceAndLineOfABadId) {
         ReadIdLines(in, "ids.txt", &ids);
         ADD_FAILURE() << "accepted";
     } catch (const UsageError& e) {
-        EXPECT_EQ(std::string(e.what()), "ids.txt:3: application ID '30O1' is not a decimal integer from -2147483648 to 2147483647");
+        EXPECT_EQ(std::string(e.what()),
+                  "ids.txt:3: application ID '30O1' is not a decimal integer from -2147483648 to 2147483647");
     }
 }
 
@@ -64,13 +71,29 @@ namespace {
 
 // What an ID list holds beyond IDs: a BOM, UTF-16, NUL bytes, huge lines.
 TEST(ReadIdLines, AcceptsAUtf8ByteOrderMarkAndRefusesUtf16) {
-    std::istringstream bom("\xEF\xBB\xBF" "3001\n3002\n");
+    std::istringstream bom(
+        "\xEF\xBB\xBF"
+        "3001\n3002\n");
     std::vector<int32_t> ids;
     ReadIdLines(bom, "list", &ids);
     EXPECT_EQ(ids, (std::vector<int32_t>{3001, 3002}));
 
-    for (const std::string& utf16 : {std::string("\xFF\xFE" "3\0" "0\0" "0\0" "1\0" "\n\0", 12),
-                                     std::string("\xFE\xFF\0" "3\0" "0", 6), std::string("3\0" "0\0" "0\0" "1\0", 8)}) {
+    for (const std::string& utf16 : {std::string("\xFF\xFE"
+                                                 "3\0"
+                                                 "0\0"
+                                                 "0\0"
+                                                 "1\0"
+                                                 "\n\0",
+                                                 12),
+                                     std::string("\xFE\xFF\0"
+                                                 "3\0"
+                                                 "0",
+                                                 6),
+                                     std::string("3\0"
+                                                 "0\0"
+                                                 "0\0"
+                                                 "1\0",
+                                                 8)}) {
         std::istringstream in(utf16);
         try {
             ReadIdLines(in, "'u16.txt'", &ids);
@@ -87,8 +110,13 @@ TEST(ReadIdLines, ShowsABadLineCutAndWithItsControlBytesVisible) {
         std::string list;
         const char* message;
     } cases[] = {
-        {std::string("3001\n30\0" "01\n", 10), "ids:2: application ID '30\\u{0000}01' is not"},
-        {"3001\n\xEF\xBB\xBF" "3002\n", "ids:2: application ID '\\u{FEFF}3002' is not"},
+        {std::string("3001\n30\0"
+                     "01\n",
+                     10),
+         "ids:2: application ID '30\\u{0000}01' is not"},
+        {"3001\n\xEF\xBB\xBF"
+         "3002\n",
+         "ids:2: application ID '\\u{FEFF}3002' is not"},
         {"\x1b[2J\n", "ids:1: application ID '\\e[2J' is not"},
         {std::string(10'000'000, '7') + "x\n", nullptr},
     };

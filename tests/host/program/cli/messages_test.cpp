@@ -2,6 +2,8 @@
 // language, a statement, a report's content, the command-line parser's
 // error) stays one visible line: hostile text can neither forge a line nor
 // send an escape sequence, on both platforms.
+#include "cli/messages.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -9,9 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/messages.h"
-#include "program_runner.h"
 #include "cli/visible_text.h"
+#include "program_runner.h"
 
 namespace {
 
@@ -35,9 +36,19 @@ const std::vector<Hostile> kHostile = {
     {"escape sequence", "evil\x1b[31mred\x1b]0;title\x07", "evil\\e[31mred\\e]0;title\\u{0007}"},
     {"carriage return", "evil\rappdetail-host: forged", "evil\\rappdetail-host: forged"},
     {"other C0 controls and DEL", "evil\x01\x08\x0b\x0c\x7f", "evil\\u{0001}\\u{0008}\\u{000B}\\u{000C}\\u{007F}"},
-    {"C1 controls", "evil\xc2\x9b" "31m\xc2\x85" "forged", "evil\\u{009B}31m\\u{0085}forged"},
-    {"line and paragraph separators", "evil\xe2\x80\xa8" "forged\xe2\x80\xa9", "evil\\u{2028}forged\\u{2029}"},
-    {"bidirectional overrides", "evil\xe2\x80\xae" "txt.exe\xe2\x81\xa6", "evil\\u{202E}txt.exe\\u{2066}"},
+    {"C1 controls",
+     "evil\xc2\x9b"
+     "31m\xc2\x85"
+     "forged",
+     "evil\\u{009B}31m\\u{0085}forged"},
+    {"line and paragraph separators",
+     "evil\xe2\x80\xa8"
+     "forged\xe2\x80\xa9",
+     "evil\\u{2028}forged\\u{2029}"},
+    {"bidirectional overrides",
+     "evil\xe2\x80\xae"
+     "txt.exe\xe2\x81\xa6",
+     "evil\\u{202E}txt.exe\\u{2066}"},
 };
 
 // True when `line` is shown as it stands: nothing in it that the visible
@@ -81,25 +92,77 @@ std::vector<Kind> Kinds() {
     using F = const ScratchFolder&;
     using T = const std::string&;
     return {
-        {"catalogue path", [](F, T t) { return Args{"query", "--db", t, "3001"}; }, true},
-        {"module path", [](F, T t) { return Args{"query", "--module", t, "3001"}; }, true},
-        {"ID list path", [](F, T t) { return Args{"query", "--ids", t}; }, true},
+        {"catalogue path",
+         [](F, T t) {
+             return Args{"query", "--db", t, "3001"};
+         },
+         true},
+        {"module path",
+         [](F, T t) {
+             return Args{"query", "--module", t, "3001"};
+         },
+         true},
+        {"ID list path",
+         [](F, T t) {
+             return Args{"query", "--ids", t};
+         },
+         true},
         {"ID list line",
          [](F f, T t) {
              f.Write("ids.txt", "3001\n" + t + "\n");
              return Args{"query", "--ids", "ids.txt"};
          },
          false},
-        {"report path", [](F, T t) { return Args{"query", "--save-report", "no-such-folder/" + t, "3001"}; }, true},
-        {"catalogue create path", [](F, T t) { return Args{"catalogue", "create", "no-such-folder/" + t}; }, true},
-        {"catalogue check path", [](F, T t) { return Args{"catalogue", "check", t}; }, true},
-        {"report decode path", [](F, T t) { return Args{"report", "decode", t}; }, true},
-        {"language", [](F, T t) { return Args{"query", "--lang", t + std::string(40, 'x'), "3001"}; }, true},
-        {"application ID", [](F, T t) { return Args{"query", "3001", t}; }, true},
-        {"number option", [](F, T t) { return Args{"query", "--client-tag", t, "3001"}; }, true},
-        {"parser: unknown option", [](F, T t) { return Args{"query", "--" + t, "3001"}; }, true},
-        {"parser: extra argument", [](F, T t) { return Args{"catalogue", "check", "c.db", t}; }, true},
-        {"unknown command", [](F, T t) { return Args{t, "3001"}; }, true},
+        {"report path",
+         [](F, T t) {
+             return Args{"query", "--save-report", "no-such-folder/" + t, "3001"};
+         },
+         true},
+        {"catalogue create path",
+         [](F, T t) {
+             return Args{"catalogue", "create", "no-such-folder/" + t};
+         },
+         true},
+        {"catalogue check path",
+         [](F, T t) {
+             return Args{"catalogue", "check", t};
+         },
+         true},
+        {"report decode path",
+         [](F, T t) {
+             return Args{"report", "decode", t};
+         },
+         true},
+        {"language",
+         [](F, T t) {
+             return Args{"query", "--lang", t + std::string(40, 'x'), "3001"};
+         },
+         true},
+        {"application ID",
+         [](F, T t) {
+             return Args{"query", "3001", t};
+         },
+         true},
+        {"number option",
+         [](F, T t) {
+             return Args{"query", "--client-tag", t, "3001"};
+         },
+         true},
+        {"parser: unknown option",
+         [](F, T t) {
+             return Args{"query", "--" + t, "3001"};
+         },
+         true},
+        {"parser: extra argument",
+         [](F, T t) {
+             return Args{"catalogue", "check", "c.db", t};
+         },
+         true},
+        {"unknown command",
+         [](F, T t) {
+             return Args{t, "3001"};
+         },
+         true},
     };
 }
 

@@ -21,12 +21,26 @@ TEST(ParseDecimal, ReadsDecimalDigitsOnly) {
         bool taken;
         int64_t value;
     } cases[] = {
-        {"1000", true, 1000},   {"01000", true, 1000}, {"09", true, 9},       {"010", true, 10},
-        {"+5", true, 5},        {"-0", true, 0},       {" 7\t", true, 7},     {"2147483647", true, INT32_MAX},
+        {"1000", true, 1000},
+        {"01000", true, 1000},
+        {"09", true, 9},
+        {"010", true, 10},
+        {"+5", true, 5},
+        {"-0", true, 0},
+        {" 7\t", true, 7},
+        {"2147483647", true, INT32_MAX},
         {"-2147483648", true, INT32_MIN},
-        {"0x10", false, 0},     {"1e3", false, 0},     {"", false, 0},        {" ", false, 0},
-        {"12abc", false, 0},    {"1.0", false, 0},     {"+-1", false, 0},     {"--1", false, 0},
-        {"- 1", false, 0},      {"2147483648", false, 0}, {"-2147483649", false, 0},
+        {"0x10", false, 0},
+        {"1e3", false, 0},
+        {"", false, 0},
+        {" ", false, 0},
+        {"12abc", false, 0},
+        {"1.0", false, 0},
+        {"+-1", false, 0},
+        {"--1", false, 0},
+        {"- 1", false, 0},
+        {"2147483648", false, 0},
+        {"-2147483649", false, 0},
         {"99999999999999999999", false, 0},
     };
     for (const auto& c : cases) {
@@ -144,7 +158,9 @@ TEST(NumberOptions, TypedValuesByTheRuleAndItsMessages) {
         {{"--table", "-5"},
          "--table -5: SQLite cannot name the table Table_-5_Detail in the statements the module forms (the name is "
          "not quoted there); use 0 or more",
-         1000, 0, 7},
+         1000,
+         0,
+         7},
         // The first refused in the options' order, as the numbers were read before.
         {{"--big", "11", "--tag", "x"}, "--tag 'x' is not a decimal integer from 0 to 4294967295", 1000, 0, 7},
         // The parser's own errors come first.

@@ -1,9 +1,8 @@
 // The query's progress line as a user meets it: shown on standard error
 // when that is a terminal (a pseudo-terminal here), erased at the end, and
 // absent in a pipe; --progress and --no-progress force either.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>

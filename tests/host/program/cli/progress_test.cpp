@@ -52,7 +52,9 @@ TEST(ProgressLine, RedrawsAtMostTenTimesASecondAndErasesItself) {
 
 TEST(ProgressLine, NothingWhenNothingWasDrawn) {
     std::ostringstream terminal;
-    { ProgressLine line(terminal, "rows", 0, [] { return uint64_t{0}; }); }
+    {
+        ProgressLine line(terminal, "rows", 0, [] { return uint64_t{0}; });
+    }
     EXPECT_EQ(terminal.str(), "");
 }
 

@@ -20,16 +20,25 @@ TEST(VisibleText, ShowsEveryControlCharacterAsAnEscape) {
         {"one\ntwo", "one\\ntwo"},
         {"a\rb\tc", "a\\rb\\tc"},
         {"\x1b[31mred", "\\e[31mred"},
-        {std::string("30\0" "01", 5), "30\\u{0000}01"},
+        {std::string("30\0"
+                     "01",
+                     5),
+         "30\\u{0000}01"},
         {"\x7f", "\\u{007F}"},
-        {"\xc2\x85", "\\u{0085}"},              // NEL, a C1 control
-        {"\xe2\x80\xa8", "\\u{2028}"},          // line separator
-        {"\xef\xbb\xbf" "3001", "\\u{FEFF}3001"},  // byte order mark
-        {"\xe2\x80\xae" "txt", "\\u{202E}txt"},   // right-to-left override
-        {"\xff" "a", "\\x{FF}a"},
-        {"\xc3", "\\x{C3}"},                    // cut short
+        {"\xc2\x85", "\\u{0085}"},      // NEL, a C1 control
+        {"\xe2\x80\xa8", "\\u{2028}"},  // line separator
+        {"\xef\xbb\xbf"
+         "3001",
+         "\\u{FEFF}3001"},  // byte order mark
+        {"\xe2\x80\xae"
+         "txt",
+         "\\u{202E}txt"},  // right-to-left override
+        {"\xff"
+         "a",
+         "\\x{FF}a"},
+        {"\xc3", "\\x{C3}"},                        // cut short
         {"\xed\xa0\x80", "\\x{ED}\\x{A0}\\x{80}"},  // a surrogate
-        {"\xc0\xaf", "\\x{C0}\\x{AF}"},         // overlong
+        {"\xc0\xaf", "\\x{C0}\\x{AF}"},             // overlong
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.shown);

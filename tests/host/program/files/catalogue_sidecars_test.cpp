@@ -111,7 +111,9 @@ TEST_F(CatalogueSidecars, NoOutputOverwritesASidecarOfTheCatalogueRead) {
     EXPECT_EQ(Names(), (std::vector<std::string>{"c.db", "c.db-wal", "other.bin"}));
     // The same ending beside a file that is not read is an ordinary name.
     folder_.Write("else.db", "another file");
-    EXPECT_EQ(Message([&] { OutputFile(folder_.File("else.db-wal"), "report file", false, {{InputRole::Catalogue, catalogue}}); }),
+    EXPECT_EQ(Message([&] {
+                  OutputFile(folder_.File("else.db-wal"), "report file", false, {{InputRole::Catalogue, catalogue}});
+              }),
               "no failure");
 }
 
@@ -215,9 +217,10 @@ TEST_F(CatalogueSidecars, CreateAndImportDealWithALeftJournal) {
     folder_.Write("new.db-journal", "old pages");
     ProgramRun run = RunProgram(folder_, {"catalogue", "create", "new.db"});
     EXPECT_EQ(run.exitCode, 2);
-    EXPECT_EQ(run.err, "appdetail-host: the catalogue 'new.db' has a rollback journal 'new.db-journal' beside it, left "
-                       "by an earlier file of that name, which SQLite would take for the new catalogue's own; remove "
-                       "it (or --force removes it)\n");
+    EXPECT_EQ(run.err,
+              "appdetail-host: the catalogue 'new.db' has a rollback journal 'new.db-journal' beside it, left "
+              "by an earlier file of that name, which SQLite would take for the new catalogue's own; remove "
+              "it (or --force removes it)\n");
     EXPECT_EQ(folder_.Read("new.db-journal"), "old pages");
     ASSERT_EQ(RunProgram(folder_, {"catalogue", "export", "old.db", "--to", "doc.json"}).exitCode, 0);
     run = RunProgram(folder_, {"catalogue", "import", "new.db", "--from", "doc.json"});
@@ -248,8 +251,7 @@ TEST_F(CatalogueSidecars, TheDocumentReadIsNeverRemovedAsASidecar) {
             const std::string sidecar = std::string(target) + suffix;
             SCOPED_TRACE(sidecar);
             folder_.Write(sidecar, document);
-            const ProgramRun run =
-                RunProgram(folder_, {"catalogue", "import", "--force", target, "--from", sidecar});
+            const ProgramRun run = RunProgram(folder_, {"catalogue", "import", "--force", target, "--from", sidecar});
             EXPECT_EQ(run.exitCode, 2);
             EXPECT_EQ(run.err, "appdetail-host: the catalogue '" + std::string(target) + "' has a " +
                                    (std::string(suffix) == "-wal" ? "write-ahead log" : "rollback journal") + " '" +
@@ -274,8 +276,9 @@ TEST_F(CatalogueSidecars, ACatalogueInUseIsNotReplaced) {
     raw->EndReadTransaction();
     raw->Release();
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.err, "appdetail-host: the catalogue 'x.db' is in use by another program; it is left as it is, and "
-                       "nothing was written\n");
+    EXPECT_EQ(run.err,
+              "appdetail-host: the catalogue 'x.db' is in use by another program; it is left as it is, and "
+              "nothing was written\n");
     EXPECT_EQ(folder_.Read("x.db"), before);
     EXPECT_EQ(Names(), std::vector<std::string>{"x.db"});
 }

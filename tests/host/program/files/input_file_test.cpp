@@ -14,8 +14,8 @@
 #include <filesystem>
 
 #include "cli/errors.h"
-#include "files/standard_input.h"
 #include "cli/id_list.h"
+#include "files/standard_input.h"
 #include "program_runner.h"
 
 namespace {

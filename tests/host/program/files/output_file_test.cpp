@@ -126,18 +126,20 @@ TEST_F(OutputFilePolicy, NeverAFileTheRunReadsAndOthersOnlyWithLeave) {
     ASSERT_TRUE(HardLink(catalogue, folder_.File("hard.bin")));
     ASSERT_TRUE(MakeReadOnly(locked));
     std::filesystem::create_directory(std::filesystem::u8path(folder_.File("dir")));
-    Check({
-              {"a new file", folder_.File("new.bin"), false, ""},
-              {"an existing file", other, false, "exists already; --force replaces it"},
-              {"an existing file with --force", other, true, ""},
-              {"the catalogue", catalogue, true, "is the catalogue '" + catalogue + "' that this run reads; it is never overwritten"},
-              {"the ID list", ids, false, "is the ID list '" + ids + "' that this run reads"},
-              {"the catalogue by another name", folder_.File("hard.bin"), true, "that this run reads"},
-              {"the catalogue by a longer path", folder_.path() + "/./cat.db", true, "that this run reads"},
-              {"a folder", folder_.File("dir"), true, "is a folder"},
-              {"a read-only file", locked, true, "is read-only; it is never replaced"},
-          },
-          {{InputRole::Catalogue, catalogue}, {InputRole::Catalogue, ""}, {InputRole::IdList, ids}});
+    Check(
+        {
+            {"a new file", folder_.File("new.bin"), false, ""},
+            {"an existing file", other, false, "exists already; --force replaces it"},
+            {"an existing file with --force", other, true, ""},
+            {"the catalogue", catalogue, true,
+             "is the catalogue '" + catalogue + "' that this run reads; it is never overwritten"},
+            {"the ID list", ids, false, "is the ID list '" + ids + "' that this run reads"},
+            {"the catalogue by another name", folder_.File("hard.bin"), true, "that this run reads"},
+            {"the catalogue by a longer path", folder_.path() + "/./cat.db", true, "that this run reads"},
+            {"a folder", folder_.File("dir"), true, "is a folder"},
+            {"a read-only file", locked, true, "is read-only; it is never replaced"},
+        },
+        {{InputRole::Catalogue, catalogue}, {InputRole::Catalogue, ""}, {InputRole::IdList, ids}});
     EXPECT_EQ(folder_.Read("cat.db"), "catalogue");
 }
 
@@ -149,10 +151,14 @@ TEST_F(OutputFilePolicy, StandardInputIsComparedByIdentity) {
     WithStandardInput(ids, [&] {
         const std::vector<InputName> reads = {{InputRole::IdList, "-"}};
         EXPECT_EQ(Message([&] { OutputFile(ids, "report file", true, reads); }),
-                  "the report file '" + ids + "' is the ID list (standard input) that this run reads; it is never "
-                  "overwritten");
+                  "the report file '" + ids +
+                      "' is the ID list (standard input) that this run reads; it is never "
+                      "overwritten");
         EXPECT_EQ(Message([&] { OutputFile(other, "report file", true, reads); }), "no failure");
-        EXPECT_EQ(Message([&] { OutputFile(ids, "report file", true, {{InputRole::Catalogue, "-"}}); }), "no failure")
+        EXPECT_EQ(Message([&] {
+                      OutputFile(ids, "report file", true, {{InputRole::Catalogue, "-"}});
+                  }),
+                  "no failure")
             << "a catalogue named '-' is a file of that name, not standard input";
     });
     EXPECT_EQ(folder_.Read("ids.txt"), "3001\n");
@@ -212,8 +218,9 @@ TEST_F(OutputFilePolicy, WritesAllOrNothingAndLeavesNoTemporaryFile) {
     const std::string message = Message([&] { OutputFile(nowhere, "report file", false, {}).Write("x"); });
     EXPECT_NE(message.find("cannot write the report file '" + nowhere + "'"), std::string::npos) << message;
     EXPECT_NE(message.find("No such file or directory"), std::string::npos) << message;
-    EXPECT_THROW(OutputFile(folder_.File("failed.db"), "catalogue", false, {})
-                     .Fill([](const std::string&) { throw RuntimeFailure("the fill failed"); }),
+    EXPECT_THROW(OutputFile(folder_.File("failed.db"), "catalogue", false, {}).Fill([](const std::string&) {
+        throw RuntimeFailure("the fill failed");
+    }),
                  RuntimeFailure);
     EXPECT_EQ(Names(), (std::vector<std::string>{"new.db", "report.bin"})) << "no temporary file, no failed.db";
 }
@@ -284,25 +291,30 @@ TEST_F(OutputFilePolicy, LinksAndSpecialFilesAreNeverReplacedAndALinkLeadsToItsT
     const std::string target = folder_.Write("target.bin", "old");
     const std::string ids = folder_.Write("ids.txt", "3001\n");
     ASSERT_EQ(mkfifo(folder_.File("fifo").c_str(), 0600), 0);
-    for (const auto& [name, to] : std::vector<std::pair<const char*, const char*>>{
-             {"link.bin", "target.bin"}, {"dangling.bin", "absent.bin"}, {"loop.bin", "loop.bin"},
-             {"fifo-link.bin", "fifo"}, {"ids-link.bin", "ids.txt"}, {"dir-link", "."}})
+    for (const auto& [name, to] : std::vector<std::pair<const char*, const char*>>{{"link.bin", "target.bin"},
+                                                                                   {"dangling.bin", "absent.bin"},
+                                                                                   {"loop.bin", "loop.bin"},
+                                                                                   {"fifo-link.bin", "fifo"},
+                                                                                   {"ids-link.bin", "ids.txt"},
+                                                                                   {"dir-link", "."}})
         ASSERT_EQ(symlink(to, folder_.File(name).c_str()), 0) << name;
-    Check({
-        {"a link to a regular file", folder_.File("link.bin"), false, "exists already; --force replaces it"},
-        {"a link to a regular file with --force", folder_.File("link.bin"), true, ""},
-        {"a dangling link", folder_.File("dangling.bin"), false, "is a symbolic link to nothing; it is never replaced"},
-        {"a dangling link with --force", folder_.File("dangling.bin"), true, "is a symbolic link to nothing"},
-        {"a link loop", folder_.File("loop.bin"), false, "is a loop of symbolic links; it is never replaced"},
-        {"a link loop with --force", folder_.File("loop.bin"), true, "is a loop of symbolic links"},
-        {"a link to a FIFO", folder_.File("fifo-link.bin"), true,
-         "is a symbolic link to a FIFO; only a regular file is ever replaced"},
-        {"a link to a folder", folder_.File("dir-link"), true, "is a symbolic link to a folder"},
-        {"a link to the ID list", folder_.File("ids-link.bin"), true, "that this run reads"},
-        {"a FIFO", folder_.File("fifo"), true, "is a FIFO; only a regular file is ever replaced"},
-        {"a FIFO without --force", folder_.File("fifo"), false, "is a FIFO; only a regular file is ever replaced"},
-          },
-          {{InputRole::IdList, ids}});
+    Check(
+        {
+            {"a link to a regular file", folder_.File("link.bin"), false, "exists already; --force replaces it"},
+            {"a link to a regular file with --force", folder_.File("link.bin"), true, ""},
+            {"a dangling link", folder_.File("dangling.bin"), false,
+             "is a symbolic link to nothing; it is never replaced"},
+            {"a dangling link with --force", folder_.File("dangling.bin"), true, "is a symbolic link to nothing"},
+            {"a link loop", folder_.File("loop.bin"), false, "is a loop of symbolic links; it is never replaced"},
+            {"a link loop with --force", folder_.File("loop.bin"), true, "is a loop of symbolic links"},
+            {"a link to a FIFO", folder_.File("fifo-link.bin"), true,
+             "is a symbolic link to a FIFO; only a regular file is ever replaced"},
+            {"a link to a folder", folder_.File("dir-link"), true, "is a symbolic link to a folder"},
+            {"a link to the ID list", folder_.File("ids-link.bin"), true, "that this run reads"},
+            {"a FIFO", folder_.File("fifo"), true, "is a FIFO; only a regular file is ever replaced"},
+            {"a FIFO without --force", folder_.File("fifo"), false, "is a FIFO; only a regular file is ever replaced"},
+        },
+        {{InputRole::IdList, ids}});
 
     OutputFile(folder_.File("link.bin"), "report file", true, {}).Write("new");
     EXPECT_EQ(folder_.Read("target.bin"), "new") << "written through the link";
@@ -353,8 +365,9 @@ TEST_F(OutputFilePolicy, TheProgramRefusesTheIdListOnStandardInputAndExistingFil
     const ProgramRun own =
         RunProgram(folder_, {"query", "--db", "cat.db", "--ids", "-", "--save-report", ".stdin", "--force"}, "9999\n");
     EXPECT_EQ(own.exitCode, 2) << own.err;
-    EXPECT_EQ(own.err, "appdetail-host: the report file '.stdin' is the ID list (standard input) that this run reads; "
-                       "it is never overwritten\n");
+    EXPECT_EQ(own.err,
+              "appdetail-host: the report file '.stdin' is the ID list (standard input) that this run reads; "
+              "it is never overwritten\n");
     EXPECT_EQ(folder_.Read(".stdin"), "9999\n");
 
     folder_.Write("old.bin", "old");

@@ -40,7 +40,7 @@ TEST(WriteCleanup, RemovesOrGivesBackEveryEntryAndNothingElse) {
     RemoveOnSignal(journal);
     RemoveOnSignal(aside, folder.File("x.db-journal"));
     ForgetOnSignal(RemoveOnSignal(done));  // put into place meanwhile
-    CleanUpWritesNow();  // with the temporary file still open
+    CleanUpWritesNow();                    // with the temporary file still open
     close(fd);
 
     EXPECT_FALSE(Exists(temporary));

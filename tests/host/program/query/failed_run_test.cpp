@@ -98,8 +98,9 @@ TEST_F(FailedRun, AFileWithoutATableIsNoCatalogue) {
 }
 
 TEST_F(FailedRun, ADetailTableInAnotherCaseIsNamed) {
-    Change("case.db", "CREATE TABLE TABLE_1000_DETAIL (ApplicationID INTEGER PRIMARY KEY, Name);"
-                      "INSERT INTO TABLE_1000_DETAIL VALUES (3001, 1);");
+    Change("case.db",
+           "CREATE TABLE TABLE_1000_DETAIL (ApplicationID INTEGER PRIMARY KEY, Name);"
+           "INSERT INTO TABLE_1000_DETAIL VALUES (3001, 1);");
     const ProgramRun run = RunProgram(folder_, {"query", "--db", "case.db", "3001"});
     EXPECT_EQ(run.exitCode, 0) << "the module answers: every ID is missing";
     EXPECT_EQ(run.ErrLines().at(0),

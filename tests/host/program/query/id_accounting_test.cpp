@@ -59,10 +59,12 @@ public:
     }
     // The kit handed out a text of `units` units of the statement run last.
     void Handed(const wchar16* column, uint32_t units) {
-        accounting_.Note(
-            StatementEvent{StatementStage::Handed, Outcome::Ok, false, number_, nullptr, &last_, column, 0, 0, "", units});
+        accounting_.Note(StatementEvent{StatementStage::Handed, Outcome::Ok, false, number_, nullptr, &last_, column, 0,
+                                        0, "", units});
     }
-    void Probe(Outcome outcome = Outcome::Ok) { Run(protocol::DetailProbe(kTable), outcome, true, "database is locked"); }
+    void Probe(Outcome outcome = Outcome::Ok) {
+        Run(protocol::DetailProbe(kTable), outcome, true, "database is locked");
+    }
     void Row(int32_t id, bool onRow, Outcome outcome = Outcome::Ok, const char* reason = "locked") {
         Run(protocol::DetailRows(kTable, id), outcome, onRow, reason);
     }
@@ -144,7 +146,8 @@ TEST(IdAccounting, AProbeThatFailsLeavesEveryIdUnansweredNeverMissing) {
         const char* label;
         Outcome outcome;
         bool timedOut;
-    } cases[] = {{"locked", Outcome::Busy, false}, {"failed", Outcome::Failed, false},
+    } cases[] = {{"locked", Outcome::Busy, false},
+                 {"failed", Outcome::Failed, false},
                  {"interrupted", Outcome::Interrupted, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -226,7 +229,7 @@ TEST(IdAccounting, AFailedLookupMakesItsTextUnreadableNeverMissing) {
     s.Probe();
     s.Row(1, true);
     s.Lookup(11, true);
-    s.Lookup(12, false);                       // truly missing
+    s.Lookup(12, false);                        // truly missing
     s.Lookup(13, false, Outcome::Interrupted);  // unreadable
     s.Answered(1);
     const RecordAccount record = s.Read(1);
@@ -282,8 +285,8 @@ TEST(IdAccounting, ATextTheKitHandedOutButTheRecordLacksIsUnreadable) {
     };
     struct Case {
         const char* name;
-        std::vector<Lookup> lookups;  // in field order, for the non-zero IDs
-        ApplicationValues record;     // as the module answered it
+        std::vector<Lookup> lookups;    // in field order, for the non-zero IDs
+        ApplicationValues record;       // as the module answered it
         std::vector<std::string> lost;  // columns, then "#<string ID>"
     };
     auto record = [](std::optional<std::string> version, std::optional<std::string> name,
@@ -299,7 +302,9 @@ TEST(IdAccounting, ATextTheKitHandedOutButTheRecordLacksIsUnreadable) {
     };
     const std::vector<Case> cases = {
         {"all kept", {{11, 4}, {12, 3}, {13, 6}}, record("4.2", "Quil", "abc", "lorem"), {}},
-        {"all lost", {{11, 4}, {12, 3}}, record(std::nullopt, std::nullopt, std::nullopt, std::nullopt),
+        {"all lost",
+         {{11, 4}, {12, 3}},
+         record(std::nullopt, std::nullopt, std::nullopt, std::nullopt),
          {"Version", "#11", "#12"}},
         {"one of three lost", {{11, 4}, {12, 3}, {13, 6}}, record("4.2", "Quil", std::nullopt, "lorem"), {"#12"}},
         {"the one lookup lost, two zero IDs", {{12, 5}}, record("4.2", "", std::nullopt, ""), {"#12"}},

@@ -5,11 +5,11 @@
 // catalogue holds only in another case or as its base language.
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include <map>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "program_runner.h"
 
@@ -29,18 +29,25 @@ using Texts = std::map<std::pair<int, std::string>, std::string>;
 std::string Document(const std::map<int, std::vector<std::string>>& holders, const Texts& texts) {
     json applications = json::array();
     for (int id : {1, 2})
-        applications.push_back({{"ApplicationID", id}, {"Name", id * 10 + 1}, {"Company", id * 10 + 2},
-                                {"Version", "1"}, {"IconURL", nullptr}, {"ReleaseDate", nullptr},
-                                {"OrderIndex", id}, {"Description", id * 10 + 3}, {"PriceUnit", nullptr},
-                                {"Price", nullptr}, {"DetailURL", nullptr}});
+        applications.push_back({{"ApplicationID", id},
+                                {"Name", id * 10 + 1},
+                                {"Company", id * 10 + 2},
+                                {"Version", "1"},
+                                {"IconURL", nullptr},
+                                {"ReleaseDate", nullptr},
+                                {"OrderIndex", id},
+                                {"Description", id * 10 + 3},
+                                {"PriceUnit", nullptr},
+                                {"Price", nullptr},
+                                {"DetailURL", nullptr}});
     json strings = json::array();
     for (const auto& [stringId, languages] : holders)
         for (const std::string& language : languages)
-            strings.push_back({{"StringID", stringId},
-                               {"Language", language},
-                               {"String", texts.count({stringId, language}) != 0
-                                              ? texts.at({stringId, language})
-                                              : std::to_string(stringId) + " " + language}});
+            strings.push_back(
+                {{"StringID", stringId},
+                 {"Language", language},
+                 {"String", texts.count({stringId, language}) != 0 ? texts.at({stringId, language})
+                                                                   : std::to_string(stringId) + " " + language}});
     return json{{"schemaVersion", 1}, {"applications", applications}, {"strings", strings}, {"packages", json::array()}}
         .dump();
 }
@@ -74,9 +81,9 @@ struct Case {
     // "<application>.<field>" of the texts from a later language, with it;
     // "" for a text no language holds. Texts not named: from the first.
     std::map<std::string, std::string> shown;
-    std::vector<int> firstMissing;                // the first language's report
-    std::vector<size_t> laterRequested;           // IDs each later query asked
-    std::vector<std::vector<int>> laterMissing;   // what each later query posted
+    std::vector<int> firstMissing;               // the first language's report
+    std::vector<size_t> laterRequested;          // IDs each later query asked
+    std::vector<std::vector<int>> laterMissing;  // what each later query posted
 };
 
 TEST_F(LanguageFallback, EachTextComesFromTheFirstLanguageThatHoldsIt) {
@@ -231,16 +238,24 @@ TEST_F(LanguageFallback, ALanguageHeldOnlyInAnotherCaseOrAsItsBaseIsNamed) {
         std::string asked;
         std::string warning;  // "" for none
     } cases[] = {
-        {"another case", {"de-DE"}, "de-de",
+        {"another case",
+         {"de-DE"},
+         "de-de",
          "warning: the catalogue has no text in 'de-de', but has texts in 'de-DE' (languages match exactly, case "
          "included)"},
-        {"the base language", {"de", "en-US"}, "de-AT",
+        {"the base language",
+         {"de", "en-US"},
+         "de-AT",
          "warning: the catalogue has no text in 'de-AT', but has texts in 'de', its base language (languages match "
          "exactly; to fall back to it: --lang de-AT,de)"},
-        {"the base language in another case", {"DE"}, "de-AT",
+        {"the base language in another case",
+         {"DE"},
+         "de-AT",
          "warning: the catalogue has no text in 'de-AT', but has texts in 'DE', its base language (languages match "
          "exactly; to fall back to it: --lang de-AT,DE)"},
-        {"the case variant before the base", {"de", "DE-at"}, "de-AT",
+        {"the case variant before the base",
+         {"de", "DE-at"},
+         "de-AT",
          "warning: the catalogue has no text in 'de-AT', but has texts in 'DE-at' (languages match exactly, case "
          "included)"},
         {"the base language already in the list", {"de"}, "de-AT,de", ""},
@@ -274,12 +289,15 @@ TEST_F(LanguageFallback, AListWithAnEmptyOrRepeatedLanguageIsAUsageError) {
         {"de,abcdefghijabcdefghijabcdefghijab",
          "appdetail-host: language 'abcdefghijabcdefghijabcdefghijab' is too long: at most 31 UTF-16 units\n"},
         // Typed with spaces after the commas: " en-US" would match no text.
-        {"de, en-US", "appdetail-host: --lang 'de, en-US': ' en-US' has a space at its start or end (languages "
-                      "match exactly: write the list without spaces)\n"},
-        {"de ,en-US", "appdetail-host: --lang 'de ,en-US': 'de ' has a space at its start or end (languages "
-                      "match exactly: write the list without spaces)\n"},
-        {"de,en-US\t", "appdetail-host: --lang 'de,en-US\\t': 'en-US\\t' has a space at its start or end "
-                       "(languages match exactly: write the list without spaces)\n"},
+        {"de, en-US",
+         "appdetail-host: --lang 'de, en-US': ' en-US' has a space at its start or end (languages "
+         "match exactly: write the list without spaces)\n"},
+        {"de ,en-US",
+         "appdetail-host: --lang 'de ,en-US': 'de ' has a space at its start or end (languages "
+         "match exactly: write the list without spaces)\n"},
+        {"de,en-US\t",
+         "appdetail-host: --lang 'de,en-US\\t': 'en-US\\t' has a space at its start or end "
+         "(languages match exactly: write the list without spaces)\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.languages);

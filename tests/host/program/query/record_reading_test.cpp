@@ -22,8 +22,8 @@ using appdetail::hostkit::WideText;
 // Every record of a walk, as the program's query reads them.
 std::vector<ApplicationValues> ReadAll(IRecordCollection* collection, bool withPackages) {
     std::vector<ApplicationValues> records;
-    StreamApplications(collection, withPackages, [](uint32_t) {},
-                       [&](const ApplicationValues& record) { records.push_back(record); });
+    StreamApplications(
+        collection, withPackages, [](uint32_t) {}, [&](const ApplicationValues& record) { records.push_back(record); });
     return records;
 }
 

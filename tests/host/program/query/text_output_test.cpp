@@ -75,8 +75,9 @@ std::vector<ApplicationValues> Records() {
 // infinities, the extremes of the integers.
 std::vector<ApplicationValues> Awkward() {
     std::vector<ApplicationValues> records(3);
-    const char* const texts[] = {"say \"hi\"", "C:\\apps\\x", "two\nlines\ttab\x01\x1f", "Gr\u00fc\u00dfe",
-                                 "bad \xff\xfe byte", "del \x7f", "", "plain"};
+    const char* const texts[] = {
+        "say \"hi\"", "C:\\apps\\x", "two\nlines\ttab\x01\x1f", "Gr\u00fc\u00dfe", "bad \xff\xfe byte", "del \x7f",
+        "",           "plain"};
     for (size_t i = 0; i < records.size(); ++i) {
         ApplicationValues& r = records[i];
         r.applicationId = i == 0 ? INT32_MIN : INT32_MAX;
@@ -213,9 +214,12 @@ TEST(QueryJson, KeepsItsKeysInOrderAndAbsentValuesAsNull) {
                                               "ReleaseDateValue", "OrderIndex", "Description", "PriceUnit", "Price",
                                               "DetailURL", "Packages", "packagesIncomplete"}));
     EXPECT_EQ(full["ReleaseDate"], "2023-04-18T06:00:00");
-    EXPECT_EQ(full["Packages"][1],
-              (Json{{"Language", nullptr}, {"Size", nullptr}, {"InstallMethod", nullptr}, {"PackageURL", nullptr},
-                    {"InstallSize", nullptr}, {"ConfigString", nullptr}}));
+    EXPECT_EQ(full["Packages"][1], (Json{{"Language", nullptr},
+                                         {"Size", nullptr},
+                                         {"InstallMethod", nullptr},
+                                         {"PackageURL", nullptr},
+                                         {"InstallSize", nullptr},
+                                         {"ConfigString", nullptr}}));
     EXPECT_TRUE(json["records"][1]["ReleaseDate"].is_null()) << "not a date";
     EXPECT_EQ(json["records"][1]["ReleaseDateValue"], 1e300) << "the value itself stays";
     EXPECT_FALSE(json["records"][1].contains("Packages")) << "not asked for";
@@ -301,7 +305,8 @@ TEST(QueryWriters, WriteTheWholeOutputByteForByte) {
                     WriteQueryText(whole, outcome, records, accounts);
                 }
                 std::ostringstream streamed;
-                const std::unique_ptr<QueryWriter> writer = json ? JsonQueryWriter(streamed) : TextQueryWriter(streamed);
+                const std::unique_ptr<QueryWriter> writer =
+                    json ? JsonQueryWriter(streamed) : TextQueryWriter(streamed);
                 writer->Begin(outcome.query, records.size());
                 for (size_t i = 0; i < records.size(); ++i) writer->Record(records[i], accounts[i]);
                 writer->End(outcome);

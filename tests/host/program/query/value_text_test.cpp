@@ -41,9 +41,8 @@ TEST(IsoDateFromOleDate, CountsDaysFrom1899_12_30) {
 }
 
 TEST(IsoDateFromOleDate, RefusesWhatIsNoDate) {
-    for (double date : {std::nan(""), std::numeric_limits<double>::infinity(),
-                        -std::numeric_limits<double>::infinity(), -657435.0, 2958466.0, 1e300,
-                        2958465.0 + 86399.9 / 86400}) {
+    for (double date : {std::nan(""), std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                        -657435.0, 2958466.0, 1e300, 2958465.0 + 86399.9 / 86400}) {
         SCOPED_TRACE(date);
         EXPECT_EQ(IsoDateFromOleDate(date), std::nullopt);
     }

@@ -49,7 +49,8 @@ TEST(MissingNames, NamesWhatRefersToEachIdOnce) {
         const std::vector<int32_t>* candidates;
         std::vector<std::string> lines;
     } cases[] = {
-        {"the whole table", nullptr,
+        {"the whole table",
+         nullptr,
          {"9999: no row in Table_7_Detail", "3: the catalogue has a row for it in Table_7_Detail now",
           "60: no detail row refers to it",
           "50: Name of 1, Company of 1, Description of 2, Name of 3, Name of 4, and 2 more", "51: Name of 2"}},

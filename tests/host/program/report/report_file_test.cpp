@@ -65,8 +65,9 @@ TEST(ReadReportStream, NamesTheFileMessageAndFault) {
         std::string bytes;
         const char* message;
     } cases[] = {
-        {huge, "the report file 'r.bin' is malformed: message 1 (offset 0): the payload length field says "
-               "4294967295 bytes; a report's payload is 32 to 65511 bytes"},
+        {huge,
+         "the report file 'r.bin' is malformed: message 1 (offset 0): the payload length field says "
+         "4294967295 bytes; a report's payload is 32 to 65511 bytes"},
         {good + good.substr(0, 10), "message 2 (offset 56): header cut short: 10 bytes, a report starts with 24"},
         {good.substr(0, 40), "message 1 (offset 0): the payload length field says 32 bytes, but 16 follow the header"},
         {good + std::string(24, '\0'), "message 2 (offset 56): the payload length field says 0 bytes"},
@@ -85,7 +86,7 @@ TEST(ReadReportMessages, AnUnreadablePathSaysWhyWithItsName) {
         std::string path;
         const char* reason;
     } cases[] = {
-        {folder.path(), "cannot read the report file '" },
+        {folder.path(), "cannot read the report file '"},
         {folder.File("absent.bin"), "cannot open the report file '"},
     };
     for (const auto& c : cases) {

@@ -2,11 +2,10 @@
 // each decoded, and consecutive messages of one request joined.
 #include "report/report_messages.h"
 
-#include <cstdio>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -140,6 +139,5 @@ TEST(SavedReport, NamesTheMessageOffsetAndFault) {
             << error;
     }
 }
-
 
 }  // namespace

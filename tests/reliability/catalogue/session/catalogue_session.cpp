@@ -30,8 +30,8 @@ std::string MakeSampleCatalogue(const std::string& path, const char* journalMode
     std::string error;
     if (SqliteDatabase::OpenFile(path.c_str(), OpenMode::Create, &database, &error) < 0) return error;
     const std::string script = (pageSize > 0 ? "PRAGMA page_size = " + std::to_string(pageSize) + ";" : "") +
-                               "PRAGMA journal_mode = " + journalMode + ";" +
-                               appdetail::hostkit::CatalogueSchemaSql() + appdetail::hostkit::SampleCatalogueSql();
+                               "PRAGMA journal_mode = " + journalMode + ";" + appdetail::hostkit::CatalogueSchemaSql() +
+                               appdetail::hostkit::SampleCatalogueSql();
     if (database->ExecuteScript(script.c_str()) < 0) error = database->LastError();
     database->Release();
     return error;
@@ -48,9 +48,8 @@ void ReadReports(const appdetail::hostkit::RecordingSink& sink, SessionOutcome* 
             continue;
         }
         for (const appdetail::hostkit::DecodedSection& section : report.sections) {
-            std::vector<int32_t>& into = section.tag == kReportTagApplications
-                                             ? outcome->missingApplications
-                                             : outcome->missingStrings;
+            std::vector<int32_t>& into =
+                section.tag == kReportTagApplications ? outcome->missingApplications : outcome->missingStrings;
             into.insert(into.end(), section.ids.begin(), section.ids.end());
         }
     }
@@ -90,9 +89,8 @@ void Query(CreateServiceObjectFunction factory, WatchedDatabase* database, const
         // failure is kept like any other.
         const bool inTransaction = request.readTransaction && kit->BeginReadTransaction() == S_OK;
         if (request.readTransaction && !inTransaction) database->NoteFailure("BeginReadTransaction", E_FAIL);
-        outcome->result = service->QueryApplicationDetails(query, request.ids.data(),
-                                                           static_cast<uint32_t>(request.ids.size()), &collection,
-                                                           &requestId);
+        outcome->result = service->QueryApplicationDetails(
+            query, request.ids.data(), static_cast<uint32_t>(request.ids.size()), &collection, &requestId);
         if (collection != nullptr) {
             appdetail::hostkit::ReadFault fault;
             outcome->records =
@@ -104,7 +102,8 @@ void Query(CreateServiceObjectFunction factory, WatchedDatabase* database, const
         if (inTransaction && kit->EndReadTransaction() < 0) database->NoteFailure("EndReadTransaction", E_FAIL);
     }
     service->Release();  // the records keep the database while they live
-    if (outcome->result < 0 && collection != nullptr) outcome->contractFaults.push_back("a failed query gave a collection");
+    if (outcome->result < 0 && collection != nullptr)
+        outcome->contractFaults.push_back("a failed query gave a collection");
     if (collection != nullptr) collection->Release();
 }
 
@@ -128,8 +127,7 @@ SessionOutcome RunSessionOn(CreateServiceObjectFunction factory, SqliteDatabase*
     return outcome;
 }
 
-SessionOutcome RunSession(CreateServiceObjectFunction factory, const std::string& path,
-                          const SessionRequest& request) {
+SessionOutcome RunSession(CreateServiceObjectFunction factory, const std::string& path, const SessionRequest& request) {
     SqliteDatabase* kit = nullptr;
     std::string openError;
     const HRESULT opened = SqliteDatabase::OpenFile(path.c_str(), OpenMode::ReadOnly, &kit, &openError);
@@ -212,7 +210,7 @@ bool Contains(const std::vector<int32_t>& list, int32_t id) {
 }
 
 std::vector<std::string> Judged(int32_t id, bool failed, const ApplicationValues& healthy,
-                                 const ApplicationValues& run) {
+                                const ApplicationValues& run) {
     std::vector<std::string> violations;
     RecordJudge(id, failed, &violations).Record(healthy, run);
     return violations;

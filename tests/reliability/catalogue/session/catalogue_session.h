@@ -34,15 +34,15 @@ struct SessionRequest {
 
 struct SessionOutcome {
     bool opened = false;
-    std::string openError;             // the kit's reason when it refused the file
-    HRESULT result = S_OK;             // QueryApplicationDetails
-    std::vector<ApplicationValues> records;  // with their packages
+    std::string openError;                     // the kit's reason when it refused the file
+    HRESULT result = S_OK;                     // QueryApplicationDetails
+    std::vector<ApplicationValues> records;    // with their packages
     std::vector<int32_t> missingApplications;  // the posted report's
     std::vector<int32_t> missingStrings;
     // Every statement the module ran, the steps it took on it, and whether
     // the kit answered a failure on it.
     std::vector<StatementRun> statements;
-    int kitFailures = 0;               // every failure the kit answered
+    int kitFailures = 0;  // every failure the kit answered
     std::vector<std::string> failureTexts;
     // Broken contracts, whatever the fault: a recordset or reference left,
     // a getter answering what it may not, a report that does not decode.

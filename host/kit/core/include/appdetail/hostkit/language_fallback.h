@@ -46,8 +46,8 @@ struct LanguageAnswer {
     std::vector<int32_t> ids;  // the IDs asked in this language, in order
     HRESULT result = S_OK;
     GUID requestId = {};
-    uint32_t records = 0;      // in its collection
-    size_t textsTaken = 0;     // absent texts of the first answer it filled
+    uint32_t records = 0;   // in its collection
+    size_t textsTaken = 0;  // absent texts of the first answer it filled
 };
 
 template <class Text>

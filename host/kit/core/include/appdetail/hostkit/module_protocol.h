@@ -87,9 +87,9 @@ struct StatementLanguage {
 // One statement with its parameters.
 struct ModuleStatement {
     StatementKind kind = StatementKind::DetailProbe;
-    int32_t table = 0;            // the number of the table it reads
-    int32_t id = 0;               // application ID (row queries), string ID (lookup); 0 for the probes
-    StatementLanguage language;   // the lookup's; empty for the rest
+    int32_t table = 0;           // the number of the table it reads
+    int32_t id = 0;              // application ID (row queries), string ID (lookup); 0 for the probes
+    StatementLanguage language;  // the lookup's; empty for the rest
 };
 
 // The statements the module forms. A lookup's language longer than
@@ -168,10 +168,10 @@ enum class ModuleColumn : uint8_t {
 
 struct ColumnRead {
     ModuleColumn column;
-    const wchar16* name;      // as the module passes it, matched by the host as SQLite matches names
-    const char* ascii;        // the same name
+    const wchar16* name;  // as the module passes it, matched by the host as SQLite matches names
+    const char* ascii;    // the same name
     Reader reader;
-    const char* holds;        // what the value is, in a few words
+    const char* holds;  // what the value is, in a few words
     OnFailedRead onFailure;
 };
 
@@ -187,9 +187,7 @@ constexpr const ColumnRead& ReadOf(ModuleColumn column) noexcept {
 }
 
 // How the module walks an answer.
-enum class RowsRead : uint8_t {
-    APPDETAIL_ROW_RULES(APPDETAIL_HOSTKIT_RULE)
-};
+enum class RowsRead : uint8_t { APPDETAIL_ROW_RULES(APPDETAIL_HOSTKIT_RULE) };
 
 // What the module does when ExecuteQuery fails (a negative result) or
 // hands back no recordset.
@@ -200,15 +198,15 @@ enum class OnFailedQuery : uint8_t {
 
 struct StatementForm {
     StatementKind kind;
-    const char* name;         // "detail probe"
-    TableFamily family;       // of the table named in the text
-    bool fixedTable;          // true: always `table`; false: the detail table number, any int32
+    const char* name;    // "detail probe"
+    TableFamily family;  // of the table named in the text
+    bool fixedTable;     // true: always `table`; false: the detail table number, any int32
     int32_t table;
     std::basic_string_view<wchar16> head;        // the text up to the table name
     std::basic_string_view<wchar16> afterTable;  // after the table name, up to the ID or to the end
     const char* idName;                          // "application ID", "string ID", or null: no ID follows
     std::basic_string_view<wchar16> afterId;     // after the ID, up to the language or to the end
-    bool hasLanguage;         // a language literal ends the text
+    bool hasLanguage;                            // a language literal ends the text
     RowsRead rows;
     OnFailedQuery onFailure;
     const ColumnRead* columns;  // in the order the module reads them

@@ -38,9 +38,9 @@ struct Field {
     const char* name;
     Getter getter;
     std::optional<Value> Values::*member;
-    ModuleColumn column;         // the catalogue column it is read from
-    const char* label;     // in the text output; null when shown with another value
-    int line;              // its line in the text output's block (1, 2, ...); 0 for none
+    ModuleColumn column;  // the catalogue column it is read from
+    const char* label;    // in the text output; null when shown with another value
+    int line;             // its line in the text output's block (1, 2, ...); 0 for none
     ValueForm form;
 
     constexpr const char* columnName() const noexcept { return ReadOf(column).ascii; }
@@ -71,14 +71,18 @@ inline constexpr auto kApplicationFields = [] {
     using namespace field_detail;
     using A = ApplicationValuesOf<Text>;
     return std::make_tuple(
-        MakeField<A, D, int32_t>("ApplicationID", &D::GetApplicationID, &A::applicationId, C::ApplicationID, nullptr, 0, F::Plain),
+        MakeField<A, D, int32_t>("ApplicationID", &D::GetApplicationID, &A::applicationId, C::ApplicationID, nullptr, 0,
+                                 F::Plain),
         MakeField<A, D, Text>("Name", &D::GetName, &A::name, C::Name, "Name", 1, F::Plain),
         MakeField<A, D, Text>("Company", &D::GetCompany, &A::company, C::Company, "Company", 2, F::Plain),
         MakeField<A, D, Text>("Version", &D::GetVersion, &A::version, C::Version, "Version", 3, F::Plain),
         MakeField<A, D, Text>("IconURL", &D::GetIconURL, &A::iconUrl, C::IconURL, "Icon URL", 8, F::Plain),
-        MakeField<A, D, double>("ReleaseDate", &D::GetReleaseDate, &A::releaseDate, C::ReleaseDate, "Release date", 4, F::Date),
-        MakeField<A, D, int32_t>("OrderIndex", &D::GetOrderIndex, &A::orderIndex, C::OrderIndex, "Order index", 6, F::Plain),
-        MakeField<A, D, Text>("Description", &D::GetDescription, &A::description, C::Description, "Description", 7, F::Plain),
+        MakeField<A, D, double>("ReleaseDate", &D::GetReleaseDate, &A::releaseDate, C::ReleaseDate, "Release date", 4,
+                                F::Date),
+        MakeField<A, D, int32_t>("OrderIndex", &D::GetOrderIndex, &A::orderIndex, C::OrderIndex, "Order index", 6,
+                                 F::Plain),
+        MakeField<A, D, Text>("Description", &D::GetDescription, &A::description, C::Description, "Description", 7,
+                              F::Plain),
         MakeField<A, D, Text>("PriceUnit", &D::GetPriceUnit, &A::priceUnit, C::PriceUnit, nullptr, 0, F::Plain),
         MakeField<A, D, double>("Price", &D::GetPrice, &A::price, C::Price, "Price", 5, F::Amount),
         MakeField<A, D, Text>("DetailURL", &D::GetDetailURL, &A::detailUrl, C::DetailURL, "Detail URL", 9, F::Plain));
@@ -93,10 +97,13 @@ inline constexpr auto kPackageFields = [] {
     return std::make_tuple(
         MakeField<K, P, Text>("Language", &P::GetLanguage, &K::language, C::Language, "Language", 1, F::Plain),
         MakeField<K, P, int64_t>("Size", &P::GetSize, &K::size, C::Size, "Size", 2, F::Bytes),
-        MakeField<K, P, uint8_t>("InstallMethod", &P::GetInstallMethod, &K::installMethod, C::InstallMethod, "Method", 4, F::Plain),
+        MakeField<K, P, uint8_t>("InstallMethod", &P::GetInstallMethod, &K::installMethod, C::InstallMethod, "Method",
+                                 4, F::Plain),
         MakeField<K, P, Text>("PackageURL", &P::GetPackageURL, &K::packageUrl, C::PackageURL, "URL", 5, F::Plain),
-        MakeField<K, X, int64_t>("InstallSize", &X::GetInstallSize, &K::installSize, C::InstallSize, "Install size", 3, F::Bytes),
-        MakeField<K, X, Text>("ConfigString", &X::GetConfigString, &K::configString, C::ConfigString, "Config", 6, F::Plain));
+        MakeField<K, X, int64_t>("InstallSize", &X::GetInstallSize, &K::installSize, C::InstallSize, "Install size", 3,
+                                 F::Bytes),
+        MakeField<K, X, Text>("ConfigString", &X::GetConfigString, &K::configString, C::ConfigString, "Config", 6,
+                              F::Plain));
 }();
 
 // Calls `visit(field)` for every field of `fields`, in order.

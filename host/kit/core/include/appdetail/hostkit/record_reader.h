@@ -64,9 +64,13 @@ bool operator==(const PackageValuesOf<Text>& a, const PackageValuesOf<Text>& b);
 template <class Text>
 bool operator==(const ApplicationValuesOf<Text>& a, const ApplicationValuesOf<Text>& b);
 template <class Text>
-bool operator!=(const PackageValuesOf<Text>& a, const PackageValuesOf<Text>& b) { return !(a == b); }
+bool operator!=(const PackageValuesOf<Text>& a, const PackageValuesOf<Text>& b) {
+    return !(a == b);
+}
 template <class Text>
-bool operator!=(const ApplicationValuesOf<Text>& a, const ApplicationValuesOf<Text>& b) { return !(a == b); }
+bool operator!=(const ApplicationValuesOf<Text>& a, const ApplicationValuesOf<Text>& b) {
+    return !(a == b);
+}
 
 // The first fault a read met. Either a call's answer (`method` names the
 // call, e.g. "GetName" or "IRecordCollection::Next"; `result` is its answer)

@@ -23,8 +23,8 @@
 #include <cstdint>
 
 #include "appdetail/base_types.h"
-#include "appdetail/interface_table.h"
 #include "appdetail/hostkit/ref_count.h"
+#include "appdetail/interface_table.h"
 
 namespace appdetail::hostkit {
 

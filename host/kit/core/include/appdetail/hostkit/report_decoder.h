@@ -18,8 +18,8 @@
 namespace appdetail::hostkit {
 
 struct DecodedSection {
-    uint32_t tag = 0;       // kReportTagApplications (1001) or kReportTagStrings (1002)
-    WideText language;      // up to its terminator
+    uint32_t tag = 0;   // kReportTagApplications (1001) or kReportTagStrings (1002)
+    WideText language;  // up to its terminator
     std::vector<int32_t> ids;
 };
 

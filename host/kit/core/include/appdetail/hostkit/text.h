@@ -19,7 +19,9 @@ using WideText = std::basic_string<wchar16>;
 // the empty string; the second form reads up to the first zero unit.
 std::string ToUtf8(const wchar16* text, size_t units);
 std::string ToUtf8(const wchar16* text);
-inline std::string ToUtf8(const WideText& text) { return ToUtf8(text.data(), text.size()); }
+inline std::string ToUtf8(const WideText& text) {
+    return ToUtf8(text.data(), text.size());
+}
 
 // UTF-8 to UTF-16. Every byte that does not start or continue a well-formed
 // sequence (overlong forms, surrogates and values above U+10FFFF included)

@@ -40,11 +40,11 @@ enum class ReadRule : uint8_t {
 };
 
 struct ReaderRules {
-    Reader reader;       // its name: ReaderName (module_protocol.h)
-    const char* reads;   // what it reads, for messages: "an integer"
-    int64_t least;       // the range of Integer and WholeReal
+    Reader reader;      // its name: ReaderName (module_protocol.h)
+    const char* reads;  // what it reads, for messages: "an integer"
+    int64_t least;      // the range of Integer and WholeReal
     int64_t most;
-    ReadRule rules[4];   // by StorageClass
+    ReadRule rules[4];  // by StorageClass
 
     constexpr ReadRule For(StorageClass type) const { return rules[static_cast<size_t>(type)]; }
 };
@@ -52,18 +52,28 @@ struct ReaderRules {
 // One row per reader the module uses, in slot order.
 constexpr ReaderRules kReaderRules[] = {
     // reader, what it reads, range; then the rules for INTEGER, REAL, TEXT, BLOB
-    {Reader::GetInt32, "an integer", INT32_MIN, INT32_MAX,
+    {Reader::GetInt32,
+     "an integer",
+     INT32_MIN,
+     INT32_MAX,
      {ReadRule::Integer, ReadRule::WholeReal, ReadRule::Refused, ReadRule::Refused}},
-    {Reader::GetUInt32, "an integer", 0, UINT32_MAX,
+    {Reader::GetUInt32,
+     "an integer",
+     0,
+     UINT32_MAX,
      {ReadRule::Integer, ReadRule::WholeReal, ReadRule::Refused, ReadRule::Refused}},
-    {Reader::GetInt64, "an integer", INT64_MIN, INT64_MAX,
+    {Reader::GetInt64,
+     "an integer",
+     INT64_MIN,
+     INT64_MAX,
      {ReadRule::Integer, ReadRule::WholeReal, ReadRule::Refused, ReadRule::Refused}},
-    {Reader::GetDouble, "a number", 0, 0,
+    {Reader::GetDouble,
+     "a number",
+     0,
+     0,
      {ReadRule::IntegerToReal, ReadRule::Real, ReadRule::Refused, ReadRule::Refused}},
-    {Reader::GetDate, "a date", 0, 0,
-     {ReadRule::UnixSeconds, ReadRule::Real, ReadRule::IsoDate, ReadRule::Refused}},
-    {Reader::GetString, "a text", 0, 0,
-     {ReadRule::AsText, ReadRule::AsText, ReadRule::AsText, ReadRule::BytesAsText}},
+    {Reader::GetDate, "a date", 0, 0, {ReadRule::UnixSeconds, ReadRule::Real, ReadRule::IsoDate, ReadRule::Refused}},
+    {Reader::GetString, "a text", 0, 0, {ReadRule::AsText, ReadRule::AsText, ReadRule::AsText, ReadRule::BytesAsText}},
 };
 
 constexpr size_t kReaderRuleCount = sizeof(kReaderRules) / sizeof(kReaderRules[0]);

@@ -66,7 +66,6 @@ enum class OpenMode {
     Create,     // read-write; a missing file is made as an empty catalogue
 };
 
-
 // How long a statement waits for a lock another connection holds on the
 // catalogue file: long enough for a writer's short transaction to end.
 constexpr uint32_t kDefaultBusyTimeoutMilliseconds = 5000;
@@ -96,9 +95,9 @@ constexpr uint64_t kPageCacheBytesWithoutHeapLimit = 256u * 1024 * 1024;
 // meets them, "string or blob too big").
 struct ConnectionSettings {
     uint32_t busyTimeoutMilliseconds = kDefaultBusyTimeoutMilliseconds;
-    uint32_t timeLimitMilliseconds = 0;                  // 0: none (SetTimeLimit)
+    uint32_t timeLimitMilliseconds = 0;                    // 0: none (SetTimeLimit)
     uint32_t valueLengthLimit = kDefaultValueLengthLimit;  // bytes (SetValueLengthLimit)
-    uint64_t valueMemoryLimit = 0;                       // bytes; 0: none (SetValueMemoryLimit)
+    uint64_t valueMemoryLimit = 0;                         // bytes; 0: none (SetValueMemoryLimit)
 };
 
 class SqliteRecordset;
@@ -121,8 +120,7 @@ public:
     // SQLite, and opens as one. Statements wait up to
     // kDefaultBusyTimeoutMilliseconds for a lock another connection holds on
     // the file before failing as "locked" (SetBusyTimeout).
-    static HRESULT OpenFile(const char* path, OpenMode mode, SqliteDatabase** database,
-                            std::string* error) noexcept;
+    static HRESULT OpenFile(const char* path, OpenMode mode, SqliteDatabase** database, std::string* error) noexcept;
     // The same, with `settings` in force before the file is first read (the
     // plain form takes the defaults).
     static HRESULT OpenFile(const char* path, OpenMode mode, const ConnectionSettings& settings,

@@ -129,12 +129,12 @@ public:
     // `database` and steps to the first row. On failure the statement is
     // given back and *out stays as it was.
     // `number` is the ExecuteQuery's, which the statement hook's events carry.
-    static HRESULT Open(SqliteDatabase* database, ConnectionState* state, PreparedStatement* statement,
-                        uint64_t number, SqliteRecordset** out) noexcept;
+    static HRESULT Open(SqliteDatabase* database, ConnectionState* state, PreparedStatement* statement, uint64_t number,
+                        SqliteRecordset** out) noexcept;
 
 private:
-    friend RefCountedObject;      // the last Release calls LastReleased
-    friend class SqliteDatabase;  // sets recognized_
+    friend RefCountedObject;       // the last Release calls LastReleased
+    friend class SqliteDatabase;   // sets recognized_
     friend struct SpareRecordset;  // deletes one kept with a statement
     SqliteRecordset() noexcept = default;
     ~SqliteRecordset() = default;
@@ -176,13 +176,13 @@ private:
         // conversion takes the mutex.
         sqlite3_value* ValueOf(int index) const noexcept { return values_[index]; }
 
-        size_t asks = 0;    // names asked for on this row so far
+        size_t asks = 0;     // names asked for on this row so far
         int textIndex = -1;  // the column of `text`; -1: none on this row
         const wchar16* text = nullptr;
         uint32_t textUnits = 0;
 
     private:
-        static constexpr signed char kUnread = -1;  // the storage class of a column not looked at yet on this row
+        static constexpr signed char kUnread = -1;    // the storage class of a column not looked at yet on this row
         static constexpr size_t kInlineColumns = 24;  // a wider result's classes go on the heap
 
         size_t columns_ = 0;
@@ -190,8 +190,8 @@ private:
         sqlite3_value* inlineValues_[kInlineColumns];
         std::unique_ptr<signed char[]> wide_;
         std::unique_ptr<sqlite3_value*[]> wideValues_;
-        size_t wideColumns_ = 0;  // wide_'s and wideValues_'s room, kept for the next recordset of the statement
-        signed char* types_ = inline_;            // inline_ or wide_
+        size_t wideColumns_ = 0;        // wide_'s and wideValues_'s room, kept for the next recordset of the statement
+        signed char* types_ = inline_;  // inline_ or wide_
         sqlite3_value** values_ = inlineValues_;  // inlineValues_ or wideValues_
     };
 
@@ -215,7 +215,7 @@ private:
     ConnectionState* state_ = nullptr;        // the database's, alive while that reference is
     PreparedStatement* statement_ = nullptr;  // owned; back to the statement cache at the last Release
     Row row_;
-    uint64_t number_ = 0;                     // its ExecuteQuery's, for the statement hook
+    uint64_t number_ = 0;                        // its ExecuteQuery's, for the statement hook
     std::optional<ModuleStatement> recognized_;  // its text's, when a hook saw it run
     bool onRow_ = false;
     bool finished_ = false;  // the end was reached or a step failed

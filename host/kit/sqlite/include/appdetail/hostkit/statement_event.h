@@ -41,17 +41,17 @@ enum class StatementStage : uint8_t {
 struct StatementEvent {
     StatementStage stage;
     StatementOutcome outcome;
-    bool onRow;          // Execute, Ok: the recordset stands on a first row
-    uint64_t number;     // the ExecuteQuery's number on its connection, from 1;
-                         // later events of its recordset carry it too
-    const wchar16* sql;  // Execute: the text as received; null for later stages
+    bool onRow;                        // Execute, Ok: the recordset stands on a first row
+    uint64_t number;                   // the ExecuteQuery's number on its connection, from 1;
+                                       // later events of its recordset carry it too
+    const wchar16* sql;                // Execute: the text as received; null for later stages
     const ModuleStatement* statement;  // the module's statement it is (RecognizeStatement);
                                        // null for any other text
-    const wchar16* column;  // Read: the column; null otherwise
-    HRESULT result;         // what the call answered
-    int sqliteCode;         // SQLite's extended result code; 0 when the kit refused by itself
-    const char* reason;     // why it failed, without the statement's text; "" when Ok
-    uint32_t units;         // Handed: the text's UTF-16 units, its terminator aside; 0 otherwise
+    const wchar16* column;             // Read: the column; null otherwise
+    HRESULT result;                    // what the call answered
+    int sqliteCode;                    // SQLite's extended result code; 0 when the kit refused by itself
+    const char* reason;                // why it failed, without the statement's text; "" when Ok
+    uint32_t units;                    // Handed: the text's UTF-16 units, its terminator aside; 0 otherwise
 };
 
 // Called after each event; the pointers live for the call only. An exception
