@@ -121,18 +121,6 @@ void ConnectionState::SetSqliteError(const char* what, const wchar16* sql) noexc
     }
 }
 
-void ConnectionState::SetTimeLimitError(const char* before, const wchar16* sql) noexcept {
-    try {
-        lastReason_ = "the time limit of " + std::to_string(timeLimit_) + " ms ran out";
-        lastError_ = lastReason_ + " before " + before;
-        if (sql != nullptr) lastError_ += ": " + ToUtf8(sql);
-    } catch (...) {
-        lastError_.clear();
-        lastReason_.clear();
-    }
-    lastCode_ = SQLITE_INTERRUPT;
-}
-
 void ConnectionState::SetValueMemoryLimit(uint64_t bytes) noexcept {
     valueMemoryLimit_ = bytes;
     valuesHandedOut_ = 0;
@@ -167,16 +155,16 @@ void ConnectionState::SetValueMemoryError(const wchar16* column) noexcept {
 }
 
 void ConnectionState::SetStopError(const char* before, const wchar16* sql) noexcept {
-    if (!valueMemoryReached_) return SetTimeLimitError(before, sql);
     try {
-        lastReason_ = ValueMemoryReason();
+        lastReason_ = valueMemoryReached_ ? ValueMemoryReason()
+                                          : "the time limit of " + std::to_string(timeLimit_) + " ms ran out";
         lastError_ = lastReason_ + " before " + before;
         if (sql != nullptr) lastError_ += ": " + ToUtf8(sql);
     } catch (...) {
         lastError_.clear();
         lastReason_.clear();
     }
-    lastCode_ = SQLITE_NOMEM;
+    lastCode_ = valueMemoryReached_ ? SQLITE_NOMEM : SQLITE_INTERRUPT;
 }
 
 void ConnectionState::Notify(StatementStage stage, uint64_t statement, const ModuleStatement* recognized,

@@ -46,8 +46,6 @@ public:
     void SetSqliteError(const char* what, const wchar16* sql) noexcept;
     // A script's failure: SQLite's message (null: its code's text) and code.
     void SetScriptError(const char* message, int code) noexcept;
-    // The refusal of a statement or step after the time limit ran out.
-    void SetTimeLimitError(const char* before, const wchar16* sql) noexcept;
 
     // The statement hook (empty: none) and the number of the latest
     // ExecuteQuery, which its recordset's events carry.
@@ -93,8 +91,8 @@ public:
     void SetValueMemoryError(const wchar16* column) noexcept;
 
     // Past the time limit or the bound on the values handed out: no
-    // statement or step runs. SetStopError records why, as
-    // SetTimeLimitError does.
+    // statement or step runs. SetStopError records which of the two
+    // refused the statement or step `before` (the text `sql`, when given).
     bool Stopped() const noexcept { return valueMemoryReached_ || TimeLimitReached(); }
     void SetStopError(const char* before, const wchar16* sql) noexcept;
 
