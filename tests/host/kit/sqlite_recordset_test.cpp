@@ -4,6 +4,7 @@
 #include "appdetail/hostkit/sqlite_recordset.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <cmath>
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <ios>
 #include <string>
+#include <vector>
 
 #include "kit_test_support.h"
 #include "support/raw_slots.h"
@@ -243,6 +245,76 @@ TEST_F(Readers, GetStringGivesAnyValueAsItsText) {
     }
 }
 
+// The kit converts well-formed UTF-8 to UTF-16 itself: its units must be
+// the ones SQLite's own UTF-16 reader gives for the same value, U+FFFE and
+// U+FFFF becoming U+FFFD as there, at every length around the blocks the
+// conversion takes at a time and with a non-ASCII character at every place.
+TEST_F(Readers, GetStringGivesTheUnitsOfSqlitesOwnUtf16Reader) {
+    const std::string characters[] = {"\xC3\xA9",     "\xE2\x82\xAC", "\xF0\x9F\x93\xA6", "\xF4\x8F\xBF\xBF",
+                                      "\xEF\xBF\xBE", "\xEF\xBF\xBF", "\xEF\xBF\xBD",     "\x7F"};
+    std::vector<std::string> texts;
+    for (size_t length = 0; length <= 40; ++length) {
+        std::string ascii;
+        for (size_t i = 0; i < length; ++i) ascii += static_cast<char>('a' + i % 26);
+        texts.push_back(ascii);
+        for (size_t at = 0; at <= length; at += 3)
+            texts.push_back(ascii.substr(0, at) + characters[(length + at) % std::size(characters)] + ascii.substr(at));
+    }
+    for (const std::string& text : texts) {
+        std::string hex;
+        for (unsigned char byte : text) {
+            const char digits[] = "0123456789ABCDEF";
+            hex += digits[byte >> 4];
+            hex += digits[byte & 15];
+        }
+        for (const std::string& expression : {"CAST(x'" + hex + "' AS TEXT)", "x'" + hex + "'"}) {
+            SCOPED_TRACE(expression);
+            const std::string sql = "SELECT " + expression + " AS x";
+            sqlite3_stmt* raw = nullptr;
+            ASSERT_EQ(sqlite3_prepare_v2(database_->handle(), sql.c_str(), -1, &raw, nullptr), SQLITE_OK);
+            ASSERT_EQ(sqlite3_step(raw), SQLITE_ROW);
+            const auto* units = static_cast<const wchar16*>(sqlite3_column_text16(raw, 0));
+            const WideText expected(units == nullptr ? AD_TEXT("") : units,
+                                    static_cast<size_t>(sqlite3_column_bytes16(raw, 0)) / sizeof(wchar16));
+            sqlite3_finalize(raw);
+            HRESULT hr = E_FAIL;
+            EXPECT_EQ(hostkit_test::ReadText(Select(expression).get(), "x", &hr), expected);
+            EXPECT_EQ(hr, S_OK);
+        }
+    }
+}
+
+// Texts of a walk that grow and shrink from row to row, and a recordset
+// object kept with its statement after a long text, are read whole.
+TEST_F(Readers, GetStringReadsTextsOfEveryLengthRowAfterRow) {
+    const std::string sql =
+        "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 12) "
+        "SELECT i, replace(hex(zeroblob((i * 7919) % 9000)), '00', 'ab\xC3\xA9') AS t FROM n";
+    for (int pass = 0; pass < 2; ++pass) {
+        RefPtr<IHostRecordset> rows = Query(database_.get(), sql);
+        for (int row = 0; rows->IsEOF() == 0; ++row, rows->MoveNext()) {
+            SCOPED_TRACE(row);
+            WideText expected;
+            for (int i = 0; i < (row * 7919) % 9000; ++i) expected += AD_TEXT("ab\u00E9");
+            EXPECT_EQ(hostkit_test::ReadText(rows.get(), "t"), expected);
+        }
+    }
+}
+
+// GetString's text waits between its two calls; a date read of another
+// column in between must not take its place.
+TEST_F(Readers, GetStringBetweenItsCallsSurvivesADateReadOfAnotherColumn) {
+    RefPtr<IHostRecordset> row = Query(database_.get(), "SELECT 'a name of some length' AS x, '2023-01-01' AS d");
+    uint32_t length = 0;
+    ASSERT_EQ(row->GetString(AD_TEXT("x"), nullptr, &length), S_OK);
+    double date = 0;
+    EXPECT_EQ(row->GetDate(AD_TEXT("d"), &date), S_OK);
+    EXPECT_EQ(date, 44927.0);
+    WideText buffer(length, static_cast<wchar16>(0x7777));
+    EXPECT_EQ(row->GetString(AD_TEXT("x"), &buffer[0], &length), S_OK);
+    EXPECT_EQ(buffer, WideText(AD_TEXT("a name of some length\0"), length));
+}
+
 // A text a caller would take for another: cut at a NUL (the module's texts
 // end at the first zero), or with SQLite's replacement for bytes that are
 // no UTF-8 (41 C2 9B 9B 42 became A, U+26DB, B). Neither call hands it out.
@@ -268,9 +340,10 @@ TEST_F(Readers, GetStringRefusesATextWithANulOrInvalidUtf8) {
     }
 }
 
-// GetString keeps SQLite's UTF-16 text between its two calls; GetDate's
-// check reads the column as UTF-8, which frees that text: the second call
-// must not copy from it (AddressSanitizer saw a read of freed memory).
+// GetString keeps the column's UTF-16 text between its two calls; a date
+// read of the same column in between must not spoil it (when SQLite held
+// that text, the date's UTF-8 read freed it: AddressSanitizer saw a read of
+// freed memory).
 TEST_F(Readers, GetStringBetweenItsCallsSurvivesADateReadOfTheSameColumn) {
     RefPtr<IHostRecordset> row = Select("'2023-01-01 12:00'");
     uint32_t length = 0;

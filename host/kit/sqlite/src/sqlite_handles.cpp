@@ -12,4 +12,8 @@ void StatementFinalizer::operator()(sqlite3_stmt* statement) const noexcept {
     sqlite3_finalize(statement);
 }
 
+void SqliteMemoryFreer::operator()(void* memory) const noexcept {
+    sqlite3_free(memory);
+}
+
 }  // namespace appdetail::hostkit

@@ -5,8 +5,10 @@
 #include <cassert>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "appdetail/hostkit/reader_rules.h"
@@ -15,6 +17,7 @@
 #include "date_conversion.h"
 #include "statement_cache/prepared_statement.h"
 #include "statement_cache/statement_cache.h"
+#include "utf16_from_utf8.h"
 
 namespace appdetail::hostkit {
 namespace {
@@ -38,38 +41,55 @@ bool FindFault(sqlite3_stmt* statement, int index, StorageClass type, Reader rea
 // The value as `reader` reads it as a text: its fault (FindFault) and, when
 // it has none, its UTF-16 text and length in units; false for want of
 // memory. SQLite answers null for an empty BLOB as well as when it runs out
-// of memory; only the latter fails. Both reads run under the connection's
-// mutex, taken once, as SQLite's column readers run (the conversion may
-// allocate from the connection's memory). A read that fails is taken again
-// through the column readers, which leave the connection's error state as
-// SQLite's readers leave it.
-bool ReadText(sqlite3_stmt* statement, int index, sqlite3_value* value, StorageClass type, Reader reader,
+// of memory; only the latter fails. The stored bytes are read under the
+// connection's mutex, taken once, as SQLite's column readers run (reading a
+// UTF-16 database's text as UTF-8 converts it from the connection's
+// memory). A TEXT or BLOB, once judged well-formed, is converted to UTF-16
+// by the kit into room(units) (Utf16FromWellFormedUtf8): the units
+// SQLite's own conversion gives, without its allocation per value. Numbers
+// are written by SQLite. A read that fails is taken again through the
+// column readers, which leave the connection's error state as SQLite's
+// readers leave it.
+template <class Room>
+bool ReadText(sqlite3_stmt* statement, int index, sqlite3_value* value, StorageClass type, Reader reader, Room room,
               ValueFault* fault, const wchar16** text, uint32_t* units) {
     static const wchar16 kEmpty[1] = {0};
     *fault = ValueFault::None;
     sqlite3_mutex* const mutex = sqlite3_db_mutex(sqlite3_db_handle(statement));
-    sqlite3_mutex_enter(mutex);
     if (type == StorageClass::Text || type == StorageClass::Blob) {
+        sqlite3_mutex_enter(mutex);
         const void* bytes = type == StorageClass::Text ? static_cast<const void*>(sqlite3_value_text(value))
                                                        : sqlite3_value_blob(value);
         const int size = sqlite3_value_bytes(value);
+        sqlite3_mutex_leave(mutex);
         if (bytes == nullptr && size > 0) {
-            sqlite3_mutex_leave(mutex);
+            // Out of memory, or so SQLite says: asked again through the
+            // column's reader, which records the error.
             if (!FindFault(statement, index, type, reader, fault)) return false;
             if (*fault != ValueFault::None) return true;
-            sqlite3_mutex_enter(mutex);
-        } else {
-            *fault = FindValueFault(reader, type, static_cast<const char*>(bytes),
-                                    bytes == nullptr ? 0 : static_cast<size_t>(size));
-            if (*fault != ValueFault::None) {
-                sqlite3_mutex_leave(mutex);
-                return true;
-            }
+            bytes = type == StorageClass::Text ? static_cast<const void*>(sqlite3_column_text(statement, index))
+                                               : sqlite3_column_blob(statement, index);
+            if (bytes == nullptr) return false;
         }
+        const std::string_view stored(static_cast<const char*>(bytes),
+                                      bytes == nullptr ? 0 : static_cast<size_t>(size));
+        *fault = FindValueFault(reader, type, stored.data(), stored.size());
+        if (*fault != ValueFault::None) return true;
+        if (stored.empty()) {
+            *text = kEmpty;
+            *units = 0;
+            return true;
+        }
+        wchar16* const out = room(stored.size());
+        if (out == nullptr) return false;
+        *text = out;
+        // At most one unit per byte, and SQLite caps a value below 2^31
+        // bytes: the count always fits 32 bits.
+        *units = static_cast<uint32_t>(Utf16FromWellFormedUtf8(stored, out));
+        return true;
     }
+    sqlite3_mutex_enter(mutex);
     const void* read = sqlite3_value_text16(value);
-    // SQLite caps a value below 2^31 bytes, so the count with its terminator
-    // always fits 32 bits.
     const int bytes = read != nullptr ? sqlite3_value_bytes16(value) : 0;
     sqlite3_mutex_leave(mutex);
     if (read == nullptr) {
@@ -109,6 +129,7 @@ void SqliteRecordset::Close() noexcept {
     SqliteDatabase* const database = database_;
     ConnectionState* const state = state_;
     PreparedStatement* const statement = statement_;
+    row_.ShrinkTextRoom();
     // Kept with a statement of the cache's, which deletes it with the
     // statement should it not be kept after all; any other goes now.
     if (statement->origin != nullptr && !statement->spare) {
@@ -347,13 +368,20 @@ HRESULT APPDETAIL_CALL SqliteRecordset::GetDate(const wchar16* column, double* v
         case ReadRule::Real: date = sqlite3_value_double(row_.ValueOf(index)); break;
         case ReadRule::UnixSeconds: date = OleDateFromUnixSeconds(sqlite3_value_int64(row_.ValueOf(index))); break;
         case ReadRule::IsoDate: {
-            // The UTF-8 read below frees the column's UTF-16 form, which
-            // GetString may hold for its second call: that call asks again.
-            if (row_.textIndex == index) row_.textIndex = -1;
+            // The date's units go to a room of its own, as the row's holds
+            // the text GetString may be between its two calls on; a date
+            // text is short, any other goes on the heap for this call.
+            wchar16 shortRoom[64];
+            std::unique_ptr<wchar16[]> longRoom;
+            const auto room = [&](size_t needed) -> wchar16* {
+                if (needed <= std::size(shortRoom)) return shortRoom;
+                longRoom.reset(new (std::nothrow) wchar16[needed]);
+                return longRoom.get();
+            };
             ValueFault fault = ValueFault::None;
             const wchar16* text = nullptr;
             uint32_t units = 0;
-            if (!ReadText(raw, index, row_.ValueOf(index), type, Reader::GetDate, &fault, &text, &units))
+            if (!ReadText(raw, index, row_.ValueOf(index), type, Reader::GetDate, room, &fault, &text, &units))
                 return RefuseForMemory(column);
             if (fault != ValueFault::None) return RefuseValue(column, fault);
             double julianDay = 0;
@@ -381,7 +409,8 @@ HRESULT APPDETAIL_CALL SqliteRecordset::GetString(const wchar16* column, wchar16
     // text as UTF-8, forgets it).
     if (row_.textIndex != index) {
         ValueFault fault = ValueFault::None;
-        if (!ReadText(statement_->statement.get(), index, row_.ValueOf(index), type, Reader::GetString, &fault,
+        const auto room = [this](size_t needed) { return row_.TextRoom(needed); };
+        if (!ReadText(statement_->statement.get(), index, row_.ValueOf(index), type, Reader::GetString, room, &fault,
                       &row_.text, &row_.textUnits))
             return RefuseForMemory(column);
         if (fault != ValueFault::None) return RefuseValue(column, fault);

@@ -25,6 +25,11 @@ struct StatementFinalizer {
     void operator()(sqlite3_stmt* statement) const noexcept;
 };
 
+// Gives back memory taken from SQLite's heap (sqlite3_malloc64).
+struct SqliteMemoryFreer {
+    void operator()(void* memory) const noexcept;
+};
+
 using Connection = std::unique_ptr<sqlite3, ConnectionCloser>;
 using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
 

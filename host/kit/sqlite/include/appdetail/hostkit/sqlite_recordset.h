@@ -176,6 +176,15 @@ private:
         // conversion takes the mutex.
         sqlite3_value* ValueOf(int index) const noexcept { return values_[index]; }
 
+        // Room for `units` units of a text the kit converts itself, kept
+        // for later rows; null without memory. Taken from SQLite's heap, so
+        // that the heap's bound covers it as it covered SQLite's own
+        // conversions.
+        wchar16* TextRoom(size_t units) noexcept;
+        // Gives back a room too large to keep while the object waits with
+        // its statement for the next query.
+        void ShrinkTextRoom() noexcept;
+
         size_t asks = 0;     // names asked for on this row so far
         int textIndex = -1;  // the column of `text`; -1: none on this row
         const wchar16* text = nullptr;
@@ -193,6 +202,8 @@ private:
         size_t wideColumns_ = 0;        // wide_'s and wideValues_'s room, kept for the next recordset of the statement
         signed char* types_ = inline_;  // inline_ or wide_
         sqlite3_value** values_ = inlineValues_;  // inlineValues_ or wideValues_
+        std::unique_ptr<wchar16[], SqliteMemoryFreer> textRoom_;
+        size_t textRoomUnits_ = 0;
     };
 
     // Steps once.
