@@ -1,34 +1,6 @@
 #include "appdetail/hostkit/reader_rules.h"
 
-#include <string_view>
-
-#include "appdetail/hostkit/value_rules.h"
-
 namespace appdetail::hostkit {
-namespace {
-
-ValueFault AsValueFault(TextFault fault) {
-    switch (fault) {
-        case TextFault::None: return ValueFault::None;
-        case TextFault::Nul: return ValueFault::Nul;
-        case TextFault::NotUtf8: return ValueFault::InvalidUtf8;
-    }
-    return ValueFault::InvalidUtf8;
-}
-
-}  // namespace
-
-ValueFault FindValueFault(Reader reader, StorageClass type, const char* bytes, size_t size) noexcept {
-    const ReadRule rule = RulesOf(reader).For(type);
-    if (rule != ReadRule::AsText && rule != ReadRule::BytesAsText && rule != ReadRule::IsoDate) return ValueFault::None;
-    // Numbers as SQLite writes them are ASCII.
-    if (type != StorageClass::Text && type != StorageClass::Blob) return ValueFault::None;
-    const std::string_view text(bytes, size);
-    if (const ValueFault fault = AsValueFault(FindTextFault(text)); fault != ValueFault::None) return fault;
-    if (rule == ReadRule::IsoDate && IsImpossibleDate(text)) return ValueFault::NoSuchDate;
-    return ValueFault::None;
-}
-
 const char* ValueFaultReason(ValueFault fault) noexcept {
     switch (fault) {
         case ValueFault::None: return "";

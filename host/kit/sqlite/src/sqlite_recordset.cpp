@@ -17,39 +17,21 @@
 #include "date_conversion.h"
 #include "statement_cache/prepared_statement.h"
 #include "statement_cache/statement_cache.h"
-#include "utf16_from_utf8.h"
 
 namespace appdetail::hostkit {
 namespace {
 
-// The fault of a TEXT or BLOB value as `reader` reads it (reader_rules.h),
-// judged on the bytes SQLite stores, before any conversion could change
-// them; false for want of memory. Read through the column readers, which
-// leave the connection's error state as SQLite's readers leave it.
-bool FindFault(sqlite3_stmt* statement, int index, StorageClass type, Reader reader, ValueFault* fault) {
-    *fault = ValueFault::None;
-    if (type != StorageClass::Text && type != StorageClass::Blob) return true;
-    const void* bytes = type == StorageClass::Text ? static_cast<const void*>(sqlite3_column_text(statement, index))
-                                                   : sqlite3_column_blob(statement, index);
-    const int size = sqlite3_column_bytes(statement, index);
-    if (bytes == nullptr && size > 0) return false;
-    *fault =
-        FindValueFault(reader, type, static_cast<const char*>(bytes), bytes == nullptr ? 0 : static_cast<size_t>(size));
-    return true;
-}
-
-// The value as `reader` reads it as a text: its fault (FindFault) and, when
-// it has none, its UTF-16 text and length in units; false for want of
-// memory. SQLite answers null for an empty BLOB as well as when it runs out
-// of memory; only the latter fails. The stored bytes are read under the
-// connection's mutex, taken once, as SQLite's column readers run (reading a
-// UTF-16 database's text as UTF-8 converts it from the connection's
-// memory). A TEXT or BLOB, once judged well-formed, is converted to UTF-16
-// by the kit into room(units) (Utf16FromWellFormedUtf8): the units
-// SQLite's own conversion gives, without its allocation per value. Numbers
-// are written by SQLite. A read that fails is taken again through the
-// column readers, which leave the connection's error state as SQLite's
-// readers leave it.
+// The value as `reader` reads it as a text: its fault (FindValueFault) and,
+// when it has none, its UTF-16 text and length in units; false for want of
+// memory. A TEXT's or BLOB's stored bytes are read under the connection's
+// mutex, taken once, as SQLite's column readers run (reading a UTF-16
+// database's text as UTF-8 converts it from the connection's memory), then
+// judged and converted in one pass into room(units): the units SQLite's own
+// UTF-16 reader gives, without its allocation per value. Numbers are
+// written by SQLite. SQLite answers null for an empty BLOB as well as when
+// it runs out of memory; only the latter fails. A read that fails is taken
+// again through the column readers, which leave the connection's error
+// state as SQLite's readers leave it.
 template <class Room>
 bool ReadText(sqlite3_stmt* statement, int index, sqlite3_value* value, StorageClass type, Reader reader, Room room,
               ValueFault* fault, const wchar16** text, uint32_t* units) {
@@ -60,32 +42,28 @@ bool ReadText(sqlite3_stmt* statement, int index, sqlite3_value* value, StorageC
         sqlite3_mutex_enter(mutex);
         const void* bytes = type == StorageClass::Text ? static_cast<const void*>(sqlite3_value_text(value))
                                                        : sqlite3_value_blob(value);
-        const int size = sqlite3_value_bytes(value);
+        int size = sqlite3_value_bytes(value);
         sqlite3_mutex_leave(mutex);
         if (bytes == nullptr && size > 0) {
-            // Out of memory, or so SQLite says: asked again through the
-            // column's reader, which records the error.
-            if (!FindFault(statement, index, type, reader, fault)) return false;
-            if (*fault != ValueFault::None) return true;
             bytes = type == StorageClass::Text ? static_cast<const void*>(sqlite3_column_text(statement, index))
                                                : sqlite3_column_blob(statement, index);
             if (bytes == nullptr) return false;
+            size = sqlite3_column_bytes(statement, index);
         }
-        const std::string_view stored(static_cast<const char*>(bytes),
-                                      bytes == nullptr ? 0 : static_cast<size_t>(size));
-        *fault = FindValueFault(reader, type, stored.data(), stored.size());
-        if (*fault != ValueFault::None) return true;
-        if (stored.empty()) {
+        const size_t stored = bytes == nullptr ? 0 : static_cast<size_t>(size);
+        if (stored == 0) {
             *text = kEmpty;
             *units = 0;
             return true;
         }
-        wchar16* const out = room(stored.size());
+        wchar16* const out = room(stored);
         if (out == nullptr) return false;
+        size_t written = 0;
+        *fault = FindValueFaultAsUtf16(reader, type, static_cast<const char*>(bytes), stored, out, &written);
         *text = out;
         // At most one unit per byte, and SQLite caps a value below 2^31
         // bytes: the count always fits 32 bits.
-        *units = static_cast<uint32_t>(Utf16FromWellFormedUtf8(stored, out));
+        *units = static_cast<uint32_t>(written);
         return true;
     }
     sqlite3_mutex_enter(mutex);
@@ -403,10 +381,11 @@ HRESULT APPDETAIL_CALL SqliteRecordset::GetString(const wchar16* column, wchar16
     StorageClass type = StorageClass::Blob;  // set by Locate when it answers S_OK
     HRESULT hr = Locate(column, length, &index, &type);
     if (hr != S_OK) return hr;
-    // The size query and the read that follows it ask for one text: SQLite's
-    // pointer stays valid until the next step, as no other reader converts
-    // that column's text to another encoding (GetDate, which reads a date
-    // text as UTF-8, forgets it).
+    // The size query and the read that follows it ask for one text, kept
+    // until the next step or GetString's read of another column: a TEXT or
+    // BLOB in the row's room, a number as SQLite wrote it, whose pointer no
+    // other reader spoils (GetDate converts nothing of a number, and a date
+    // text goes to a room of its own).
     if (row_.textIndex != index) {
         ValueFault fault = ValueFault::None;
         const auto room = [this](size_t needed) { return row_.TextRoom(needed); };

@@ -9,7 +9,10 @@
 //   into the next month or day.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
+
+#include "appdetail/base_types.h"
 
 namespace appdetail::hostkit {
 
@@ -17,6 +20,14 @@ enum class TextFault : unsigned char { None, Nul, NotUtf8 };
 
 // The first fault of the stored text `bytes` (UTF-8), or None.
 TextFault FindTextFault(std::string_view bytes) noexcept;
+
+// FindTextFault, and in the same pass the text's UTF-16 units to `out`
+// (room for bytes.size() units, which a well-formed text never passes),
+// their count to *units; what `out` holds after a fault is unspecified. The
+// units are the ones SQLite's own UTF-16 readers give for a well-formed
+// text: every code point keeps its value but U+FFFE and U+FFFF, which
+// become U+FFFD as there.
+TextFault FindTextFaultAsUtf16(std::string_view bytes, wchar16* out, size_t* units) noexcept;
 
 // True when `text` starts with an ISO-8601 calendar date, YYYY-MM-DD (a
 // leading minus for years before 0 allowed), whose month is 1 to 12 and day

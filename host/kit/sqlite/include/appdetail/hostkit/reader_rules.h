@@ -11,8 +11,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "appdetail/hostkit/module_protocol.h"
+#include "appdetail/hostkit/value_rules.h"
 
 namespace appdetail::hostkit {
 
@@ -94,6 +96,26 @@ enum class ValueFault : uint8_t {
     NoSuchDate,   // a date or time no calendar has (2023-02-29, 24:00): julianday() moves it to another
 };
 
+// The one judgement of FindValueFault and FindValueFaultAsUtf16 below
+// (`out` null judges only), inline so that a reader's call folds its own
+// rules.
+inline ValueFault JudgeValue(Reader reader, StorageClass type, const char* bytes, size_t size, wchar16* out,
+                             size_t* units) noexcept {
+    if (units != nullptr) *units = 0;
+    const ReadRule rule = RulesOf(reader).For(type);
+    if (rule != ReadRule::AsText && rule != ReadRule::BytesAsText && rule != ReadRule::IsoDate) return ValueFault::None;
+    // Numbers as SQLite writes them are ASCII.
+    if (type != StorageClass::Text && type != StorageClass::Blob) return ValueFault::None;
+    const std::string_view text(bytes, size);
+    switch (out != nullptr ? FindTextFaultAsUtf16(text, out, units) : FindTextFault(text)) {
+        case TextFault::None: break;
+        case TextFault::Nul: return ValueFault::Nul;
+        case TextFault::NotUtf8: return ValueFault::InvalidUtf8;
+    }
+    if (rule == ReadRule::IsoDate && IsImpossibleDate(text)) return ValueFault::NoSuchDate;
+    return ValueFault::None;
+}
+
 // The fault of a value of storage class `type` that `reader` reads, given
 // its bytes as SQLite stores them (a TEXT's UTF-8, a BLOB's bytes; numbers
 // need none): for the readers that hand out text (GetString, a TEXT or a
@@ -103,7 +125,17 @@ enum class ValueFault : uint8_t {
 // hook told); `catalogue check` and `catalogue import` judge values by the
 // same function. A date text that is no ISO-8601 date at all is the
 // reader's own refusal (ReadRule::IsoDate), not one of these.
-ValueFault FindValueFault(Reader reader, StorageClass type, const char* bytes, size_t size) noexcept;
+inline ValueFault FindValueFault(Reader reader, StorageClass type, const char* bytes, size_t size) noexcept {
+    return JudgeValue(reader, type, bytes, size, nullptr, nullptr);
+}
+
+// FindValueFault for a TEXT or BLOB that `reader` reads as a text, and in
+// the same pass its UTF-16 units (FindTextFaultAsUtf16, value_rules.h) to
+// `out`, room for `size` units, their count to *units.
+inline ValueFault FindValueFaultAsUtf16(Reader reader, StorageClass type, const char* bytes, size_t size, wchar16* out,
+                                        size_t* units) noexcept {
+    return JudgeValue(reader, type, bytes, size, out, units);
+}
 
 // "a text holding a NUL character", ...; "" for None.
 const char* ValueFaultReason(ValueFault fault) noexcept;
