@@ -1,5 +1,7 @@
 #include "platform/format.h"
 
+#include <cstring>
+
 namespace appdetail {
 namespace {
 
@@ -46,7 +48,8 @@ bool Walk(const wchar16* format, const FormatArg* args, size_t count, wchar16* o
 #else
 // One pass: writes the text and its terminator into
 // out[0..capacity), and answers false (out[0] zero) as soon as it cannot
-// fit, or for what Walk refuses.
+// fit, or for what Walk refuses. The format's literal runs and each text
+// argument are measured first and copied whole.
 bool WriteFormatted(const wchar16* format, const FormatArg* args, size_t count, wchar16* out, size_t capacity) {
     wchar16* at = out;
     wchar16* const last = out + (capacity - 1);  // where the terminator goes at the latest
@@ -55,28 +58,33 @@ bool WriteFormatted(const wchar16* format, const FormatArg* args, size_t count, 
         out[0] = 0;
         return false;
     };
-    for (const wchar16* p = format; *p != 0; ++p) {
-        if (*p != u'%' || p[1] == u'%') {
-            if (at == last) return refuse();
-            *at++ = *p;
-            if (*p == u'%') ++p;
+    const auto copy = [&](const wchar16* from, size_t units) {
+        if (static_cast<size_t>(last - at) < units) return false;
+        std::memcpy(at, from, units * sizeof(wchar16));
+        at += units;
+        return true;
+    };
+    for (const wchar16* p = format;;) {
+        const wchar16* const run = p;
+        while (*p != 0 && *p != u'%') ++p;
+        if (!copy(run, static_cast<size_t>(p - run))) return refuse();
+        if (*p == 0) break;
+        ++p;  // past the '%'
+        if (*p == u'%') {
+            if (!copy(p++, 1)) return refuse();
             continue;
         }
-        ++p;
         if ((*p != u'd' && *p != u's') || next >= count) return refuse();
         const FormatArg& arg = args[next++];
-        if (*p == u'd') {
+        if (*p++ == u'd') {
             if (arg.kind != FormatArg::Kind::Number) return refuse();
             wchar16 digits[11];
-            const size_t n = DecimalDigits(arg.number, digits);
-            if (static_cast<size_t>(last - at) < n) return refuse();
-            for (size_t i = 0; i < n; ++i) *at++ = digits[i];
+            if (!copy(digits, DecimalDigits(arg.number, digits))) return refuse();
         } else {
             if (arg.kind != FormatArg::Kind::Text || arg.text == nullptr) return refuse();
-            for (const wchar16* t = arg.text; *t != 0; ++t) {
-                if (at == last) return refuse();
-                *at++ = *t;
-            }
+            const wchar16* end = arg.text;
+            while (*end != 0) ++end;
+            if (!copy(arg.text, static_cast<size_t>(end - arg.text))) return refuse();
         }
     }
     if (next != count) return refuse();

@@ -80,6 +80,35 @@ TEST(FormatText, ExactFitSucceedsOneUnitShortFailsWithoutWritingPastTheBuffer) {
     for (int i = 24; i < 40; ++i) EXPECT_EQ(guard[i], 0x7777) << "nothing past the buffer, unit " << i;
 }
 
+// Each kind of piece as the one that meets the end of the buffer: a literal
+// run, a text argument, digits and a doubled percent sign.
+TEST(FormatText, EveryPieceFitsExactlyAndOneUnitShortWritesNothingPastTheBuffer) {
+    struct Case {
+        const wchar16* format;
+        std::vector<FormatArg> args;
+        const char* text;
+    } cases[] = {
+        {AD_TEXT("name='%s'"), {AD_TEXT("Table_1")}, "name='Table_1'"},
+        {AD_TEXT("FROM %s"), {AD_TEXT("Table_1002_Detail")}, "FROM Table_1002_Detail"},
+        {AD_TEXT("ID = %d"), {-12345}, "ID = -12345"},
+        {AD_TEXT("%s%d%%"), {AD_TEXT("ab"), 7}, "ab7%"},
+        {AD_TEXT("100%%"), {}, "100%"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const size_t units = std::string(c.text).size();
+        wchar16 out[64];
+        for (wchar16& unit : out) unit = 0x7777;
+        ASSERT_TRUE(FormatText(out, units + 1, c.format, c.args.data(), c.args.size()));
+        EXPECT_EQ(Narrow(out), c.text);
+        EXPECT_EQ(out[units + 1], 0x7777);
+        for (wchar16& unit : out) unit = 0x7777;
+        EXPECT_FALSE(FormatText(out, units, c.format, c.args.data(), c.args.size()));
+        EXPECT_EQ(out[0], 0);
+        for (size_t i = units; i < 64; ++i) EXPECT_EQ(out[i], 0x7777) << "nothing past the buffer, unit " << i;
+    }
+}
+
 TEST(FormatText, LongTextsNearTheWsprintfLimit) {
     // 1023 units plus the terminator is the most wsprintfW can write.
     WideText long_text(1020, u'x');
