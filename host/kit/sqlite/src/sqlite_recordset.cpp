@@ -250,7 +250,8 @@ inline int SqliteRecordset::Row::TypeOf(sqlite3_stmt* statement, int index) noex
     return type;
 }
 
-HRESULT SqliteRecordset::Locate(const wchar16* column, const void* out, int* index, StorageClass* type) noexcept {
+[[gnu::always_inline]] inline HRESULT SqliteRecordset::Locate(const wchar16* column, const void* out, int* index,
+                                                              StorageClass* type) noexcept {
     if (column == nullptr || out == nullptr) return E_POINTER;
     if (!onRow_) return Refuse(E_HOSTKIT_NOROW, column, "the recordset stands on no row");
     const int found = statement_->Find(column, row_.asks++);
