@@ -528,6 +528,58 @@ TEST_F(Readers, ANameBufferReusedForOtherNamesFindsWhatItHoldsNow) {
     }
 }
 
+// The look-up of the row before compares a reused buffer's name with the
+// column's in steps of four units: a name that differs at any unit, ends
+// early or runs on is searched, and found where it is a column's.
+TEST_F(Readers, ALongNameBufferReusedForOtherNamesFindsWhatItHoldsNow) {
+    struct Variant {
+        std::string name;
+        int column;  // -1: no such column
+    };
+    const std::string known = "PackageURL";
+    std::vector<Variant> variants = {{"PackageURLs", 1}, {"PackageURLx", -1}, {"packageurl", 0},
+                                     {"Package", 2},     {known, 0},          {"PackageURL\xC3\xA9", -1}};
+    for (size_t at = 0; at < known.size(); ++at) {
+        std::string changed = known;
+        changed[at] = 'X';
+        variants.push_back({changed, -1});
+        variants.push_back({known.substr(0, at), at == 7 ? 2 : -1});
+    }
+    std::string rows;
+    for (size_t i = 0; i < 2 * variants.size(); ++i) rows += (i == 0 ? "(" : ", (") + std::to_string(i) + ", 1, 2)";
+    RefPtr<SqliteDatabase> database =
+        OpenMemory(("CREATE TABLE t (PackageURL INTEGER, PackageURLs INTEGER, Package INTEGER); INSERT INTO t VALUES " +
+                    rows + ";")
+                       .c_str());
+    RefPtr<IHostRecordset> row = Query(database.get(), "SELECT * FROM t");
+    wchar16 name[24] = {};
+    const auto ask = [&](const std::string& text, int32_t* value) {
+        const WideText units = ToUtf16(text);
+        std::fill(std::begin(name), std::end(name), static_cast<wchar16>(0x7777));
+        std::copy(units.begin(), units.end(), name);
+        name[units.size()] = 0;
+        return row->GetInt32(name, value);
+    };
+    int32_t number = 0;  // the row's own, column PackageURL's value
+    for (const Variant& v : variants) {
+        SCOPED_TRACE(v.name);
+        int32_t value = -1;
+        ASSERT_EQ(ask(known, &value), S_OK);  // the row's first ask: the look-up remembers the buffer
+        ASSERT_EQ(row->MoveNext(), S_OK);
+        ++number;
+        value = static_cast<int32_t>(kSentinel32);
+        const HRESULT hr = ask(v.name, &value);
+        if (v.column < 0) {
+            EXPECT_EQ(hr, E_HOSTKIT_NOCOLUMN);
+        } else {
+            EXPECT_EQ(hr, S_OK);
+            EXPECT_EQ(value, v.column == 0 ? number : v.column) << "column " << v.column;
+        }
+        row->MoveNext();
+        ++number;
+    }
+}
+
 TEST_F(Readers, SelectStarGivesTheTablesColumnNames) {
     RefPtr<SqliteDatabase> database = OpenMemory(
         "CREATE TABLE Table_1002_Detail (StringID INTEGER, Language TEXT, String TEXT);"

@@ -54,7 +54,7 @@ int PreparedStatement::Search(const wchar16* column, size_t ask) noexcept {
         if (SameName(names[i], column)) {
             // The first column of its name, so the lookup answers for this
             // name as a search from the start would.
-            if (ask < kLookups) lookups[ask] = Lookup{column, names[i].c_str(), static_cast<int>(i)};
+            if (ask < kLookups) lookups[ask] = Lookup{column, names[i].c_str(), names[i].size(), static_cast<int>(i)};
             return static_cast<int>(i);
         }
     }

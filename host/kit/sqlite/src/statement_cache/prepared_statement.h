@@ -52,6 +52,7 @@ struct PreparedStatement {
     struct Lookup {
         const wchar16* asked = nullptr;
         const wchar16* name = nullptr;  // names[index], terminated
+        size_t units = 0;               // its length
         int index = -1;
     };
     static constexpr size_t kLookups = 64;
@@ -74,22 +75,33 @@ struct PreparedStatement {
     // without regard to case), or -1; `ask` is how many names were asked for
     // on the row before this one.
     // Inline, as every reader's call asks it: the lookup of the row before
-    // answers when the name is the same units as that column's; the units
-    // are read up to the first that differs or the terminator, never beyond
-    // the caller's text.
+    // answers when the name is the same units as that column's (SameUnits).
     int Find(const wchar16* column, size_t ask) noexcept {
         if (ask < kLookups) {
             const Lookup& slot = lookups[ask];
-            if (slot.asked == column && slot.name != nullptr) {
-                for (size_t i = 0; slot.name[i] == column[i]; ++i)
-                    if (column[i] == 0) return slot.index;
-            }
+            if (slot.asked == column && slot.name != nullptr && SameUnits(slot.name, slot.units, column))
+                return slot.index;
         }
         return Search(column, ask);
     }
 
     // Find without the lookup of the row before: the columns in order.
     int Search(const wchar16* column, size_t ask) noexcept;
+
+    // Whether `column` is the `units` units of `name` (which holds no zero)
+    // and its terminator. A unit of `column` is read only once the one
+    // before it matched, so never past its terminator; four to a step.
+    static bool SameUnits(const wchar16* name, size_t units, const wchar16* column) noexcept {
+        size_t i = 0;
+        for (; i + 4 <= units; i += 4) {
+            if (column[i] != name[i] || column[i + 1] != name[i + 1] || column[i + 2] != name[i + 2] ||
+                column[i + 3] != name[i + 3])
+                return false;
+        }
+        for (; i < units; ++i)
+            if (column[i] != name[i]) return false;
+        return column[units] == 0;
+    }
 };
 
 }  // namespace appdetail::hostkit
