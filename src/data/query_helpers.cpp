@@ -71,6 +71,10 @@ const wchar16* RowQuery::For(int32_t applicationId) noexcept {
     return text_.WithNumber(applicationId);
 }
 
+QueryText::QueryText(const QueryText& other) noexcept : head_(other.head_), formed_(other.formed_) {
+    if (formed_) std::memcpy(text_, other.text_, head_ * sizeof(wchar16));
+}
+
 const wchar16* QueryText::WithNumber(int32_t number, const wchar16* tail, size_t tailLength) noexcept {
     if (!formed_) return nullptr;
     wchar16 digits[11];

@@ -37,6 +37,12 @@ bool FormPackageProbeText(wchar16 (&out)[kQueryTextUnits], const wchar16* tableN
 // head, with no format to walk.
 class QueryText {
 public:
+    QueryText() noexcept = default;
+    // A copy takes the head only: all the rest is written again for each
+    // query.
+    QueryText(const QueryText& other) noexcept;
+    QueryText& operator=(const QueryText&) = delete;
+
     // Forms the head; false (and no text) when it does not fit.
     template <class... Args>
     bool FormHead(const wchar16* format, Args... args) noexcept {
@@ -61,6 +67,9 @@ private:
 class RowQuery {
 public:
     explicit RowQuery(const wchar16* tableName) noexcept;
+    // A copy of a formed row query starts from its head (QueryText's copy).
+    RowQuery(const RowQuery&) noexcept = default;
+    RowQuery& operator=(const RowQuery&) = delete;
     // The text for the application, or null when it does not fit.
     const wchar16* For(int32_t applicationId) noexcept;
 

@@ -40,16 +40,31 @@ void FillPackage(InstallPackageRecord* package, IHostRecordset* row, TextBlockBu
     package->SetTexts(texts);
 }
 
+// The texts of the package query that no call changes, as every record's
+// packages are in the one package table (kPackageDataSet): the table's
+// probe and the head of its row query. Formed once, at the first call, and
+// shared by every call after it (each call copies the row query's head and
+// writes its own ID after it).
+struct PackageTexts {
+    wchar16 tableName[kTableNameUnits];
+    bool named = FormatText(tableName, APPDETAIL_CONTRACT_TEXT(APPDETAIL_DETAIL_EXT_TABLE_FORMAT), kPackageDataSet);
+    wchar16 probe[kQueryTextUnits];
+    bool probed = named && FormPackageProbeText(probe, tableName);
+    RowQuery rows{named ? tableName : nullptr};  // For answers null unless its head was formed
+};
+
+const PackageTexts& SharedPackageTexts() noexcept {
+    static const PackageTexts texts{};
+    return texts;
+}
+
 }  // namespace
 
 HRESULT QueryPackages(IHostDatabase* database, int32_t applicationId, IRecordCollection** packages) noexcept {
-    wchar16 tableName[kTableNameUnits];
-    wchar16 query[kQueryTextUnits];
-    if (!FormatText(tableName, APPDETAIL_CONTRACT_TEXT(APPDETAIL_DETAIL_EXT_TABLE_FORMAT), kPackageDataSet))
-        return E_FAIL;
-    if (!FormPackageProbeText(query, tableName) || ProbeTable(database, query) == 0) return E_FAIL;
+    const PackageTexts& formed = SharedPackageTexts();
+    if (!formed.probed || ProbeTable(database, formed.probe) == 0) return E_FAIL;
 
-    RowQuery rowQuery(tableName);
+    RowQuery rowQuery(formed.rows);
     const wchar16* const sql = rowQuery.For(applicationId);
     if (sql == nullptr) return E_FAIL;
     RefPtr<IHostRecordset> row;

@@ -101,6 +101,20 @@ TEST(RowQuery, OneTextPerApplicationAfterTheSameHead) {
     EXPECT_EQ(appdetail::RowQuery(nullptr).For(1), nullptr);
 }
 
+// A copy starts from the head alone: its texts are the original's, and
+// neither's later texts change the other's.
+TEST(RowQuery, ACopyFormsTheSameTextsAndLeavesTheOriginalAsItWas) {
+    appdetail::RowQuery original(AD_TEXT("Table_1001_Detail_Ext"));
+    ASSERT_NE(original.For(2147483647), nullptr);  // a long rest, which the copy must not keep
+    appdetail::RowQuery copy(original);
+    EXPECT_EQ(Narrow(copy.For(5)), "SELECT * FROM Table_1001_Detail_Ext where ApplicationID = 5");
+    EXPECT_EQ(Narrow(original.For(-3)), "SELECT * FROM Table_1001_Detail_Ext where ApplicationID = -3");
+    EXPECT_EQ(Narrow(copy.For(12)), "SELECT * FROM Table_1001_Detail_Ext where ApplicationID = 12");
+    const appdetail::RowQuery unformed(nullptr);
+    appdetail::RowQuery unformedCopy(unformed);
+    EXPECT_EQ(unformedCopy.For(1), nullptr);
+}
+
 TEST(QueryText, ARestThatDoesNotFitIsRefusedAndTheHeadStays) {
     const WideText head(kQueryTextUnits - 4, u'h');  // room for 3 more units
     const WideText tail = Wide("xy");

@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "records/install_package_record.h"
 #include "support/catalogue_script.h"
@@ -93,6 +97,38 @@ TEST_F(PackageQuery, StatementTexts) {
         EXPECT_EQ(Narrow(db_.queries()[before]),
                   "SELECT count(*) as count FROM sqlite_master WHERE type='table' AND name = 'Table_1001_Detail_Ext';");
         EXPECT_EQ(Narrow(db_.queries()[before + 1]), c.query);
+    }
+}
+
+// The texts no call changes are formed once, by whichever call comes first:
+// calls on many threads at once (each test runs in a process of its own, so
+// these are the first) all send the same two statements.
+TEST(PackageQueryThreads, FirstCallsOnManyThreadsAtOnceSendTheSameTexts) {
+    constexpr int kThreads = 8;
+    std::atomic<int> waiting{kThreads};
+    std::vector<std::vector<std::string>> sent(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            FakeDatabase db;
+            CatalogueScript catalogue(db, 7);
+            catalogue.PackageTableExists(true);
+            catalogue.Packages(100 + t, Reply::Empty());
+            waiting.fetch_sub(1);
+            while (waiting.load() > 0) std::this_thread::yield();
+            IRecordCollection* packages = nullptr;
+            if (QueryPackages(&db, 100 + t, &packages) == S_OK) packages->Release();
+            for (const auto& query : db.queries()) sent[t].push_back(Narrow(query));
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    for (int t = 0; t < kThreads; ++t) {
+        SCOPED_TRACE(t);
+        EXPECT_EQ(sent[t],
+                  (std::vector<std::string>{
+                      "SELECT count(*) as count FROM sqlite_master WHERE type='table' AND name = "
+                      "'Table_1001_Detail_Ext';",
+                      "SELECT * FROM Table_1001_Detail_Ext where ApplicationID = " + std::to_string(100 + t)}));
     }
 }
 
