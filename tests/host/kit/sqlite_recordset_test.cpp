@@ -284,6 +284,37 @@ TEST_F(Readers, GetStringGivesTheUnitsOfSqlitesOwnUtf16Reader) {
     }
 }
 
+// A UTF-16 database stores its texts as UTF-16: they are read as UTF-8 and
+// converted back, and come out as SQLite's own UTF-16 reader gives them; a
+// BLOB's bytes are still taken for UTF-8.
+TEST(Utf16Database, GetStringGivesItsTextsAsSqlitesOwnUtf16Reader) {
+    RefPtr<SqliteDatabase> database = OpenMemory(
+        "PRAGMA encoding = 'UTF-16le'; CREATE TABLE t (x); INSERT INTO t VALUES ('plain ASCII text of some length'), "
+        "('Gr\xC3\xBC\xC3\x9F"
+        "e, caf\xC3\xA9'), ('\xF0\x9F\x93\xA6 box'), (''), ('\xEF\xBF\xBE'), (x'616263');");
+    ASSERT_EQ(hostkit_test::Utf8(hostkit_test::ReadText(Query(database.get(), "PRAGMA encoding").get(), "encoding")),
+              "UTF-16le");
+    sqlite3_stmt* raw = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(database->handle(), "SELECT x FROM t", -1, &raw, nullptr), SQLITE_OK);
+    RefPtr<IHostRecordset> rows = Query(database.get(), "SELECT x FROM t");
+    for (int row = 0; sqlite3_step(raw) == SQLITE_ROW; ++row, rows->MoveNext()) {
+        SCOPED_TRACE(row);
+        ASSERT_EQ(rows->IsEOF(), 0);
+        WideText expected;
+        if (sqlite3_column_type(raw, 0) == SQLITE_BLOB) {
+            expected = AD_TEXT("abc");
+        } else {
+            const auto* units = static_cast<const wchar16*>(sqlite3_column_text16(raw, 0));
+            expected.assign(units, static_cast<size_t>(sqlite3_column_bytes16(raw, 0)) / sizeof(wchar16));
+        }
+        HRESULT hr = E_FAIL;
+        EXPECT_EQ(hostkit_test::ReadText(rows.get(), "x", &hr), expected);
+        EXPECT_EQ(hr, S_OK);
+    }
+    sqlite3_finalize(raw);
+    EXPECT_NE(rows->IsEOF(), 0);
+}
+
 // Texts of a walk that grow and shrink from row to row, and a recordset
 // object kept with its statement after a long text, are read whole.
 TEST_F(Readers, GetStringReadsTextsOfEveryLengthRowAfterRow) {
