@@ -11,7 +11,15 @@ namespace appdetail {
 
 // The units before the first zero unit of units[0..count), or count when
 // there is none. Reads nothing outside that range.
+// SSE2's search where the compiler targets SSE2 (x86-64; the Windows
+// build's -msse2), the word search elsewhere.
 size_t UnitsBeforeZero(const wchar16* units, size_t count) noexcept;
+// The two searches, each as UnitsBeforeZero answers, both declared where
+// they are built so that the tests run each on every platform.
+size_t UnitsBeforeZeroByWords(const wchar16* units, size_t count) noexcept;
+#if defined(__SSE2__)
+size_t UnitsBeforeZeroSse2(const wchar16* units, size_t count) noexcept;
+#endif
 
 class TextStaging {
 public:
