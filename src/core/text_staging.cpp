@@ -121,7 +121,7 @@ TextStaging::~TextStaging() {
     FreeBytes(units_);
 }
 
-wchar16* TextStaging::Extend(size_t count) noexcept {
+wchar16* TextStaging::GrowAndExtend(size_t count) noexcept {
     if (units_ == nullptr || count > capacity_ - size_) {
         const size_t limit = static_cast<size_t>(-1) / sizeof(wchar16);
         if (count > limit - size_) return nullptr;
@@ -134,10 +134,7 @@ wchar16* TextStaging::Extend(size_t count) noexcept {
         units_ = grown;
         capacity_ = room;
     }
-    wchar16* const added = units_ + size_;
-    std::memset(added, 0, count * sizeof(wchar16));
-    size_ += count;
-    return added;
+    return AddZeros(count);
 }
 
 }  // namespace appdetail
