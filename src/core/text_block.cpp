@@ -30,11 +30,14 @@ TextView TextBlock::Text(size_t slot) const noexcept {
 
 bool TextBlock::Assign(const TextView* texts, size_t count) noexcept {
     static_assert(alignof(uint32_t) >= alignof(wchar16), "the units follow the header unpadded");
-    size_t units = 0;
+    // The units with a terminator each must fit 32-bit offsets; summed in
+    // 64 bits, where a 32-bit length cannot wrap a total of at most 2^32.
+    uint64_t total = 0;
     for (size_t i = 0; i < count; ++i) {
-        if (texts[i].length >= UINT32_MAX - units) return false;  // offsets are 32 bits
-        units += texts[i].length + 1;
+        total += uint64_t{texts[i].length} + 1;
+        if (total > UINT32_MAX) return false;
     }
+    const size_t units = static_cast<size_t>(total);
     const size_t headerBytes = HeaderWords(count) * sizeof(uint32_t);
     if (units > (static_cast<size_t>(-1) - headerBytes) / sizeof(wchar16)) return false;
     auto* header = static_cast<uint32_t*>(AllocateBytes(headerBytes + units * sizeof(wchar16)));
