@@ -69,6 +69,11 @@ bool IsRestOf(const wchar16* column) noexcept {
     *length = text.size;
     return S_OK;
 }
+// A number's answer.
+HRESULT Answer(int32_t number, int32_t* value) noexcept {
+    *value = number;
+    return S_OK;
+}
 
 }  // namespace
 
@@ -84,49 +89,26 @@ HRESULT APPDETAIL_CALL InstantRecordset::MoveNext() noexcept {
 
 HRESULT APPDETAIL_CALL InstantRecordset::GetString(const wchar16* column, wchar16* buffer, uint32_t* length) noexcept {
     if (kind_ == Kind::Text) return Answer(kLocalized, buffer, length);
+    using C = ModuleColumn;
     switch (column[0]) {
-        case First(ModuleColumn::Version):
-            if (IsRestOf<ModuleColumn::Version>(column)) return Answer(kVersion, buffer, length);
-            break;
-        case First(ModuleColumn::IconURL):
-            if (IsRestOf<ModuleColumn::IconURL>(column)) return Answer(kIconUrl, buffer, length);
-            break;
-        case First(ModuleColumn::PriceUnit):
-            if (IsRestOf<ModuleColumn::PriceUnit>(column)) return Answer(kPriceUnit, buffer, length);
-            break;
-        case First(ModuleColumn::DetailURL):
-            if (IsRestOf<ModuleColumn::DetailURL>(column)) return Answer(kDetailUrl, buffer, length);
-            break;
-        default: break;
+        case First(C::Version): return IsRestOf<C::Version>(column) ? Answer(kVersion, buffer, length) : E_FAIL;
+        case First(C::IconURL): return IsRestOf<C::IconURL>(column) ? Answer(kIconUrl, buffer, length) : E_FAIL;
+        case First(C::PriceUnit): return IsRestOf<C::PriceUnit>(column) ? Answer(kPriceUnit, buffer, length) : E_FAIL;
+        case First(C::DetailURL): return IsRestOf<C::DetailURL>(column) ? Answer(kDetailUrl, buffer, length) : E_FAIL;
+        default: return E_FAIL;
     }
-    return E_FAIL;
 }
 
 HRESULT APPDETAIL_CALL InstantRecordset::GetInt32(const wchar16* column, int32_t* value) noexcept {
+    using C = ModuleColumn;
     switch (column[0]) {
-        case First(ModuleColumn::ApplicationID):
-            if (!IsRestOf<ModuleColumn::ApplicationID>(column)) break;
-            *value = id_;
-            return S_OK;
-        case First(ModuleColumn::OrderIndex):
-            if (!IsRestOf<ModuleColumn::OrderIndex>(column)) break;
-            *value = id_ % 50;
-            return S_OK;
-        case First(ModuleColumn::Name):
-            if (!IsRestOf<ModuleColumn::Name>(column)) break;
-            *value = id_ * 3 + 1;
-            return S_OK;
-        case First(ModuleColumn::Company):
-            if (!IsRestOf<ModuleColumn::Company>(column)) break;
-            *value = id_ * 3 + 2;
-            return S_OK;
-        case First(ModuleColumn::Description):
-            if (!IsRestOf<ModuleColumn::Description>(column)) break;
-            *value = id_ * 3 + 3;
-            return S_OK;
-        default: break;
+        case First(C::ApplicationID): return IsRestOf<C::ApplicationID>(column) ? Answer(id_, value) : E_FAIL;
+        case First(C::OrderIndex): return IsRestOf<C::OrderIndex>(column) ? Answer(id_ % 50, value) : E_FAIL;
+        case First(C::Name): return IsRestOf<C::Name>(column) ? Answer(id_ * 3 + 1, value) : E_FAIL;
+        case First(C::Company): return IsRestOf<C::Company>(column) ? Answer(id_ * 3 + 2, value) : E_FAIL;
+        case First(C::Description): return IsRestOf<C::Description>(column) ? Answer(id_ * 3 + 3, value) : E_FAIL;
+        default: return E_FAIL;
     }
-    return E_FAIL;
 }
 
 HRESULT APPDETAIL_CALL InstantRecordset::GetUInt32(const wchar16*, uint32_t* value) noexcept {
