@@ -16,8 +16,9 @@ namespace appdetail {
 // SSE2's search where the compiler targets SSE2 (x86-64; the Windows
 // build's -msse2), the word search elsewhere.
 size_t UnitsBeforeZero(const wchar16* units, size_t count) noexcept;
-// The two searches, each as UnitsBeforeZero answers, both declared where
-// they are built so that the tests run each on every platform.
+// The searches themselves, each answering as UnitsBeforeZero does, each
+// declared where it is built (SSE2's where the compiler targets SSE2), so
+// that the tests run every one built on each platform.
 size_t UnitsBeforeZeroByWords(const wchar16* units, size_t count) noexcept;
 #if defined(__SSE2__)
 size_t UnitsBeforeZeroSse2(const wchar16* units, size_t count) noexcept;
