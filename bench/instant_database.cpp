@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <optional>
+#include <utility>
 
 #include "appdetail/hostkit/module_protocol.h"
 
@@ -26,20 +27,52 @@ constexpr Text kPriceUnit = Make(AD_TEXT("USD"));
 constexpr Text kDetailUrl = Make(AD_TEXT("https://catalogue.example.com/apps/104242"));
 // The average of a name, a company and a description.
 constexpr Text kLocalized = Make(AD_TEXT("Localized text of average length..."));
-constexpr Text kNoText = {nullptr, 0};
 
-size_t Length(const wchar16* text) {
+using appdetail::hostkit::ModuleColumn;
+using appdetail::hostkit::ReadOf;
+
+constexpr size_t Length(const wchar16* text) {
     size_t n = 0;
     while (text[n] != 0) ++n;
     return n;
 }
 
-// Columns by first unit and length: every name the module reads differs in one.
-constexpr uint32_t Key(wchar16 first, size_t length) {
-    return static_cast<uint32_t>(first) << 8 | static_cast<uint32_t>(length);
+// The first unit of column C's name, as a switch picks a column by it: the
+// columns one reader is asked for differ in their first unit (a switch with
+// two alike does not compile).
+constexpr wchar16 First(ModuleColumn column) {
+    return ReadOf(column).name[0];
 }
-uint32_t KeyOf(const wchar16* column) {
-    return Key(column[0], Length(column));
+
+template <ModuleColumn C, size_t... I>
+bool SameAfterFirst(const wchar16* column, std::index_sequence<I...>) noexcept {
+    return ((column[1 + I] == ReadOf(C).name[1 + I]) && ...);
+}
+// Whether `column`, whose first unit is C's, is C's name: its other units and
+// the terminator compared one by one with constants, stopping at the first
+// that differs (so never past the column's terminator).
+template <ModuleColumn C>
+bool IsRestOf(const wchar16* column) noexcept {
+    return SameAfterFirst<C>(column, std::make_index_sequence<Length(ReadOf(C).name)>());
+}
+
+// The two-call answer of a text: its size with the terminator, and as many
+// of its units as the buffer takes (the whole text as a rule: a copy whose
+// size is a constant where this is inlined).
+[[gnu::always_inline]] inline HRESULT Answer(const Text& text, wchar16* buffer, uint32_t* length) noexcept {
+    if (buffer != nullptr) {
+        if (*length >= text.size)
+            std::memcpy(buffer, text.units, text.size * sizeof(wchar16));
+        else
+            std::memcpy(buffer, text.units, *length * sizeof(wchar16));
+    }
+    *length = text.size;
+    return S_OK;
+}
+// A number's answer.
+HRESULT Answer(int32_t number, int32_t* value) noexcept {
+    *value = number;
+    return S_OK;
 }
 
 }  // namespace
@@ -55,30 +88,25 @@ HRESULT APPDETAIL_CALL InstantRecordset::MoveNext() noexcept {
 }
 
 HRESULT APPDETAIL_CALL InstantRecordset::GetString(const wchar16* column, wchar16* buffer, uint32_t* length) noexcept {
-    Text text = kLocalized;
-    if (kind_ != Kind::Text) {
-        switch (KeyOf(column)) {
-            case Key('V', 7): text = kVersion; break;
-            case Key('I', 7): text = kIconUrl; break;
-            case Key('P', 9): text = kPriceUnit; break;
-            case Key('D', 9): text = kDetailUrl; break;
-            default: text = kNoText; break;
-        }
+    if (kind_ == Kind::Text) return Answer(kLocalized, buffer, length);
+    using C = ModuleColumn;
+    switch (column[0]) {
+        case First(C::Version): return IsRestOf<C::Version>(column) ? Answer(kVersion, buffer, length) : E_FAIL;
+        case First(C::IconURL): return IsRestOf<C::IconURL>(column) ? Answer(kIconUrl, buffer, length) : E_FAIL;
+        case First(C::PriceUnit): return IsRestOf<C::PriceUnit>(column) ? Answer(kPriceUnit, buffer, length) : E_FAIL;
+        case First(C::DetailURL): return IsRestOf<C::DetailURL>(column) ? Answer(kDetailUrl, buffer, length) : E_FAIL;
+        default: return E_FAIL;
     }
-    if (text.units == nullptr) return E_FAIL;
-    if (buffer != nullptr)
-        std::memcpy(buffer, text.units, (text.size < *length ? text.size : *length) * sizeof(wchar16));
-    *length = text.size;
-    return S_OK;
 }
 
 HRESULT APPDETAIL_CALL InstantRecordset::GetInt32(const wchar16* column, int32_t* value) noexcept {
-    switch (KeyOf(column)) {
-        case Key('A', 13): *value = id_; return S_OK;
-        case Key('O', 10): *value = id_ % 50; return S_OK;
-        case Key('N', 4): *value = id_ * 3 + 1; return S_OK;
-        case Key('C', 7): *value = id_ * 3 + 2; return S_OK;
-        case Key('D', 11): *value = id_ * 3 + 3; return S_OK;
+    using C = ModuleColumn;
+    switch (column[0]) {
+        case First(C::ApplicationID): return IsRestOf<C::ApplicationID>(column) ? Answer(id_, value) : E_FAIL;
+        case First(C::OrderIndex): return IsRestOf<C::OrderIndex>(column) ? Answer(id_ % 50, value) : E_FAIL;
+        case First(C::Name): return IsRestOf<C::Name>(column) ? Answer(id_ * 3 + 1, value) : E_FAIL;
+        case First(C::Company): return IsRestOf<C::Company>(column) ? Answer(id_ * 3 + 2, value) : E_FAIL;
+        case First(C::Description): return IsRestOf<C::Description>(column) ? Answer(id_ * 3 + 3, value) : E_FAIL;
         default: return E_FAIL;
     }
 }

@@ -29,12 +29,21 @@ TextView TextBlock::Text(size_t slot) const noexcept {
 }
 
 bool TextBlock::Assign(const TextView* texts, size_t count) noexcept {
+    return AssignEach(count, [texts](size_t i) { return texts[i]; });
+}
+
+// Assign over the texts viewOf(0) to viewOf(count - 1), each asked for twice.
+template <class ViewOf>
+bool TextBlock::AssignEach(size_t count, ViewOf viewOf) noexcept {
     static_assert(alignof(uint32_t) >= alignof(wchar16), "the units follow the header unpadded");
-    size_t units = 0;
+    // The units with a terminator each must fit 32-bit offsets; summed in
+    // 64 bits, where a 32-bit length cannot wrap a total of at most 2^32.
+    uint64_t total = 0;
     for (size_t i = 0; i < count; ++i) {
-        if (texts[i].length >= UINT32_MAX - units) return false;  // offsets are 32 bits
-        units += texts[i].length + 1;
+        total += uint64_t{viewOf(i).length} + 1;
+        if (total > UINT32_MAX) return false;
     }
+    const size_t units = static_cast<size_t>(total);
     const size_t headerBytes = HeaderWords(count) * sizeof(uint32_t);
     if (units > (static_cast<size_t>(-1) - headerBytes) / sizeof(wchar16)) return false;
     auto* header = static_cast<uint32_t*>(AllocateBytes(headerBytes + units * sizeof(wchar16)));
@@ -45,8 +54,9 @@ bool TextBlock::Assign(const TextView* texts, size_t count) noexcept {
     uint32_t offset = 0;
     for (size_t i = 0; i < count; ++i) {
         header[1 + i] = offset;
-        if (texts[i].length != 0) std::memcpy(out + offset, texts[i].units, texts[i].length * sizeof(wchar16));
-        offset += texts[i].length;
+        const TextView text = viewOf(i);
+        if (text.length != 0) std::memcpy(out + offset, text.units, text.length * sizeof(wchar16));
+        offset += text.length;
         out[offset++] = 0;
     }
     header[1 + count] = offset;
@@ -80,14 +90,12 @@ void TextBlockBuilder::Mark(size_t slot, size_t start, bool present) noexcept {
 }
 
 bool TextBlockBuilder::Build(TextBlock& block) const noexcept {
-    TextView texts[kMaxSlots];
-    for (size_t i = 0; i < count_; ++i) {
-        // A read leaves its text as the staged units from its start on: no
-        // zero unit among them, a length below 2^31 units.
-        texts[i] = present_[i] ? TextView{staging_.data() + start_[i], static_cast<uint32_t>(length_[i])}
-                               : TextView{kEmpty, 0};
-    }
-    return block.Assign(texts, count_);
+    // A read leaves its text as the staged units from its start on: no zero
+    // unit among them, a length below 2^31 units.
+    return block.AssignEach(count_, [this](size_t i) {
+        return present_[i] ? TextView{staging_.data() + start_[i], static_cast<uint32_t>(length_[i])}
+                           : TextView{kEmpty, 0};
+    });
 }
 
 }  // namespace appdetail

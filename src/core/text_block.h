@@ -41,6 +41,12 @@ public:
     bool Replace(size_t count, size_t slot, TextView text) noexcept;
 
 private:
+    friend class TextBlockBuilder;
+    // Assign over the texts viewOf(0) to viewOf(count - 1): the builder's
+    // staged texts, with no array of views between.
+    template <class ViewOf>
+    bool AssignEach(size_t count, ViewOf viewOf) noexcept;
+
     uint32_t* header_ = nullptr;  // count, offsets; the units follow
 };
 

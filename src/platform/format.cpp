@@ -95,8 +95,24 @@ bool WriteFormatted(const wchar16* format, const FormatArg* args, size_t count, 
 
 }  // namespace
 
+namespace {
+
+// "00" to "99", so that the digits are written two to a division.
+struct DigitPairs {
+    wchar16 units[200];
+    constexpr DigitPairs() : units() {
+        for (int i = 0; i < 100; ++i) {
+            units[2 * i] = static_cast<wchar16>(u'0' + i / 10);
+            units[2 * i + 1] = static_cast<wchar16>(u'0' + i % 10);
+        }
+    }
+};
+constexpr DigitPairs kDigitPairs;
+
+}  // namespace
+
 // INT32_MIN is handled through the unsigned magnitude. The digits are
-// counted first, then written from the last one back.
+// counted first, then written from the last ones back, two at a time.
 size_t DecimalDigits(int32_t value, wchar16 (&digits)[11]) noexcept {
     static constexpr uint32_t kTens[] = {10u,      100u,      1000u,      10000u,     100000u,
                                          1000000u, 10000000u, 100000000u, 1000000000u};
@@ -107,11 +123,17 @@ size_t DecimalDigits(int32_t value, wchar16 (&digits)[11]) noexcept {
         digits[0] = u'-';
         ++count;
     }
-    size_t at = count;
-    do {
-        digits[--at] = static_cast<wchar16>(u'0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude != 0);
+    wchar16* at = digits + count;
+    while (magnitude >= 100) {
+        at -= 2;
+        std::memcpy(at, kDigitPairs.units + 2 * (magnitude % 100), 2 * sizeof(wchar16));
+        magnitude /= 100;
+    }
+    if (magnitude >= 10) {
+        std::memcpy(at - 2, kDigitPairs.units + 2 * magnitude, 2 * sizeof(wchar16));
+    } else {
+        at[-1] = static_cast<wchar16>(u'0' + magnitude);
+    }
     return count;
 }
 

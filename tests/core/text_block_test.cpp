@@ -113,6 +113,40 @@ TEST(TextBlockBuilder, CollectsARecordsTextsAndReusesItsRoomForTheNext) {
     EXPECT_EQ(Of(first.Text(2)), longText) << "a block owns its units";
 }
 
+// The texts with a terminator each must fit 32-bit offsets: a total of
+// exactly 2^32 - 1 units passes that check (and goes on to the allocation,
+// which fails here; a 32-bit build has no room for so many bytes and asks
+// for none), one more unit fails it, with no allocation and the block as it
+// was. The lengths are checked before any unit is read.
+TEST(TextBlock, TextsTooLongTogetherForItsOffsetsLeaveTheBlockAsItWas) {
+    const WideText old = Wide("old");
+    const wchar16 unit = u'x';
+    const struct {
+        const char* name;
+        std::vector<uint32_t> lengths;
+        bool fitsOffsets;
+    } cases[] = {
+        {"one text of 2^32 - 2 units", {UINT32_MAX - 1}, true},
+        {"one text of 2^32 - 1 units", {UINT32_MAX}, false},
+        {"two texts filling 2^32 - 1 units", {0x7FFFFFFFu, 0x7FFFFFFEu}, true},
+        {"two texts one unit beyond", {0x7FFFFFFFu, 0x7FFFFFFFu}, false},
+        {"the last of three beyond", {0x40000000u, 0x40000000u, 0x7FFFFFFFu}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TextBlock block;
+        const TextView oldView = View(old);
+        ASSERT_TRUE(block.Assign(&oldView, 1));
+        std::vector<TextView> views;
+        for (const uint32_t length : c.lengths) views.push_back(TextView{&unit, length});
+        AllocationScope faults(1, true);
+        EXPECT_FALSE(block.Assign(views.data(), views.size()));
+        const bool roomCanBeAsked = sizeof(size_t) > sizeof(uint32_t);
+        EXPECT_EQ(faults.attempts(), c.fitsOffsets && roomCanBeAsked ? 1 : 0);
+        EXPECT_EQ(Of(block.Text(0)), old);
+    }
+}
+
 TEST(TextBlockBuilder, ABlockThatCannotBeHadLeavesTheOldBlock) {
     TextBlockBuilder texts(2);
     texts.Clear();

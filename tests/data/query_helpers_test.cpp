@@ -360,23 +360,48 @@ TEST_F(ReadStringColumnTest, RefusesNullArguments) {
 
 // ---- The first zero unit
 
+// Each search the module is built with (UnitsBeforeZero is one of them), so
+// that both run on every platform: SSE2's where the compiler targets it.
+const struct {
+    const char* name;
+    size_t (*search)(const wchar16*, size_t) noexcept;
+} kZeroSearches[] = {
+    {"UnitsBeforeZero", &appdetail::UnitsBeforeZero},
+    {"by words", &appdetail::UnitsBeforeZeroByWords},
+#if defined(__SSE2__)
+    {"SSE2", &appdetail::UnitsBeforeZeroSse2},
+#endif
+};
+
 TEST(UnitsBeforeZero, FindsTheFirstZeroInEveryLaneAndReadsNothingBeyond) {
-    // Every length up to three words and a bit, with the first zero at every
-    // place (and none), each in a block of exactly its units: a read past
-    // `count` is a read past the block, which the sanitizer leg catches.
-    EXPECT_EQ(appdetail::UnitsBeforeZero(nullptr, 0), 0u);
-    for (size_t count = 1; count <= 13; ++count) {
-        for (size_t zero = 0; zero <= count; ++zero) {
-            SCOPED_TRACE(std::to_string(count) + " units, zero at " + std::to_string(zero));
-            auto* units = static_cast<wchar16*>(appdetail::AllocateBytes(count * sizeof(wchar16)));
-            ASSERT_NE(units, nullptr);
-            // Units whose lanes are nearly zero or all ones: 0x0001, 0x8000, 0xFFFF.
-            for (size_t i = 0; i < count; ++i)
-                units[i] = static_cast<wchar16>(i % 3 == 0 ? 0x0001 : i % 3 == 1 ? 0x8000 : 0xFFFF);
-            if (zero < count) units[zero] = 0;
-            if (zero + 1 < count) units[count - 1] = 0;  // a later zero changes nothing
-            EXPECT_EQ(appdetail::UnitsBeforeZero(units, count), zero);
-            appdetail::FreeBytes(units);
+    // Every length up to past two sixteen-unit steps (the four-, eight- and
+    // sixteen-unit blocks and the overlapping last block at each side of
+    // their sizes), with the first zero at every place (and none), starting
+    // at each of eight units into the allocation (no start but the first
+    // 16-byte aligned), the block ending exactly at the range's last unit:
+    // a read past `count` is a read past the block, which the sanitizer leg
+    // catches.
+    for (const auto& way : kZeroSearches) {
+        SCOPED_TRACE(way.name);
+        EXPECT_EQ(way.search(nullptr, 0), 0u);
+        for (size_t offset = 0; offset < 8; ++offset) {
+            for (size_t count = 1; count <= 41; ++count) {
+                auto* block = static_cast<wchar16*>(appdetail::AllocateBytes((offset + count) * sizeof(wchar16)));
+                ASSERT_NE(block, nullptr);
+                for (size_t i = 0; i < offset; ++i) block[i] = 0;  // zeros before the range are not in it
+                wchar16* const units = block + offset;
+                for (size_t zero = 0; zero <= count; ++zero) {
+                    SCOPED_TRACE(std::to_string(count) + " units from unit " + std::to_string(offset) + ", zero at " +
+                                 std::to_string(zero));
+                    // Units whose lanes are nearly zero or all ones: 0x0001, 0x8000, 0xFFFF.
+                    for (size_t i = 0; i < count; ++i)
+                        units[i] = static_cast<wchar16>(i % 3 == 0 ? 0x0001 : i % 3 == 1 ? 0x8000 : 0xFFFF);
+                    if (zero < count) units[zero] = 0;
+                    if (zero + 1 < count) units[count - 1] = 0;  // a later zero changes nothing
+                    EXPECT_EQ(way.search(units, count), zero);
+                }
+                appdetail::FreeBytes(block);
+            }
         }
     }
 }

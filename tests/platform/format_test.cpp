@@ -43,11 +43,17 @@ TEST(FormatText, FormsTheModulesTexts) {
     }
 }
 
-// The digits of every length, at each side of each power of ten, both signs:
-// what the query texts append after their heads, and what %d writes (on the
-// Windows leg wsprintfW writes the format's, so the two are compared).
+// The digits of every length, at each side of each power of ten, both signs,
+// and every pair of digits in each place of a number of up to five digits
+// (they are written two at a time): what the query texts append after their
+// heads, and what %d writes (on the Windows leg wsprintfW writes the
+// format's, so the two are compared).
 TEST(DecimalDigits, EveryLengthAtEachPowerOfTenAsPercentDWritesIt) {
     std::vector<int64_t> values = {0, INT32_MIN, INT32_MAX, INT32_MIN + 1};
+    for (int64_t v = 1; v < 100000; ++v) {
+        values.push_back(v);
+        values.push_back(-v);
+    }
     for (int64_t ten = 1; ten <= 1000000000; ten *= 10) {
         for (int64_t v : {ten - 1, ten, ten + 1}) {
             values.push_back(v);
