@@ -345,7 +345,8 @@ public:
     void write_character(char c) override { Put(&c, 1); }
     void write_characters(const char* text, size_t count) override { Put(text, count); }
 
-    void Put(const char* text, size_t count) {
+    // Inline at every call: most counts are known where it is called.
+    [[gnu::always_inline]] void Put(const char* text, size_t count) {
         if (room_.size() - size_ < count) Grow(count);
         std::memcpy(room_.data() + size_, text, count);
         size_ += count;
@@ -354,14 +355,16 @@ public:
     void Put(const char (&text)[N]) {
         Put(text, N - 1);
     }
-    void Put(char c) { Put(&c, 1); }
-    void Put(std::string_view text) { Put(text.data(), text.size()); }
+    [[gnu::always_inline]] void Put(char c) { Put(&c, 1); }
+    [[gnu::always_inline]] void Put(std::string_view text) { Put(text.data(), text.size()); }
     void Clear() { size_ = 0; }
     const char* data() const { return room_.data(); }
     size_t size() const { return size_; }
 
 private:
-    void Grow(size_t count) { room_.resize(std::max({2 * room_.size(), size_ + count, size_t{1024}})); }
+    [[gnu::noinline]] void Grow(size_t count) {
+        room_.resize(std::max({2 * room_.size(), size_ + count, size_t{1024}}));
+    }
 
     std::vector<char> room_;
     size_t size_ = 0;
