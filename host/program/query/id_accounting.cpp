@@ -102,7 +102,6 @@ std::optional<StatementKind> IdAccounting::KindOf(const hostkit::ModuleStatement
 }
 
 void IdAccounting::Tally(std::optional<StatementKind> kind, const StatementEvent& event) {
-    if (event.outcome == StatementOutcome::Ok) return;
     if (event.outcome == StatementOutcome::Interrupted) timedOut_ = true;
     ++failures_.total;
     const char* statement = kind ? hostkit::FormOf(*kind).name : "other statement";
@@ -139,12 +138,17 @@ size_t IdAccounting::FailureCountOf(const char* statement, const char* stage, co
     return i;
 }
 
+// Most events are a statement that ran or a text handed out: what else
+// there is to do is done apart, only for the others.
 void IdAccounting::Note(const StatementEvent& event) {
     const std::optional<StatementKind> kind = KindOf(event.statement);
-    Tally(kind, event);
+    const bool ok = event.outcome == StatementOutcome::Ok;
+    if (!ok) Tally(kind, event);
     if (event.stage == StatementStage::Execute)
         OnExecute(kind, event);
-    else
+    else if (event.stage == StatementStage::Handed)
+        OnHanded(kind, event);
+    else if (!ok)
         OnLater(kind, event);
 }
 
@@ -225,12 +229,16 @@ void IdAccounting::OnHanded(std::optional<StatementKind> kind, const StatementEv
     }
     if (kind != StatementKind::DetailRows) return;
     // Only a text field's bit is ever looked at (Lost): the names of the
-    // others are not compared.
+    // others are not compared, nor any after the one that matched.
     uint16_t bit = 1;
+    bool matched = false;
     hostkit::ForEachField(hostkit::kApplicationFields<std::string>, [&](const auto& field) {
         using Value = typename std::decay_t<decltype(field)>::ValueType;
         if constexpr (std::is_same_v<Value, std::string>) {
-            if (!field.localized() && IsColumn(event.column, field.columnName())) handed.columns |= bit;
+            if (!matched && !field.localized() && IsColumn(event.column, field.columnName())) {
+                handed.columns |= bit;
+                matched = true;
+            }
         }
         bit = static_cast<uint16_t>(bit << 1);
     });
@@ -273,8 +281,6 @@ void IdAccounting::Lost(const ApplicationValues& record, size_t row, RecordAccou
 }
 
 void IdAccounting::OnLater(std::optional<StatementKind> kind, const StatementEvent& event) {
-    if (event.stage == StatementStage::Handed) return OnHanded(kind, event);
-    if (event.outcome == StatementOutcome::Ok) return;
     if (!kind) {
         unaccounted_ = true;
         return;
