@@ -229,16 +229,12 @@ void IdAccounting::OnHanded(std::optional<StatementKind> kind, const StatementEv
     }
     if (kind != StatementKind::DetailRows) return;
     // Only a text field's bit is ever looked at (Lost): the names of the
-    // others are not compared, nor any after the one that matched.
+    // others are not compared.
     uint16_t bit = 1;
-    bool matched = false;
     hostkit::ForEachField(hostkit::kApplicationFields<std::string>, [&](const auto& field) {
         using Value = typename std::decay_t<decltype(field)>::ValueType;
         if constexpr (std::is_same_v<Value, std::string>) {
-            if (!matched && !field.localized() && IsColumn(event.column, field.columnName())) {
-                handed.columns |= bit;
-                matched = true;
-            }
+            if (!field.localized() && IsColumn(event.column, field.columnName())) handed.columns |= bit;
         }
         bit = static_cast<uint16_t>(bit << 1);
     });
