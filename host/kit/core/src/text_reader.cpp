@@ -16,8 +16,10 @@ size_t Grown(size_t room, size_t needed) {
 
 wchar16* TextScratch::Room(uint32_t units) {
     if (units > unitRoom_) {
+        // The old room given back first; none kept should the new fail.
         const size_t room = Grown(unitRoom_, units);
         units_.reset();
+        unitRoom_ = 0;
         units_.reset(new wchar16[room]);
         unitRoom_ = room;
     }
@@ -30,6 +32,7 @@ std::string_view TextScratch::Utf8(uint32_t count) {
     if (most > byteRoom_) {
         const size_t room = Grown(byteRoom_, most);
         bytes_.reset();
+        byteRoom_ = 0;
         bytes_.reset(new char[room]);
         byteRoom_ = room;
     }

@@ -165,13 +165,9 @@ TEST_F(RecordReading, EmptyTextIsPresent) {
 // The records of a walk are read through one room, which grows and is
 // reused: each text is its own, whatever came before it.
 TEST_F(RecordReading, EachTextOfAWalkIsItsOwn) {
-    const char* const names[] = {"abc",
-                                 "a name longer than the room the first one needed, and then some",
-                                 "",
-                                 "Gr\xC3\xBC\xC3\x9F"
-                                 "e",
-                                 "x",
-                                 "\xE2\x82\xAC and more text after it"};
+    const char* const names[] = {"abc", "a name longer than the room the first one needed, and then some",
+                                 "",    "Gr\xC3\xBC\xC3\x9F\x65",
+                                 "x",   "\xE2\x82\xAC and more text after it"};
     Hold(std::size(names));
     for (size_t i = 0; i < std::size(names); ++i) records_[i].name = ToUtf16(names[i]);
     const std::vector<ApplicationValues> values = ReadAll(&collection_, false);
