@@ -102,7 +102,6 @@ std::optional<StatementKind> IdAccounting::KindOf(const hostkit::ModuleStatement
 }
 
 void IdAccounting::Tally(std::optional<StatementKind> kind, const StatementEvent& event) {
-    if (event.outcome == StatementOutcome::Ok) return;
     if (event.outcome == StatementOutcome::Interrupted) timedOut_ = true;
     ++failures_.total;
     const char* statement = kind ? hostkit::FormOf(*kind).name : "other statement";
@@ -139,12 +138,17 @@ size_t IdAccounting::FailureCountOf(const char* statement, const char* stage, co
     return i;
 }
 
+// Most events are a statement that ran or a text handed out: what else
+// there is to do is done apart, only for the others.
 void IdAccounting::Note(const StatementEvent& event) {
     const std::optional<StatementKind> kind = KindOf(event.statement);
-    Tally(kind, event);
+    const bool ok = event.outcome == StatementOutcome::Ok;
+    if (!ok) Tally(kind, event);
     if (event.stage == StatementStage::Execute)
         OnExecute(kind, event);
-    else
+    else if (event.stage == StatementStage::Handed)
+        OnHanded(kind, event);
+    else if (!ok)
         OnLater(kind, event);
 }
 
@@ -273,8 +277,6 @@ void IdAccounting::Lost(const ApplicationValues& record, size_t row, RecordAccou
 }
 
 void IdAccounting::OnLater(std::optional<StatementKind> kind, const StatementEvent& event) {
-    if (event.stage == StatementStage::Handed) return OnHanded(kind, event);
-    if (event.outcome == StatementOutcome::Ok) return;
     if (!kind) {
         unaccounted_ = true;
         return;

@@ -80,6 +80,7 @@ private:
     // The module's statement of this query an event belongs to; none for
     // any other text (a probe or row query of another table among them).
     std::optional<hostkit::StatementKind> KindOf(const hostkit::ModuleStatement* statement) const;
+    // A failed event in the failure summary.
     void Tally(std::optional<hostkit::StatementKind> kind, const hostkit::StatementEvent& event);
     // The failure count of that statement, stage, outcome and reason, made
     // when there is room, else the count of the rest.
@@ -89,6 +90,7 @@ private:
     void Unanswer(uint32_t position, const std::string& reason);
     void Unreadable(uint32_t position, UnreadableValue value);
     void OnExecute(std::optional<hostkit::StatementKind> kind, const hostkit::StatementEvent& event);
+    // A later step or a read that failed.
     void OnLater(std::optional<hostkit::StatementKind> kind, const hostkit::StatementEvent& event);
     // What the kit handed out for one found row (Handed events): which of
     // the record's plain text columns, and the string IDs of the lookups

@@ -1,9 +1,20 @@
 #include "query/json_output.h"
 
+#include <algorithm>
+#include <array>
+#include <charconv>
 #include <cmath>
+#include <cstring>
+#include <memory>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <type_traits>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "appdetail/hostkit/catalogue.h"
 #include "appdetail/hostkit/record_fields.h"
@@ -28,22 +39,30 @@ Json Number(const std::optional<double>& value) {
     return *value;
 }
 
+// A date's ISO text (null where the value is no date) and a double as
+// Number forms it, as ForEachMember hands them out.
+struct DateText {
+    const std::optional<double>& value;
+};
+struct NumberValue {
+    const std::optional<double>& value;
+};
+
 // The members of a record or of a package as the document has them, in
 // order: each value under its field's name, a date also as the OLE
 // Automation date it came from, under the name + "Value". `put(name, suffix,
-// value)` gets a text (std::optional<std::string>: a text value, or a date's
-// ISO text), a double as Number forms it (Json), or an integer
-// (std::optional of it).
+// value)` gets a text (std::optional<std::string>), a date's ISO text
+// (DateText), a double (NumberValue), or an integer (std::optional of it).
 template <class Values, class Fields, class Put>
 void ForEachMember(const Values& values, const Fields& fields, Put&& put) {
     hostkit::ForEachField(fields, [&](const auto& field) {
         const auto& value = values.*field.member;
         if constexpr (std::is_same_v<std::decay_t<decltype(value)>, std::optional<double>>) {
             if (field.form == hostkit::ValueForm::Date) {
-                put(field.name, "", value ? IsoDateFromOleDate(*value) : std::optional<std::string>());
-                put(field.name, "Value", Number(value));
+                put(field.name, "", DateText{value});
+                put(field.name, "Value", NumberValue{value});
             } else {
-                put(field.name, "", Number(value));
+                put(field.name, "", NumberValue{value});
             }
         } else {
             put(field.name, "", value);
@@ -51,8 +70,11 @@ void ForEachMember(const Values& values, const Fields& fields, Put&& put) {
     });
 }
 
-Json JsonOf(const Json& value) {
-    return value;
+Json JsonOf(const DateText& date) {
+    return Optional(date.value ? IsoDateFromOleDate(*date.value) : std::optional<std::string>());
+}
+Json JsonOf(const NumberValue& number) {
+    return Number(number.value);
 }
 template <class Value>
 Json JsonOf(const std::optional<Value>& value) {
@@ -271,45 +293,120 @@ std::string MembersText(const Json& object) {
     return text.substr(2, text.size() - 5);
 }
 
-// True when JsonText writes `text` as it stands between its quotes: printable
-// ASCII without a quote or a backslash. Any other text goes through
-// nlohmann's own escaping, so that the bytes stay JsonText's.
+// Whether a byte stands in JsonText's output as it is: printable ASCII
+// other than a quote and a backslash.
+bool PlainByte(unsigned char byte) {
+    return byte >= 0x20 && byte < 0x7f && byte != '"' && byte != '\\';
+}
+
+#if defined(__SSE2__)
+// The same for the first `lanes` (16 or 8) of a block's bytes: signed, a
+// byte of 0x80 and above is below 0x20.
+bool PlainLanes(__m128i block, int lanes) {
+    const __m128i printable =
+        _mm_and_si128(_mm_cmpgt_epi8(block, _mm_set1_epi8(0x1f)), _mm_cmplt_epi8(block, _mm_set1_epi8(0x7f)));
+    const __m128i escaped =
+        _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('"')), _mm_cmpeq_epi8(block, _mm_set1_epi8('\\')));
+    const int mask = (1 << lanes) - 1;
+    return (_mm_movemask_epi8(_mm_andnot_si128(escaped, printable)) & mask) == mask;
+}
+#endif
+
+// True when JsonText writes `text` as it stands between its quotes. Any
+// other text goes through nlohmann's own escaping, so that the bytes stay
+// JsonText's. Sixteen bytes at a time where SSE2 is there (every x86-64),
+// the last block ending where the text ends (a byte judged twice is judged
+// alike), a text of eight to fifteen bytes as its first eight and its last
+// eight.
 bool Plain(const std::string& text) {
-    for (const char c : text) {
-        const auto unit = static_cast<unsigned char>(c);
-        if (unit < 0x20 || unit >= 0x7f || c == '"' || c == '\\') return false;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const size_t size = text.size();
+#if defined(__SSE2__)
+    const auto block = [&](size_t at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at)); };
+    const auto half = [&](size_t at) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes + at)); };
+    if (size >= 16) {
+        for (size_t at = 0;; at += 16) {
+            if (size - at < 16) at = size - 16;
+            if (!PlainLanes(block(at), 16)) return false;
+            if (size - at == 16) return true;
+        }
     }
+    if (size >= 8) return PlainLanes(half(0), 8) && PlainLanes(half(size - 8), 8);
+#endif
+    for (size_t i = 0; i < size; ++i)
+        if (!PlainByte(bytes[i])) return false;
     return true;
 }
+
+// The text of one array item as it is formed, kept from one item to the
+// next; nlohmann's serializer writes into it as well.
+class ItemText final : public nlohmann::detail::output_adapter_protocol<char> {
+public:
+    void write_character(char c) override { Put(&c, 1); }
+    void write_characters(const char* text, size_t count) override { Put(text, count); }
+
+    // Inline at every call: most counts are known where it is called.
+    [[gnu::always_inline]] void Put(const char* text, size_t count) {
+        if (room_.size() - size_ < count) Grow(count);
+        std::memcpy(room_.data() + size_, text, count);
+        size_ += count;
+    }
+    template <size_t N>
+    void Put(const char (&text)[N]) {
+        Put(text, N - 1);
+    }
+    [[gnu::always_inline]] void Put(char c) { Put(&c, 1); }
+    [[gnu::always_inline]] void Put(std::string_view text) { Put(text.data(), text.size()); }
+    void Clear() { size_ = 0; }
+    const char* data() const { return room_.data(); }
+    size_t size() const { return size_; }
+
+private:
+    [[gnu::noinline]] void Grow(size_t count) {
+        room_.resize(std::max({2 * room_.size(), size_ + count, size_t{1024}}));
+    }
+
+    std::vector<char> room_;
+    size_t size_ = 0;
+};
 
 // The document in three pieces: the head and the opening of "records", each
 // record, then the rest (JsonText's indentation, two spaces a level). An
 // array item at the document's second level is written as it is formed,
 // at its own indentation, in one write from a buffer that keeps its room:
-// a record's values straight from the record, what is nested in it by
-// nlohmann's serializer set to the record's depth.
+// a record's values straight from the record, each after its key as one
+// piece formed once (the field tables fix the keys and their order), what
+// is nested in it by nlohmann's serializer set to the record's depth.
 class JsonWriter final : public QueryWriter {
     static constexpr unsigned kItemDepth = 4;    // spaces before an item of "records" or "unanswered"
     static constexpr unsigned kMemberDepth = 6;  // before a member of such an item
     // The indentation appended from a run of spaces: a copy, where
-    // append(count, ' ') fills unit by unit (about 60 instructions a call,
-    // some 20 calls a record).
+    // append(count, ' ') fills unit by unit.
     static constexpr char kSpaces[] = "      ";
     static_assert(kItemDepth < sizeof kSpaces && kMemberDepth < sizeof kSpaces, "kSpaces holds every depth");
 
 public:
-    explicit JsonWriter(std::ostream& out) : out_(out) {}
+    explicit JsonWriter(std::ostream& out) : out_(out) {
+        // Each member of a record after the one before it, in ForEachMember's
+        // order: ",\n      \"Name\": " (the first without its comma).
+        ForEachMember(
+            ApplicationValues(), hostkit::kApplicationFields<std::string>,
+            [&](const char* name, const char* suffix, const auto&) {
+                recordKeys_.push_back(",\n" + std::string(kSpaces, kMemberDepth) + '"' + name + suffix + "\": ");
+            });
+    }
     void Begin(const QueryDescription& query, size_t found) override {
         later_ = query.fallbackLanguages;
         out_ << "{\n" << MembersText(HeadJson(query, found)) << ",\n  \"records\": [";
     }
     void Record(const ApplicationValues& record, const RecordAccount& account) override {
         StartItem(written_++ == 0);
-        line_ += '{';
+        item_->Put('{');
         members_ = 0;
         ForEachMember(record, hostkit::kApplicationFields<std::string>,
-                      [&](const char* name, const char* suffix, const auto& value) {
-                          Member(name, suffix);
+                      [&](const char*, const char*, const auto& value) {
+                          const std::string& key = recordKeys_[members_];
+                          item_->Put(std::string_view(key).substr(members_++ == 0 ? 1 : 0));
                           Write(value);
                       });
         // What follows the values is rare or small: formed as the whole
@@ -328,9 +425,9 @@ public:
                 Nested(item.value());
             }
         }
-        line_ += '\n';
-        line_.append(kSpaces, kItemDepth);
-        line_ += '}';
+        item_->Put('\n');
+        item_->Put(kSpaces, kItemDepth);
+        item_->Put('}');
         Flush();
     }
     void End(const QueryOutcome& outcome) override {
@@ -349,54 +446,62 @@ public:
 private:
     // An array item at the document's second level, after a comma unless first.
     void StartItem(bool first) {
-        line_.assign(first ? "\n" : ",\n");
-        line_.append(kSpaces, kItemDepth);
+        item_->Clear();
+        item_->Put(first ? std::string_view("\n") : std::string_view(",\n"));
+        item_->Put(kSpaces, kItemDepth);
     }
     // A member's name (the program's own keys, printable ASCII: written as
     // they stand), after a comma unless first.
-    void Member(const char* name, const char* suffix = "") {
-        line_ += members_++ == 0 ? "\n" : ",\n";
-        line_.append(kSpaces, kMemberDepth);
-        line_ += '"';
-        line_ += name;
-        line_ += suffix;
-        line_ += "\": ";
+    void Member(const char* name) {
+        item_->Put(members_++ == 0 ? std::string_view("\n") : std::string_view(",\n"));
+        item_->Put(kSpaces, kMemberDepth);
+        item_->Put('"');
+        item_->Put(std::string_view(name));
+        item_->Put("\": ");
     }
-    void Write(const Json& value) { Nested(value); }
     void Write(const std::optional<std::string>& text) {
-        if (text)
-            String(*text);
-        else
-            line_ += "null";
+        if (!text) return item_->Put("null");
+        if (!Plain(*text)) return Nested(Json(*text));
+        item_->Put('"');
+        item_->Put(*text);
+        item_->Put('"');
+    }
+    // A date's ISO text needs no escaping.
+    void Write(const DateText& date) {
+        char text[kMostIsoDateBytes];
+        const char* const end = date.value ? WriteIsoDate(*date.value, text) : text;
+        if (end == text) return item_->Put("null");
+        item_->Put('"');
+        item_->Put(text, static_cast<size_t>(end - text));
+        item_->Put('"');
+    }
+    // A finite double as nlohmann's serializer writes it (its own shortest
+    // form, the same call); anything else as Number spells it.
+    void Write(const NumberValue& number) {
+        if (!number.value || !std::isfinite(*number.value)) return Nested(Number(number.value));
+        std::array<char, 64> text;
+        const char* const end = nlohmann::detail::to_chars(text.data(), text.data() + text.size(), *number.value);
+        item_->Put(text.data(), static_cast<size_t>(end - text.data()));
     }
     template <class Integer>
     void Write(const std::optional<Integer>& number) {
-        if (number)
-            line_ += std::to_string(+*number);
-        else
-            line_ += "null";
-    }
-    void String(const std::string& text) {
-        if (!Plain(text)) {
-            Nested(Json(text));
-            return;
-        }
-        line_ += '"';
-        line_ += text;
-        line_ += '"';
+        if (!number) return item_->Put("null");
+        char text[24];
+        const auto written = std::to_chars(text, text + sizeof text, +*number);
+        item_->Put(text, static_cast<size_t>(written.ptr - text));
     }
     // A value as JsonText writes it at a member's depth.
     void Nested(const Json& value) { serializer_.dump(value, true, false, 2, kMemberDepth); }
-    void Flush() { out_.write(line_.data(), static_cast<std::streamsize>(line_.size())); }
+    void Flush() { out_.write(item_->data(), static_cast<std::streamsize>(item_->size())); }
 
     std::ostream& out_;
     std::vector<std::string> later_;  // the later languages, for the texts they gave
+    std::vector<std::string> recordKeys_;
     size_t written_ = 0;
     size_t members_ = 0;
-    std::string line_;
-    // JsonText's own serializer, appending to line_.
-    nlohmann::detail::serializer<Json> serializer_{nlohmann::detail::output_adapter<char, std::string>(line_), ' ',
-                                                   Json::error_handler_t::replace};
+    std::shared_ptr<ItemText> item_ = std::make_shared<ItemText>();
+    // JsonText's own serializer, writing into item_.
+    nlohmann::detail::serializer<Json> serializer_{item_, ' ', Json::error_handler_t::replace};
 };
 
 }  // namespace

@@ -39,8 +39,8 @@ void WriteDigits(char* at, unsigned value, int count) {
 
 }  // namespace
 
-std::optional<std::string> IsoDateFromOleDate(double date) {
-    if (!std::isfinite(date) || date < kFirstOleDate || date >= kEndOleDate) return std::nullopt;
+char* WriteIsoDate(double date, char* out) {
+    if (!std::isfinite(date) || date < kFirstOleDate || date >= kEndOleDate) return out;
     int64_t days = static_cast<int64_t>(std::trunc(date));
     int64_t seconds = std::llround(std::fabs(date - std::trunc(date)) * kSecondsPerDay);
     if (seconds == kSecondsPerDay) {  // rounds up into the next day
@@ -48,18 +48,28 @@ std::optional<std::string> IsoDateFromOleDate(double date) {
         seconds = 0;
     }
     const CivilDate civil = CivilFromDays(days + kOleEpochFromUnixEpoch);
-    if (civil.year > 9999) return std::nullopt;
+    if (civil.year > 9999) return out;
     // The year is 100 to 9999 here: four digits, "0100" for the first.
-    std::string text(seconds == 0 ? "0000-00-00" : "0000-00-00T00:00:00");
-    WriteDigits(&text[0], static_cast<unsigned>(civil.year), 4);
-    WriteDigits(&text[5], civil.month, 2);
-    WriteDigits(&text[8], civil.day, 2);
-    if (seconds != 0) {
-        WriteDigits(&text[11], static_cast<unsigned>(seconds / 3600), 2);
-        WriteDigits(&text[14], static_cast<unsigned>(seconds / 60 % 60), 2);
-        WriteDigits(&text[17], static_cast<unsigned>(seconds % 60), 2);
-    }
-    return text;
+    WriteDigits(out, static_cast<unsigned>(civil.year), 4);
+    out[4] = '-';
+    WriteDigits(out + 5, civil.month, 2);
+    out[7] = '-';
+    WriteDigits(out + 8, civil.day, 2);
+    if (seconds == 0) return out + 10;
+    out[10] = 'T';
+    WriteDigits(out + 11, static_cast<unsigned>(seconds / 3600), 2);
+    out[13] = ':';
+    WriteDigits(out + 14, static_cast<unsigned>(seconds / 60 % 60), 2);
+    out[16] = ':';
+    WriteDigits(out + 17, static_cast<unsigned>(seconds % 60), 2);
+    return out + kMostIsoDateBytes;
+}
+
+std::optional<std::string> IsoDateFromOleDate(double date) {
+    char text[kMostIsoDateBytes];
+    const char* const end = WriteIsoDate(date, text);
+    if (end == text) return std::nullopt;
+    return std::string(text, static_cast<size_t>(end - text));
 }
 
 std::string HumanSize(int64_t bytes) {
@@ -81,7 +91,7 @@ std::string ShortestNumber(double value) {
     char text[64];
     auto [end, error] = std::to_chars(text, text + sizeof text, value);
     if (error != std::errc()) return "?";
-    return std::string(text, end);
+    return std::string(text, static_cast<size_t>(end - text));
 }
 
 }  // namespace appdetail::host

@@ -1,6 +1,7 @@
 // Texts for the values a record hands out: dates, sizes and numbers.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -14,6 +15,13 @@ namespace appdetail::host {
 // infinities and dates outside 0100-01-01 .. 9999-12-31, the range OLE dates
 // cover.
 std::optional<std::string> IsoDateFromOleDate(double date);
+
+// The most bytes of that text: "9999-12-31T23:59:59".
+constexpr size_t kMostIsoDateBytes = 19;
+// The same text written at `out` (room for kMostIsoDateBytes); answers its
+// end, `out` itself for a value that is no date. Digits, '-', 'T' and ':'
+// only.
+char* WriteIsoDate(double date, char* out);
 
 // A byte count in binary units with one decimal: "512 bytes", "46.0 MiB",
 // "5.0 GiB".

@@ -29,31 +29,37 @@ void Note(ReadFault* fault, std::string text) {
     if (!fault->happened()) fault->text = std::move(text);
 }
 
-template <class Text>
-Text Converted(WideText& text);
-template <>
-WideText Converted<WideText>(WideText& text) {
-    return std::move(text);
+// A text read into `scratch` as the value, in the form the values keep:
+// assigned over a value already there, so that its room is kept.
+void Take(std::optional<WideText>& target, TextScratch& scratch, uint32_t units) {
+    if (target)
+        target->assign(scratch.Units(), units);
+    else
+        target.emplace(scratch.Units(), units);
 }
-template <>
-std::string Converted<std::string>(WideText& text) {
-    return ToUtf8(text);  // the buffer keeps its room for the next text
+void Take(std::optional<std::string>& target, TextScratch& scratch, uint32_t units) {
+    const std::string_view text = scratch.Utf8(units);
+    if (target)
+        target->assign(text.data(), text.size());
+    else
+        target.emplace(text);
 }
 
-// One value by its field. Texts are read through one buffer: E_FAIL from
+// One value by its field. Texts are read through one scratch: E_FAIL from
 // the length query is an absent value; S_FALSE from the copy would mean the
 // text no longer fits: records never change once handed out, so that is a
 // fault like any other answer. For other values E_FAIL is an absent value.
 template <class Field, class Interface>
 void ReadField(const Field& field, Interface* object, typename Field::ValuesType& values, ReadFault* fault,
-               WideText& buffer) {
+               TextScratch& scratch) {
     using Value = typename Field::ValueType;
     std::optional<Value>& target = values.*field.member;
     if constexpr (std::is_same_v<Value, WideText> || std::is_same_v<Value, std::string>) {
         TextCall last;
-        const HRESULT hr = ReadTextInto(object, field.getter, buffer, &last);
+        uint32_t units = 0;
+        const HRESULT hr = ReadTextInto(object, field.getter, scratch, &units, &last);
         if (hr == S_OK) {
-            target = Converted<Value>(buffer);
+            Take(target, scratch, units);
             return;
         }
         if (hr != E_FAIL || last != TextCall::Length) NoteGetter(fault, field.name, hr);
@@ -128,59 +134,93 @@ bool operator==(const ApplicationValuesOf<Text>& a, const ApplicationValuesOf<Te
                                                              std::tie(b.packagesAsked, b.packagesResult, b.packages);
 }
 
+namespace {
+
 template <class Text>
-PackageValuesOf<Text> ReadPackage(IInstallPackage* package, IInstallPackageEx* extra, ReadFault* fault) {
+PackageValuesOf<Text> ReadPackageWith(IInstallPackage* package, IInstallPackageEx* extra, ReadFault* fault,
+                                      TextScratch& scratch) {
     PackageValuesOf<Text> values;
-    WideText buffer;
     ForEachField(kPackageFields<Text>, [&](const auto& field) {
         using Interface = typename std::decay_t<decltype(field)>::InterfaceType;
         if constexpr (std::is_same_v<Interface, IInstallPackageEx>)
-            ReadField(field, extra, values, fault, buffer);
+            ReadField(field, extra, values, fault, scratch);
         else
-            ReadField(field, package, values, fault, buffer);
+            ReadField(field, package, values, fault, scratch);
     });
     return values;
 }
 
 template <class Text>
-std::vector<PackageValuesOf<Text>> ReadPackages(IRecordCollection* collection, ReadFault* fault) {
-    std::vector<PackageValuesOf<Text>> packages;
+void ReadPackagesInto(IRecordCollection* collection, ReadFault* fault, TextScratch& scratch,
+                      std::vector<PackageValuesOf<Text>>& packages) {
     Walk<IInstallPackage>(
         collection, IID_IInstallPackage, "IInstallPackage", fault, [&](uint32_t count) { packages.reserve(count); },
         [&](IInstallPackage* package) {
             RefPtr<IInstallPackageEx> extra;
             if (package->QueryInterface(IID_IInstallPackageEx, extra.put_void()) != S_OK)
                 return Note(fault, "an install package does not answer IInstallPackageEx");
-            packages.push_back(ReadPackage<Text>(package, extra.get(), fault));
+            packages.push_back(ReadPackageWith<Text>(package, extra.get(), fault, scratch));
         });
+}
+
+// One record's values into `values`, every one of them written (a walk
+// reads each record into the same values, keeping their texts' room).
+template <class Text>
+void ReadApplicationInto(IApplicationDetail* record, bool withPackages, ReadFault* fault, TextScratch& scratch,
+                         ApplicationValuesOf<Text>& values) {
+    ForEachField(kApplicationFields<Text>,
+                 [&](const auto& field) { ReadField(field, record, values, fault, scratch); });
+    values.packagesAsked = withPackages;
+    values.packagesResult = S_OK;
+    values.packages.clear();
+    if (!withPackages) return;
+
+    RefPtr<IRecordCollection> packages;
+    values.packagesResult = record->GetPackages(packages.put());
+    if (values.packagesResult == S_OK) {
+        ReadPackagesInto<Text>(packages.get(), fault, scratch, values.packages);
+    } else if (values.packagesResult != E_FAIL) {
+        Note(fault, "GetPackages", values.packagesResult);
+    }
+}
+
+}  // namespace
+
+template <class Text>
+PackageValuesOf<Text> ReadPackage(IInstallPackage* package, IInstallPackageEx* extra, ReadFault* fault) {
+    TextScratch scratch;
+    return ReadPackageWith<Text>(package, extra, fault, scratch);
+}
+
+template <class Text>
+std::vector<PackageValuesOf<Text>> ReadPackages(IRecordCollection* collection, ReadFault* fault) {
+    TextScratch scratch;
+    std::vector<PackageValuesOf<Text>> packages;
+    ReadPackagesInto<Text>(collection, fault, scratch, packages);
     return packages;
 }
 
 template <class Text>
 ApplicationValuesOf<Text> ReadApplication(IApplicationDetail* record, bool withPackages, ReadFault* fault) {
+    TextScratch scratch;
     ApplicationValuesOf<Text> values;
-    WideText buffer;
-    ForEachField(kApplicationFields<Text>, [&](const auto& field) { ReadField(field, record, values, fault, buffer); });
-    if (!withPackages) return values;
-
-    values.packagesAsked = true;
-    RefPtr<IRecordCollection> packages;
-    values.packagesResult = record->GetPackages(packages.put());
-    if (values.packagesResult == S_OK) {
-        values.packages = ReadPackages<Text>(packages.get(), fault);
-    } else if (values.packagesResult != E_FAIL) {
-        Note(fault, "GetPackages", values.packagesResult);
-    }
+    ReadApplicationInto<Text>(record, withPackages, fault, scratch, values);
     return values;
 }
 
+// One scratch and one record's values for the whole walk: `take` may move
+// the values away, and the next record is read into what is left of them.
 template <class Text>
 void StreamApplications(IRecordCollection* collection, bool withPackages, ReadFault* fault,
                         const std::function<void(uint32_t count)>& begin,
                         const std::function<void(ApplicationValuesOf<Text>&& record)>& take) {
-    Walk<IApplicationDetail>(
-        collection, IID_IApplicationDetail, "IApplicationDetail", fault, begin,
-        [&](IApplicationDetail* record) { take(ReadApplication<Text>(record, withPackages, fault)); });
+    TextScratch scratch;
+    ApplicationValuesOf<Text> values;
+    Walk<IApplicationDetail>(collection, IID_IApplicationDetail, "IApplicationDetail", fault, begin,
+                             [&](IApplicationDetail* record) {
+                                 ReadApplicationInto<Text>(record, withPackages, fault, scratch, values);
+                                 take(std::move(values));
+                             });
 }
 
 template <class Text>

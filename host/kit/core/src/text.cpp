@@ -2,27 +2,32 @@
 
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace appdetail::hostkit {
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
-void AppendUtf8(std::string& out, char32_t c) {
+char* PutUtf8(char* out, char32_t c) noexcept {
     if (c < 0x80) {
-        out += static_cast<char>(c);
+        *out++ = static_cast<char>(c);
     } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
+        *out++ = static_cast<char>(0xC0 | (c >> 6));
+        *out++ = static_cast<char>(0x80 | (c & 0x3F));
     } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
+        *out++ = static_cast<char>(0xE0 | (c >> 12));
+        *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (c & 0x3F));
     } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
+        *out++ = static_cast<char>(0xF0 | (c >> 18));
+        *out++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (c & 0x3F));
     }
+    return out;
 }
 
 void AppendUtf16(WideText& out, char32_t c) {
@@ -40,6 +45,15 @@ bool IsHighSurrogate(char32_t u) {
 }
 bool IsLowSurrogate(char32_t u) {
     return u >= 0xDC00 && u <= 0xDFFF;
+}
+
+// The code point of text[i] (i < units), i past it: a surrogate pair
+// whole, an unpaired surrogate as U+FFFD.
+char32_t NextPoint(const wchar16* text, size_t units, size_t& i) noexcept {
+    char32_t u = text[i++];
+    if (IsHighSurrogate(u) && i < units && IsLowSurrogate(text[i]))
+        return 0x10000 + ((u - 0xD800) << 10) + (text[i++] - 0xDC00);
+    return IsHighSurrogate(u) || IsLowSurrogate(u) ? kReplacement : u;
 }
 
 }  // namespace
@@ -90,16 +104,61 @@ std::string ToUtf8(const wchar16* text, size_t units) {
     out.resize(ascii);
     for (size_t i = 0; i < ascii; ++i) out[i] = static_cast<char>(text[i]);
     if (ascii == units) return out;
-    out.reserve(units);
-    for (size_t i = ascii; i < units; ++i) {
-        char32_t u = text[i];
-        if (IsHighSurrogate(u) && i + 1 < units && IsLowSurrogate(text[i + 1])) {
-            u = 0x10000 + ((u - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-            ++i;
-        } else if (IsHighSurrogate(u) || IsLowSurrogate(u)) {
-            u = kReplacement;
+    out.resize(ascii + MostUtf8Bytes(units - ascii));
+    out.resize(static_cast<size_t>(WriteUtf8(text + ascii, units - ascii, &out[ascii]) - out.data()));
+    return out;
+}
+
+#if defined(__SSE2__)
+namespace {
+
+// Sixteen units (`count` 16) or eight (8) at `text` as bytes at `out` when
+// all are ASCII; false, with nothing written, when one is not.
+bool AsciiBlock(const wchar16* text, size_t count, char* out) noexcept {
+    const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
+    const __m128i second =
+        count == 16 ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 8)) : _mm_setzero_si128();
+    const __m128i beyond = _mm_and_si128(_mm_or_si128(first, second), _mm_set1_epi16(static_cast<short>(0xFF80)));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(beyond, _mm_setzero_si128())) != 0xFFFF) return false;
+    const __m128i bytes = _mm_packus_epi16(first, second);
+    if (count == 16)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
+    else
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), bytes);
+    return true;
+}
+
+}  // namespace
+#endif
+
+char* WriteUtf8(const wchar16* text, size_t units, char* out) noexcept {
+    size_t i = 0;
+    while (i < units) {
+#if defined(__SSE2__)
+        // Runs of ASCII (all of most catalogue texts) sixteen units at a
+        // time, then eight, packed into bytes (SSE2 is there on every
+        // x86-64); the last few by the text's last block, whose units
+        // before i were ASCII too and so written one byte each: it goes out
+        // again where it ends.
+        while (units - i >= 16 && AsciiBlock(text + i, 16, out)) i += 16, out += 16;
+        if (units - i >= 8 && AsciiBlock(text + i, 8, out)) i += 8, out += 8;
+        if (i == units) break;
+        if (const size_t left = units - i; left < 8 && units >= 8) {
+            if (AsciiBlock(text + units - 8, 8, out + left - 8)) {
+                out += left;
+                break;
+            }
         }
-        AppendUtf8(out, u);
+#endif
+        // Anything else unit by unit, sixteen units before the blocks are
+        // tried again.
+        for (const size_t block = units - i < 16 ? units : i + 16; i < block;) {
+            if (text[i] < 0x80) {
+                *out++ = static_cast<char>(text[i++]);
+                continue;
+            }
+            out = PutUtf8(out, NextPoint(text, units, i));
+        }
     }
     return out;
 }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 using appdetail::hostkit::ToUtf16;
@@ -63,6 +65,51 @@ TEST(Text, UnpairedSurrogatesBecomeReplacements) {
               "b");
     EXPECT_EQ(ToUtf8(low), "\xEF\xBF\xBD");
     EXPECT_EQ(ToUtf8(highAtEnd), "\xEF\xBF\xBD");
+}
+
+// The conversion goes by blocks of ASCII units where it can: every kind of
+// unit that is not plain ASCII, at every place of texts around the blocks'
+// sizes, comes out as its own bytes among the others, into room that holds
+// exactly what MostUtf8Bytes promises.
+TEST(Text, WriteUtf8ConvertsEveryUnitWhereverItStands) {
+    struct Piece {
+        const char* label;
+        WideText units;
+        std::string utf8;
+    };
+    const Piece pieces[] = {
+        {"two bytes", AD_TEXT("\u00FC"), "\xC3\xBC"},
+        {"three bytes", AD_TEXT("\u20AC"), "\xE2\x82\xAC"},
+        {"a surrogate pair", AD_TEXT("\U0001F4E6"), "\xF0\x9F\x93\xA6"},
+        {"a lone high surrogate", WideText(1, 0xD83D), "\xEF\xBF\xBD"},
+        {"a lone low surrogate", WideText(1, 0xDCA6), "\xEF\xBF\xBD"},
+        {"a zero unit", WideText(1, 0), std::string(1, '\0')},
+        {"DEL", AD_TEXT("\x7F"), "\x7F"},
+        {"U+0080", AD_TEXT("\u0080"), "\xC2\x80"},
+        {"U+FFFF", WideText(1, 0xFFFF), "\xEF\xBF\xBF"},
+    };
+    // What WriteUtf8 writes into room of exactly MostUtf8Bytes.
+    const auto written = [](const WideText& text) {
+        std::string room(appdetail::hostkit::MostUtf8Bytes(text.size()), '?');
+        const char* const end = appdetail::hostkit::WriteUtf8(text.data(), text.size(), &room[0]);
+        room.resize(static_cast<size_t>(end - room.data()));
+        return room;
+    };
+    for (size_t length = 0; length <= 40; ++length) {
+        std::string ascii;
+        for (size_t k = 0; k < length; ++k) ascii += static_cast<char>('!' + k % 90);
+        const WideText plain = ToUtf16(ascii);
+        EXPECT_EQ(written(plain), ascii) << length << " ASCII units";
+        for (const Piece& piece : pieces) {
+            for (size_t at = 0; at <= length; ++at) {
+                SCOPED_TRACE(std::string(piece.label) + " at " + std::to_string(at) + " of " + std::to_string(length));
+                const WideText text = plain.substr(0, at) + piece.units + plain.substr(at);
+                const std::string expected = ascii.substr(0, at) + piece.utf8 + ascii.substr(at);
+                EXPECT_EQ(written(text), expected);
+                EXPECT_EQ(ToUtf8(text), expected);
+            }
+        }
+    }
 }
 
 TEST(Text, NullTextsAreEmpty) {

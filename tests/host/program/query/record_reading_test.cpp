@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "appdetail/hostkit/text.h"
@@ -29,7 +32,10 @@ std::vector<ApplicationValues> ReadAll(IRecordCollection* collection, bool withP
 
 // A record with a name and an ID; every other value absent. `nameAnswer`,
 // when set, is what GetName answers instead; `growName` makes the name one
-// unit longer after the length query, as a record must never do.
+// unit longer after the length query, as a record must never do;
+// `nameWritten`, when set, makes the copy write only that many units of the
+// name and its terminator where the length said, leaving the units between
+// unwritten, or (`terminated` false) no terminator at all.
 class FakeRecord final : public testing_support::CountedDouble<IApplicationDetail> {
 public:
     FakeRecord() : CountedDouble("record") {}
@@ -37,6 +43,8 @@ public:
     WideText name = ToUtf16("Zo\xC3\xAB");
     HRESULT nameAnswer = S_OK;
     bool growName = false;
+    std::optional<size_t> nameWritten;
+    bool terminated = true;
     bool answersDetail = true;
 
     HRESULT APPDETAIL_CALL QueryInterface(REFIID iid, void** out) noexcept override {
@@ -61,6 +69,11 @@ public:
         if (name.size() + 1 > capacity) {
             *length = static_cast<uint32_t>(name.size());
             return S_FALSE;
+        }
+        if (nameWritten) {
+            std::copy(name.c_str(), name.c_str() + *nameWritten, buffer);
+            if (terminated) buffer[name.size()] = 0;
+            return S_OK;
         }
         std::copy(name.c_str(), name.c_str() + name.size() + 1, buffer);
         return S_OK;
@@ -147,6 +160,35 @@ TEST_F(RecordReading, EmptyTextIsPresent) {
     Hold(1);
     records_[0].name.clear();
     EXPECT_EQ(ReadAll(&collection_, false).at(0).name, std::optional<std::string>(""));
+}
+
+// The records of a walk are read through one room, which grows and is
+// reused: each text is its own, whatever came before it.
+TEST_F(RecordReading, EachTextOfAWalkIsItsOwn) {
+    const char* const names[] = {"abc", "a name longer than the room the first one needed, and then some",
+                                 "",    "Gr\xC3\xBC\xC3\x9F\x65",
+                                 "x",   "\xE2\x82\xAC and more text after it"};
+    Hold(std::size(names));
+    for (size_t i = 0; i < std::size(names); ++i) records_[i].name = ToUtf16(names[i]);
+    const std::vector<ApplicationValues> values = ReadAll(&collection_, false);
+    ASSERT_EQ(values.size(), std::size(names));
+    for (size_t i = 0; i < std::size(names); ++i) EXPECT_EQ(values[i].name, std::optional<std::string>(names[i]));
+}
+
+// A copy that leaves units unwritten before the terminator the length
+// announced reads them as 0, never as the units of the text read before it;
+// one without that terminator is a fault.
+TEST_F(RecordReading, UnitsACopyLeavesUnwrittenAreNeverAnEarlierTexts) {
+    Hold(2);
+    records_[0].name = ToUtf16("a long name read first, into the same room");
+    records_[1].name = ToUtf16("ab-which-is-not-written");
+    records_[1].nameWritten = 2;
+    const std::vector<ApplicationValues> values = ReadAll(&collection_, false);
+    ASSERT_EQ(values.size(), 2u);
+    EXPECT_EQ(values[1].name, std::optional<std::string>(std::string("ab") + std::string(21, '\0')));
+
+    records_[1].terminated = false;
+    EXPECT_EQ(Failure(), "GetName answered E_FAIL (0x80004005)");
 }
 
 TEST_F(RecordReading, FaultsOfTheModuleAreFailuresNamingTheCall) {

@@ -7,6 +7,7 @@
 #include <limits>
 #include <memory>
 #include <sstream>
+#include <string>
 #include <vector>
 
 #include "query/json_output.h"
@@ -313,6 +314,73 @@ TEST(QueryWriters, WriteTheWholeOutputByteForByte) {
                 EXPECT_EQ(streamed.str(), whole.str()) << (json ? "JSON" : "text");
             }
         }
+    }
+}
+
+// The JSON writer judges texts by blocks of bytes and writes numbers, dates
+// and keys its own way: every byte that needs escaping at every place of
+// texts around the blocks' sizes, the edges of what stands as it is, and
+// doubles and dates of every form come out as the whole document has them.
+TEST(QueryWriters, WriteEveryTextAndNumberAsTheWholeDocument) {
+    const std::string escaped[] = {"\"", "\\", "\x01", "\x1f", "\x7f", "\x80", "\xC3\xBC", "\xFF", " ", "~"};
+    std::vector<ApplicationValues> records;
+    for (size_t length = 0; length <= 40; ++length) {
+        std::string plain;
+        for (size_t k = 0; k < length; ++k) plain += static_cast<char>('#' + k % 57);
+        ApplicationValues record;
+        record.name = plain;
+        records.push_back(record);
+        for (const std::string& piece : escaped) {
+            for (size_t at = 0; at <= length; ++at) {
+                record.name = plain.substr(0, at) + piece + plain.substr(at);
+                records.push_back(record);
+            }
+        }
+    }
+    const double numbers[] = {0.1 + 0.2,
+                              29.0,
+                              -0.0,
+                              1e21,
+                              1e-7,
+                              123456789012345680000.0,
+                              5e-324,
+                              std::numeric_limits<double>::max(),
+                              std::numeric_limits<double>::lowest(),
+                              std::numeric_limits<double>::quiet_NaN(),
+                              std::numeric_limits<double>::infinity(),
+                              -std::numeric_limits<double>::infinity(),
+                              0.0,
+                              -1.5,
+                              45034.25,
+                              45034.999999,
+                              2958465.99999,
+                              -657434.0,
+                              -657434.5,
+                              2958466.0};
+    for (const double number : numbers) {
+        ApplicationValues record;
+        record.applicationId = static_cast<int32_t>(records.size());
+        record.price = number;
+        record.releaseDate = number;
+        records.push_back(record);
+    }
+    QueryOutcome outcome;
+    outcome.query = {"cat.db", 1000, "en-US", 0, records.size()};
+    outcome.found = records.size();
+    const std::vector<RecordAccount> accounts(records.size());
+    std::ostringstream streamed;
+    const std::unique_ptr<QueryWriter> writer = JsonQueryWriter(streamed);
+    writer->Begin(outcome.query, records.size());
+    for (size_t i = 0; i < records.size(); ++i) writer->Record(records[i], accounts[i]);
+    writer->End(outcome);
+    const std::string whole = JsonText(QueryJson(outcome, records, accounts));
+    ASSERT_EQ(streamed.str().size(), whole.size());
+    // Line by line, so that a difference names its record.
+    std::istringstream a(streamed.str());
+    std::istringstream b(whole);
+    for (std::string x, y; std::getline(b, y);) {
+        std::getline(a, x);
+        ASSERT_EQ(x, y);
     }
 }
 

@@ -102,8 +102,11 @@ std::vector<PackageValuesOf<Text>> ReadPackages(IRecordCollection* collection, R
 
 // The same walk keeping nothing: `begin` gets the count GetCount announced,
 // then `take` each record's values as soon as they are read (a host that
-// writes them out holds one record at a time). An exception from either
-// ends the walk and passes on, every reference given back.
+// writes them out holds one record at a time). The walk reads every record
+// into the same values, so that their texts' room serves the next record:
+// `take` may move them away, and must not keep a reference to them. An
+// exception from either ends the walk and passes on, every reference given
+// back.
 template <class Text>
 void StreamApplications(IRecordCollection* collection, bool withPackages, ReadFault* fault,
                         const std::function<void(uint32_t count)>& begin,

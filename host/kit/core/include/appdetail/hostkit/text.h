@@ -23,6 +23,17 @@ inline std::string ToUtf8(const WideText& text) {
     return ToUtf8(text.data(), text.size());
 }
 
+// The most bytes the UTF-8 of `units` UTF-16 units takes: three a unit (a
+// surrogate pair, two units, takes four).
+constexpr size_t MostUtf8Bytes(size_t units) noexcept {
+    return 3 * units;
+}
+
+// UTF-16 to UTF-8 as ToUtf8 converts, written at `out`, which has room for
+// MostUtf8Bytes(units) bytes; answers the end of what it wrote. For a caller
+// that keeps its room from one text to the next.
+char* WriteUtf8(const wchar16* text, size_t units, char* out) noexcept;
+
 // UTF-8 to UTF-16. Every byte that does not start or continue a well-formed
 // sequence (overlong forms, surrogates and values above U+10FFFF included)
 // becomes one U+FFFD.

@@ -8,6 +8,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <string_view>
 #include <utility>
 
 #include "appdetail/host_database.h"
@@ -35,6 +37,33 @@ enum class TextCall { Length, Copy };
 // *last (when not null) gets the call that answered last.
 template <class Interface>
 HRESULT ReadTextInto(Interface* object, TextGetter<Interface> getter, WideText& buffer, TextCall* last = nullptr);
+
+// Room for the texts of a walk, one text at a time, kept from one read to
+// the next: it grows and never shrinks. Each read's room is zero-filled
+// first, so that a unit a getter leaves unwritten reads as 0, never as a unit
+// of an earlier text. The UTF-8 of a text has room of its own.
+class TextScratch {
+public:
+    // Room for `units` units, all 0.
+    wchar16* Room(uint32_t units);
+    const wchar16* Units() const noexcept { return units_.get(); }
+    // The UTF-8 of the room's first `count` units (ToUtf8's conversion),
+    // valid until the next call.
+    std::string_view Utf8(uint32_t count);
+
+private:
+    std::unique_ptr<wchar16[]> units_;
+    size_t unitRoom_ = 0;
+    std::unique_ptr<char[]> bytes_;
+    size_t byteRoom_ = 0;
+};
+
+// The same read into `scratch`: S_OK leaves the text's *units units in its
+// room (and its terminator after them); any other answer leaves *units as it
+// was and the room unspecified.
+template <class Interface>
+HRESULT ReadTextInto(Interface* object, TextGetter<Interface> getter, TextScratch& scratch, uint32_t* units,
+                     TextCall* last = nullptr);
 
 template <class Interface>
 HRESULT ReadText(Interface* object, TextGetter<Interface> getter, WideText* text, TextCall* last = nullptr) {
@@ -66,21 +95,38 @@ struct BoundGetter {
     }
 };
 
+inline wchar16* ScratchRoom(void* owner, uint32_t units) {
+    return static_cast<TextScratch*>(owner)->Room(units);
+}
+
+// The getter's text through the public reader, into the room `room` gives.
+template <class Interface>
+HRESULT ReadWith(Interface* object, TextGetter<Interface> getter, AppdetailTextRoom room, void* owner, uint32_t* length,
+                 TextCall* last) {
+    BoundGetter<Interface> bound{object, getter};
+    int call = APPDETAIL_TEXT_LENGTH_CALL;
+    const HRESULT hr = AppdetailReadTextWith(&bound, &BoundGetter<Interface>::Call, room, owner, length, &call);
+    if (last != nullptr) *last = call == APPDETAIL_TEXT_COPY_CALL ? TextCall::Copy : TextCall::Length;
+    return hr;
+}
+
 }  // namespace detail
 
 // The same read into `buffer`, whose room is reused from one read to the
 // next: S_OK leaves the text in it, any other answer leaves it unspecified.
 template <class Interface>
 HRESULT ReadTextInto(Interface* object, TextGetter<Interface> getter, WideText& buffer, TextCall* last) {
-    detail::BoundGetter<Interface> bound{object, getter};
     uint32_t length = 0;
-    int call = APPDETAIL_TEXT_LENGTH_CALL;
-    const HRESULT hr = AppdetailReadTextWith(&bound, &detail::BoundGetter<Interface>::Call, detail::WideTextRoom,
-                                             &buffer, &length, &call);
-    if (last != nullptr) *last = call == APPDETAIL_TEXT_COPY_CALL ? TextCall::Copy : TextCall::Length;
+    const HRESULT hr = detail::ReadWith(object, getter, detail::WideTextRoom, &buffer, &length, last);
     if (hr != S_OK) return hr;
     buffer.resize(length);
     return S_OK;
+}
+
+template <class Interface>
+HRESULT ReadTextInto(Interface* object, TextGetter<Interface> getter, TextScratch& scratch, uint32_t* units,
+                     TextCall* last) {
+    return detail::ReadWith(object, getter, detail::ScratchRoom, &scratch, units, last);
 }
 
 // Reads one column's text from the recordset's current row. The first call
