@@ -8,6 +8,7 @@
 #include <string>
 
 #include "support/catalogue_script.h"
+#include "support/detail_slots.h"
 #include "support/fake_host_database.h"
 #include "support/fake_notification_sink.h"
 #include "support/module_loader.h"
@@ -16,6 +17,7 @@
 
 namespace {
 
+using namespace testing_support::detail_slots;  // IApplicationDetail's slots
 using testing_support::CallSlot;
 using testing_support::FakeDatabase;
 using testing_support::FakeSink;
@@ -63,21 +65,6 @@ constexpr int kQueryRecords = 3;
 constexpr int kQueryApplicationDetails = 3;
 // IRecordCollection slots.
 enum : int { kGetCount = 3, kFirst, kNext };
-// IApplicationDetail slots.
-enum : int {
-    kGetApplicationID = 3,
-    kGetName,
-    kGetCompany,
-    kGetVersion,
-    kGetIconURL,
-    kGetReleaseDate,
-    kGetOrderIndex,
-    kGetDescription,
-    kGetPriceUnit,
-    kGetPrice,
-    kGetDetailURL,
-    kGetPackages
-};
 // IInstallPackage and IInstallPackageEx slots.
 enum : int { kGetLanguage = 3, kGetSize, kGetInstallMethod, kGetPackageURL };
 enum : int { kGetInstallSize = 3, kGetConfigString };

@@ -10,12 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "support/detail_slots.h"
 #include "support/fake_host_database.h"
 #include "support/raw_slots.h"
 #include "text_protocol_cases.h"
 
 namespace {
 
+using namespace testing_support::detail_slots;  // IApplicationDetail's slots
 using appdetail::ApplicationDetailRecord;
 using appdetail::EightBytes;
 using appdetail::MakeObject;
@@ -25,22 +27,6 @@ using testing_support::RawAddRef;
 using testing_support::RawQueryInterface;
 using testing_support::RawRelease;
 
-// IApplicationDetail slots, from its binary contract.
-enum : int {
-    kGetApplicationID = 3,
-    kGetName,
-    kGetCompany,
-    kGetVersion,
-    kGetIconURL,
-    kGetReleaseDate,
-    kGetOrderIndex,
-    kGetDescription,
-    kGetPriceUnit,
-    kGetPrice,
-    kGetDetailURL,
-    kGetPackages,
-};
-static_assert(kGetPackages == 14, "slots 3 to 14");
 constexpr int kSetDatabase = 8;  // IServiceContext
 
 void* const kSentinel = reinterpret_cast<void*>(static_cast<uintptr_t>(0xDEADBEEF));
