@@ -40,14 +40,12 @@ int Close(sqlite3_file* file) {
     return Inner(file)->pMethods->xClose(Inner(file));
 }
 int Read(sqlite3_file* file, void* buffer, int amount, sqlite3_int64 offset) {
-    return Intercepted(file, Operation::Read, amount, [&](sqlite3_file* inner) {
-        return inner->pMethods->xRead(inner, buffer, amount, offset);
-    });
+    return Intercepted(file, Operation::Read, amount,
+                       [&](sqlite3_file* inner) { return inner->pMethods->xRead(inner, buffer, amount, offset); });
 }
 int Write(sqlite3_file* file, const void* buffer, int amount, sqlite3_int64 offset) {
-    return Intercepted(file, Operation::Write, amount, [&](sqlite3_file* inner) {
-        return inner->pMethods->xWrite(inner, buffer, amount, offset);
-    });
+    return Intercepted(file, Operation::Write, amount,
+                       [&](sqlite3_file* inner) { return inner->pMethods->xWrite(inner, buffer, amount, offset); });
 }
 int Truncate(sqlite3_file* file, sqlite3_int64 size) {
     return Intercepted(file, Operation::Truncate, 0,
