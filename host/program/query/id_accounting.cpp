@@ -59,8 +59,16 @@ IdAccounting::IdAccounting(const std::vector<int32_t>& requested, int32_t detail
     : requested_(requested),
       detailTable_(detailTableNumber),
       tableExists_(detailTableExists),
-      slots_(requested.size(), Slot::Waiting),
-      reasonOf_(requested.size(), 0) {}
+      states_(requested.size(), static_cast<uint8_t>(Slot::Waiting)) {}
+
+// A reason's index fits above a state's two bits of slot.
+static_assert(kMostReasons <= 64);
+
+uint32_t IdAccounting::NextFound(uint32_t from) const {
+    const uint32_t size = static_cast<uint32_t>(states_.size());
+    while (from < size && SlotAt(from) != Slot::Found) ++from;
+    return from;
+}
 
 uint16_t IdAccounting::Reason(const std::string& text) {
     // IDs cut off together share their reason: the last one is tried first.
@@ -83,8 +91,7 @@ uint16_t IdAccounting::NewReason(const std::string& text) {
 }
 
 void IdAccounting::Unanswer(uint32_t position, const std::string& reason) {
-    slots_[position] = Slot::Unanswered;
-    reasonOf_[position] = Reason(reason);
+    SetSlot(position, Slot::Unanswered, Reason(reason));
 }
 
 void IdAccounting::Unreadable(uint32_t position, UnreadableValue value) {
@@ -179,11 +186,11 @@ void IdAccounting::OnExecute(std::optional<StatementKind> kind, const StatementE
             } else if (!ok) {
                 Unanswer(position, Because("its row query", event.outcome, event.reason));
             } else if (event.onRow) {
-                slots_[position] = Slot::Found;
-                onRow_.push_back(position);
+                SetSlot(position, Slot::Found);
+                ++found_;
                 handed_.emplace_back();
             } else {
-                slots_[position] = Slot::Missing;
+                SetSlot(position, Slot::Missing);
             }
             break;
         }
@@ -220,7 +227,7 @@ void IdAccounting::OnExecute(std::optional<StatementKind> kind, const StatementE
 void IdAccounting::OnHanded(std::optional<StatementKind> kind, const StatementEvent& event) {
     // Texts of a found row, before the next row query; package texts are
     // the package walk's.
-    if (answered_ || rowQueries_ == 0 || slots_[rowQueries_ - 1] != Slot::Found || event.column == nullptr) return;
+    if (answered_ || rowQueries_ == 0 || SlotAt(rowQueries_ - 1) != Slot::Found || event.column == nullptr) return;
     Handed& handed = handed_.back();
     if (kind == StatementKind::LocalizedString) {
         if (event.units > 0 && handed.lookups < sizeof(handed.stringIds) / sizeof(handed.stringIds[0]))
@@ -287,7 +294,7 @@ void IdAccounting::OnLater(std::optional<StatementKind> kind, const StatementEve
     switch (*kind) {
         case StatementKind::DetailRows:
             // The module reads the first row only; a later step changes nothing.
-            if (inRow && event.stage == StatementStage::Read && slots_[rowQueries_ - 1] == Slot::Found)
+            if (inRow && event.stage == StatementStage::Read && SlotAt(rowQueries_ - 1) == Slot::Found)
                 Unreadable(rowQueries_ - 1, {event.column != nullptr ? hostkit::ToUtf8(event.column) : std::string(), 0,
                                              Because(subject, event.outcome, event.reason)});
             break;
@@ -321,22 +328,28 @@ void IdAccounting::QueryAnswered(uint32_t records) {
             reason = probeReason_;
         else if (tableExists_)
             reason = "the table probe ran, but the module made no row query though the table exists";
-        for (uint32_t p = 0; p < slots_.size(); ++p) {
+        for (uint32_t p = 0; p < states_.size(); ++p) {
             if (reason.empty())
-                slots_[p] = Slot::Missing;
+                SetSlot(p, Slot::Missing);
             else
                 Unanswer(p, reason);
         }
         return;
     }
-    for (uint32_t p = rowQueries_; p < slots_.size(); ++p) Unanswer(p, "the module sent no row query for it");
-    if (rowQueries_ < slots_.size()) unaccounted_ = true;
+    for (uint32_t p = rowQueries_; p < states_.size(); ++p) Unanswer(p, "the module sent no row query for it");
+    if (rowQueries_ < states_.size()) unaccounted_ = true;
 }
 
 std::optional<uint32_t> IdAccounting::Match(const ApplicationValues& record) {
+    // Takes the found row at `position`, the index-th found.
+    auto take = [&](uint32_t position, uint32_t index) {
+        nextOnRow_ = index + 1;
+        nextFoundFrom_ = position + 1;
+        return position;
+    };
     // As many records as rows: the k-th record is the k-th row's.
-    if (records_ == onRow_.size()) {
-        if (nextOnRow_ < onRow_.size()) return onRow_[nextOnRow_++];
+    if (records_ == found_) {
+        if (nextOnRow_ < found_) return take(NextFound(nextFoundFrom_), nextOnRow_);
         return std::nullopt;
     }
     // The module dropped a record (no memory): a record is placed by its
@@ -344,15 +357,15 @@ std::optional<uint32_t> IdAccounting::Match(const ApplicationValues& record) {
     // be read is placed only where no other place is left.
     const size_t recordsLeft = records_ - recordsRead_;
     if (!record.applicationId) {
-        if (onRow_.size() - nextOnRow_ == recordsLeft) return onRow_[nextOnRow_++];
+        if (found_ - nextOnRow_ == recordsLeft) return take(NextFound(nextFoundFrom_), nextOnRow_);
         return std::nullopt;
     }
-    for (size_t i = nextOnRow_; i < onRow_.size(); ++i) {
-        if (requested_[onRow_[i]] != *record.applicationId) continue;
-        for (size_t skipped = nextOnRow_; skipped < i; ++skipped)
-            Unanswer(onRow_[skipped], "its row was found, but the module made no record of it");
-        nextOnRow_ = i + 1;
-        return onRow_[i];
+    uint32_t position = NextFound(nextFoundFrom_);
+    for (uint32_t index = nextOnRow_; index < found_; ++index, position = NextFound(position + 1)) {
+        if (requested_[position] != *record.applicationId) continue;
+        for (uint32_t skipped = NextFound(nextFoundFrom_); skipped < position; skipped = NextFound(skipped + 1))
+            Unanswer(skipped, "its row was found, but the module made no record of it");
+        return take(position, index);
     }
     return std::nullopt;
 }
@@ -391,7 +404,7 @@ RecordAccount IdAccounting::RecordRead(const ApplicationValues& record) {
             unreadable_.erase(found);
             unreadableValues_ += account.unreadable.size();
         }
-        // Match took onRow_[nextOnRow_ - 1].
+        // Match took the (nextOnRow_ - 1)-th found row.
         Lost(record, nextOnRow_ - 1, &account);
     } else {
         unaccounted_ = true;
@@ -406,17 +419,17 @@ RecordAccount IdAccounting::RecordRead(const ApplicationValues& record) {
 void IdAccounting::Finish(const std::optional<MissingData>& posted, QueryOutcome* outcome) {
     // A row found but never made a record (the walk stopped, or the module
     // dropped it) answers nothing.
-    for (size_t i = nextOnRow_; i < onRow_.size(); ++i)
-        if (slots_[onRow_[i]] == Slot::Found) Unanswer(onRow_[i], "its row was found, but no record of it was read");
+    for (uint32_t p = NextFound(nextFoundFrom_); p < states_.size(); p = NextFound(p + 1))
+        Unanswer(p, "its row was found, but no record of it was read");
     // Unreadable texts of records never read still count.
     for (const auto& left : unreadable_) unreadableValues_ += left.second.size();
     unreadable_.clear();
 
     std::vector<int32_t> missingApplications;
     outcome->unanswered.clear();
-    for (uint32_t p = 0; p < slots_.size(); ++p) {
-        if (slots_[p] == Slot::Missing) missingApplications.push_back(requested_[p]);
-        if (slots_[p] == Slot::Unanswered) outcome->unanswered.push_back({p, requested_[p], reasonOf_[p]});
+    for (uint32_t p = 0; p < states_.size(); ++p) {
+        if (SlotAt(p) == Slot::Missing) missingApplications.push_back(requested_[p]);
+        if (SlotAt(p) == Slot::Unanswered) outcome->unanswered.push_back({p, requested_[p], ReasonAt(p)});
     }
     outcome->reasons = reasons_;
     outcome->failures = failures_;

@@ -66,6 +66,16 @@ public:
 
 private:
     enum class Slot : uint8_t { Waiting, Found, Missing, Unanswered };
+    // A position's state in one byte: its slot in the low two bits and, for
+    // an unanswered one, the index of its reason above them.
+    Slot SlotAt(uint32_t position) const { return static_cast<Slot>(states_[position] & 3u); }
+    void SetSlot(uint32_t position, Slot slot, uint16_t reason = 0) {
+        states_[position] = static_cast<uint8_t>(reason << 2 | static_cast<uint8_t>(slot));
+    }
+    uint16_t ReasonAt(uint32_t position) const { return static_cast<uint16_t>(states_[position] >> 2); }
+    // The first position from `from` on whose row query stood on a row and
+    // that no record has taken or given up yet (the size when none).
+    uint32_t NextFound(uint32_t from) const;
     struct Packages {  // one record's package statements
         bool probed = false;
         hostkit::StatementOutcome probe = hostkit::StatementOutcome::Ok;
@@ -104,8 +114,8 @@ private:
     std::optional<uint32_t> Match(const ApplicationValues& record);
     void Account(const ApplicationValues& record, RecordAccount* account);
     void OnHanded(std::optional<hostkit::StatementKind> kind, const hostkit::StatementEvent& event);
-    // The texts of onRow_[row] the kit handed out that the record lacks: the
-    // module could not keep them (no memory).
+    // The texts of the row-th found row the kit handed out that the record
+    // lacks: the module could not keep them (no memory).
     void Lost(const ApplicationValues& record, size_t row, RecordAccount* account);
 
     const std::vector<int32_t>& requested_;
@@ -113,8 +123,7 @@ private:
     bool tableExists_;
     bool answered_ = false;  // QueryAnswered came: events now belong to records
 
-    std::vector<Slot> slots_;
-    std::vector<uint16_t> reasonOf_;  // per position, for Unanswered
+    std::vector<uint8_t> states_;  // per position (SlotAt, ReasonAt)
     std::vector<std::string> reasons_;
     uint16_t lastReason_ = 0;
     std::map<uint32_t, std::vector<UnreadableValue>> unreadable_;
@@ -125,10 +134,14 @@ private:
     hostkit::StatementOutcome probe_ = hostkit::StatementOutcome::Ok;
     std::string probeReason_;
 
-    std::vector<uint32_t> onRow_;  // positions whose row query stood on a row
-    std::vector<Handed> handed_;   // for each of onRow_
+    // The rows found, in the order of their positions: how many, what the kit
+    // handed out for each, and the next one a record takes (its index, and
+    // the position from which NextFound finds it).
+    uint32_t found_ = 0;
+    std::vector<Handed> handed_;
     uint32_t records_ = 0;
-    size_t nextOnRow_ = 0;
+    uint32_t nextOnRow_ = 0;
+    uint32_t nextFoundFrom_ = 0;
     uint32_t recordsRead_ = 0;
     Packages packages_;
 

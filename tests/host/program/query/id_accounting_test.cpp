@@ -224,6 +224,36 @@ TEST(IdAccounting, ARecordTheModuleDroppedLeavesItsIdUnanswered) {
     EXPECT_EQ(UnansweredIds(outcome), std::vector<int32_t>{2});
 }
 
+// Found rows between missing and unanswered positions, a record the module
+// dropped and a walk that stops before the last record: each position keeps
+// its own answer and reason.
+TEST(IdAccounting, FoundRowsAmongOtherPositionsAreTakenInOrder) {
+    Script s({1, 2, 3, 4, 5, 6, 7, 8});
+    s.Probe();
+    s.Row(1, true);
+    s.Row(2, false);                                     // missing
+    s.Row(3, false, Outcome::Failed, "disk I/O error");  // unanswered by its row query
+    s.Row(4, true);                                      // its record dropped
+    s.Row(5, true);
+    s.Row(6, false);  // missing
+    s.Row(7, false);  // missing
+    s.Row(8, true);   // its record never read
+    s.Answered(3);
+    EXPECT_EQ(s.Read(1).position, 0u);
+    EXPECT_EQ(s.Read(5).position, 4u);
+    const QueryOutcome outcome = s.Finish(std::nullopt);
+    ASSERT_EQ(UnansweredIds(outcome), (std::vector<int32_t>{3, 4, 8}));
+    const std::vector<std::string> reasons = {
+        "its row query failed: disk I/O error",
+        "its row was found, but the module made no record of it",
+        "its row was found, but no record of it was read",
+    };
+    for (size_t i = 0; i < reasons.size(); ++i)
+        EXPECT_EQ(outcome.reasons.at(outcome.unanswered[i].reason), reasons[i]) << outcome.unanswered[i].id;
+    ASSERT_TRUE(outcome.missingData);
+    EXPECT_EQ(outcome.missingData->applications, (std::vector<int32_t>{2, 6, 7}));
+}
+
 TEST(IdAccounting, AFailedLookupMakesItsTextUnreadableNeverMissing) {
     Script s({1});
     s.Probe();
