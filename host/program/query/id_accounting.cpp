@@ -341,8 +341,11 @@ void IdAccounting::QueryAnswered(uint32_t records) {
 }
 
 std::optional<uint32_t> IdAccounting::Match(const ApplicationValues& record) {
-    // Takes the found row at `position`, the index-th found.
-    auto take = [&](uint32_t position, uint32_t index) {
+    // Takes the found row at `position`, the index-th found. The rows ahead
+    // of the cursor stay found until a record takes or skips them, so one is
+    // always there; were none, the record would answer nothing.
+    auto take = [&](uint32_t position, uint32_t index) -> std::optional<uint32_t> {
+        if (position >= states_.size()) return std::nullopt;
         nextOnRow_ = index + 1;
         nextFoundFrom_ = position + 1;
         return position;
@@ -361,7 +364,8 @@ std::optional<uint32_t> IdAccounting::Match(const ApplicationValues& record) {
         return std::nullopt;
     }
     uint32_t position = NextFound(nextFoundFrom_);
-    for (uint32_t index = nextOnRow_; index < found_; ++index, position = NextFound(position + 1)) {
+    for (uint32_t index = nextOnRow_; index < found_ && position < states_.size();
+         ++index, position = NextFound(position + 1)) {
         if (requested_[position] != *record.applicationId) continue;
         for (uint32_t skipped = NextFound(nextFoundFrom_); skipped < position; skipped = NextFound(skipped + 1))
             Unanswer(skipped, "its row was found, but the module made no record of it");
